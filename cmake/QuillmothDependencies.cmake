@@ -1,0 +1,17 @@
+# JUCE from Debian's juce-modules-source, plus the system codecs its audio formats use.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Debian's JUCE uses the system FLAC and Ogg Vorbis but does not link them.
+pkg_check_modules(SYS_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+target_link_libraries(juce_audio_formats INTERFACE PkgConfig::SYS_CODECS)
+
+if(QUILLMOTH_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(QUILLMOTH_BUILD_BENCH)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+        set(QUILLMOTH_BUILD_BENCH OFF)
+    endif()
+endif()

@@ -1,0 +1,41 @@
+# GoogleTest suites, one executable per subsystem folder under tests/, run through CTest.
+if(NOT QUILLMOTH_BUILD_TESTS)
+    return()
+endif()
+
+enable_testing()
+include(GoogleTest)
+
+file(GLOB QUILLMOTH_TEST_SUPPORT CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/support/*.cpp")
+add_library(quillmoth_test_support OBJECT ${QUILLMOTH_TEST_SUPPORT})
+quillmoth_link_product(quillmoth_test_support)
+target_include_directories(quillmoth_test_support PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(quillmoth_test_support PRIVATE GTest::gtest)
+
+function(quillmoth_add_test_suite name dir)
+    file(GLOB suite_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
+    if(NOT suite_sources)
+        return()
+    endif()
+    add_executable(${name} ${suite_sources} $<TARGET_OBJECTS:quillmoth_test_support>)
+    quillmoth_link_product(${name})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${dir} TIMEOUT 600)
+endfunction()
+
+quillmoth_add_test_suite(engine_tests engine)
+quillmoth_add_test_suite(library_tests library)
+quillmoth_add_test_suite(generation_tests generation)
+quillmoth_add_test_suite(ui_tests ui)
+
+# The real bundle, loaded and run by the headless host.
+if(TARGET quillmoth_host)
+    add_test(NAME vst3_bundle_headless_host
+        COMMAND quillmoth_host
+            "$<TARGET_FILE_DIR:Quillmoth_VST3>/../.."
+            --seconds 2 --bpm 124 --out "${CMAKE_BINARY_DIR}/host_render.wav" --check-state)
+    set_tests_properties(vst3_bundle_headless_host PROPERTIES
+        LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
+endif()

@@ -1,0 +1,3 @@
+#include "engine/CancelFlag.h"
+
+thread_local const std::atomic<bool>* currentCancelFlag = nullptr;

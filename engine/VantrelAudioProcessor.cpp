@@ -1,0 +1,242 @@
+#include "engine/VantrelAudioProcessor.h"
+
+#include "engine/LogFile.h"
+#include "ui/editor/VantrelAudioProcessorEditor.h"
+
+namespace
+{
+constexpr int minimumWorkBlock = 8192;
+
+juce::String joinedFormatNames (const juce::AudioFormatManager& formats)
+{
+    juce::StringArray names;
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        names.add (formats.getKnownFormat (i)->getFormatName());
+    return names.joinIntoString (", ");
+}
+
+bool anyFormatHandles (const juce::AudioFormatManager& formats, const juce::String& extension)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (formats.getKnownFormat (i)->getFileExtensions().contains ("." + extension, true))
+            return true;
+    return false;
+}
+} // namespace
+
+std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTesting()
+{
+    static std::function<void (const char*)> hook;
+    return hook;
+}
+
+VantrelAudioProcessor::VantrelAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (int i = 0; i < laneCount; ++i)
+    {
+        lanes[(size_t) i].volume = defaultLaneVolume (i);
+        lanes[(size_t) i].volumeTouched = false;
+    }
+
+    audioFormats.registerBasicFormats();
+   #if JUCE_USE_MP3AUDIOFORMAT
+    if (! anyFormatHandles (audioFormats, "mp3"))
+        audioFormats.registerFormat (new juce::MP3AudioFormat(), false);
+   #endif
+    writeLog ("AUDIO FORMATS: " + joinedFormatNames (audioFormats));
+    writeLog (juce::String ("PLUGIN LOADED  build ") + __DATE__ + " " + __TIME__ + " " + QUILLMOTH_BUILD_NOTE);
+
+    createHostParameters();
+
+    pumpGain.fill (1.0f);
+    samplesSinceTrigger.fill (1.0e9);
+
+    if (! startWorker (libraryThread, &VantrelAudioProcessor::runLibraryWorker, "library"))
+        libraryFinished = true;
+
+    for (auto& p : playPosition)
+        p = -1.0f;
+
+    applyLaneDefaults();
+    {
+        const juce::ScopedLock lock (laneLock);
+        publishSnapshot();
+    }
+
+    if (! startWorker (generationThread, &VantrelAudioProcessor::runGenerationWorker, "generation"))
+    {
+        // Without a generation worker the plug-in cannot do its job; stop the library worker
+        // too, so that no half-started set of threads is left behind.
+        stopWorkers();
+    }
+}
+
+void VantrelAudioProcessor::applyLaneDefaults()
+{
+    for (auto& lane : lanes)
+    {
+        lane.steps.fill (0);
+        lane.patternLength = 16;
+    }
+    stepCount.exchange (32);
+
+    auto setSteps = [this] (int lane, std::initializer_list<int> steps)
+    {
+        for (int s : steps)
+            lanes[(size_t) lane].steps[(size_t) s] = 1;
+    };
+    setSteps (0, { 0, 4, 8, 12, 16, 20, 24, 28 });
+    setSteps (1, { 4, 12, 20, 28 });
+    setSteps (2, { 2, 6, 10, 14, 18, 22, 26, 30 });
+
+    lanes[8].category = 9;
+
+    for (int lane : { 5, 6, 7 })
+    {
+        lanes[(size_t) lane].targetRoot = 9;
+        lanes[(size_t) lane].targetMinor = true;
+    }
+
+    const struct { int lane; bool on; float depth; } pumps[] = {
+        { 5, true, 0.6f }, { 6, false, 0.45f }, { 7, false, 0.25f }, { 8, false, 0.3f }
+    };
+    for (const auto& p : pumps)
+        lanes[(size_t) p.lane].pump = PumpSettings { p.on, p.depth, 0.5f, 0, -1 };
+}
+
+bool VantrelAudioProcessor::startWorker (std::thread& thread, void (VantrelAudioProcessor::*body)(), const char* name)
+{
+    try
+    {
+        if (auto& hook = workerStartHookForTesting())
+            hook (name);
+        thread = std::thread ([this, body] { (this->*body)(); });
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        writeLog (juce::String ("THREAD START FAILED  ") + name + " worker: " + e.what());
+    }
+    catch (...)
+    {
+        writeLog (juce::String ("THREAD START FAILED  ") + name + " worker");
+    }
+    return false;
+}
+
+VantrelAudioProcessor::~VantrelAudioProcessor()
+{
+    writeLog (juce::String ("CLOSE begin  library worker: ") + libraryStage.load()
+              + "  generation worker: " + generationStage.load());
+    stopWorkers();
+    snapshots.clear();
+}
+
+void VantrelAudioProcessor::stopWorkers()
+{
+    abortRequested.exchange (true);
+    prefetchCancel.exchange (true);
+    {
+        const std::lock_guard<std::mutex> lock (libraryMutex);
+        libraryClosing = true;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (generationMutex);
+        generationQuit = true;
+        generationRequest = -2;
+        prefetchCancel = true;
+    }
+    libraryCondition.notify_all();
+    generationCondition.notify_all();
+
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    int waited = 0;
+    while (! libraryFinished.load())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        waited += 50;
+        if (waited % 1000 == 0)
+            writeLog ("CLOSE waiting " + juce::String (waited) + " ms  stage: " + libraryStage.load());
+    }
+
+    if (libraryThread.joinable())
+        libraryThread.join();
+    const auto t1 = juce::Time::getMillisecondCounterHiRes();
+    if (generationThread.joinable())
+        generationThread.join();
+    const auto t2 = juce::Time::getMillisecondCounterHiRes();
+
+    writeLog ("CLOSE  library worker " + juce::String ((int) (t1 - t0)) + " ms, generation worker "
+              + juce::String ((int) (t2 - t1)) + " ms");
+    releasePool.collect();
+}
+
+void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int n = juce::jmax (minimumWorkBlock, maximumExpectedSamplesPerBlock);
+
+    for (auto& curve : triggerCurves)
+        curve.assign ((size_t) n, 0.0f);
+    samplesSinceTrigger.fill (1.0e9);
+    pumpGain.fill (1.0f);
+    onsetDetectors.fill ({});
+
+    sampleRate = newSampleRate;
+    sharedSampleRate.exchange (newSampleRate);
+
+    if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
+        workBuffer.setSize (2 * laneCount, n);
+
+    transport = {};
+    currentStep.exchange (-1);
+
+    for (auto& v : voices)
+    {
+        v.position = 0.0;
+        v.playing = v.triggered = v.previousActive = false;
+        v.crossfadeRemaining = 0;
+    }
+    for (auto& p : playPosition)
+        p = -1.0f;
+}
+
+void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const ScopedSnapshotRead read (snapshots);
+    buffer.clear();
+}
+
+void VantrelAudioProcessor::publishSnapshot()
+{
+    auto snapshot = std::make_unique<EngineSnapshot>();
+    snapshot->structureCounter = structureCounter;
+    snapshot->sequencerCounter = sequencerCounter;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        snapshot->lanes[(size_t) i] = LaneView::fromLane (lanes[(size_t) i], i);
+        releasePool.keep (snapshot->lanes[(size_t) i].sample);
+    }
+    snapshots.publish (std::move (snapshot));
+    releasePool.collect();
+}
+
+void VantrelAudioProcessor::writeLog (const juce::String& message) const
+{
+    LogFile::append (LogFile::defaultLocation(), message);
+}
+
+juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
+{
+    return new VantrelAudioProcessorEditor (*this);
+}
+
+void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+
+void VantrelAudioProcessor::setStateInformation (const void*, int) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantrelAudioProcessor();
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "engine/BufferReleasePool.h"
+#include "engine/LaneView.h"
+#include "engine/PumpState.h"
+#include "engine/SnapshotHandoff.h"
+#include "engine/TransportState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
+class VantrelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** A decoded, trimmed sample with its analysis; never changed once handed out. */
+    struct PreparedSample
+    {
+        SharedAudioBuffer buffer = std::make_shared<juce::AudioBuffer<float>>();
+        std::array<float, overviewColumns> overviewMin {}, overviewMax {};
+        double sampleRate = 44100.0;
+        bool isLoop = false;
+        int32_t bars = 1;
+        double bpm = 0.0;
+        bool keyValid = false;
+        bool keyIsRootNote = false;
+        bool keyMinor = false;
+        int32_t keyPitchClass = 0;
+        double keyCents = 0.0;
+        double keyConfidence = 0.0;
+        juce::String fileName;
+        juce::File file;
+    };
+
+    VantrelAudioProcessor();
+    ~VantrelAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "QUILLMOTH"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
+    void publishSnapshot();
+
+    /** Appends one line to the log file; any thread but the audio thread. */
+    void writeLog (const juce::String& message) const;
+
+    /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
+    const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
+
+    //==============================================================================
+    // Host parameters: six per lane, all of the lane's STEREO effect.
+    static constexpr int stereoParameterSlots = 9;   // [0] on switch, [r + 1] STEREO row r
+
+    FxSlot stereoSlotFromHostParameters (int lane) const;
+    void pushStereoSlotToHostParameters (int lane, const FxSlot& slot, bool notify);
+    void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
+    juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
+
+    //==============================================================================
+    /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
+    static std::function<void (const char* workerName)>& workerStartHookForTesting();
+
+    juce::AudioFormatManager audioFormats;
+
+    // Host and transport facts shared with the editor and the workers.
+    std::atomic<double> hostBpm { 128.0 };
+    std::atomic<bool> hostTempoKnown { false };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<float> beatPhase { -1.0f };
+    std::atomic<int32_t> currentStep { -1 };
+    std::atomic<int32_t> stepCount { 32 };
+    std::atomic<float> swing { 0.0f };
+    std::atomic<bool> swingUser { false };
+    std::atomic<int32_t> generateQuantize { 3 };
+    std::atomic<float> masterGain { 1.0f };
+    std::atomic<double> sharedSampleRate { 44100.0 };
+    std::atomic<int32_t> rowOrderVersion { 0 };
+    std::atomic<bool> previewing { false };
+    std::array<std::atomic<float>, laneCount> playPosition;
+
+    // Library worker.
+    std::atomic<bool> libraryClosing { false };
+    std::atomic<bool> abortRequested { false };
+    std::atomic<bool> libraryFinished { false };
+    std::atomic<const char*> libraryStage { "idle" };
+    std::atomic<int32_t> pendingLibraryJobs { 0 };
+    std::atomic<int32_t> libraryVersion { 0 };
+
+    // Generation worker.
+    std::atomic<bool> generationQuit { false };
+    std::atomic<int32_t> generationRequest { -2 };
+    std::atomic<bool> rerenderPending { false };
+    std::atomic<bool> prefetchCancel { false };
+    std::atomic<const char*> generationStage { "idle" };
+    std::atomic<uint32_t> completedSerial { 0 };
+
+protected:
+    // Guarded by laneLock.
+    juce::CriticalSection laneLock;
+    std::array<LaneState, laneCount> lanes;
+    int32_t structureCounter = 0;
+    int32_t sequencerCounter = 0;
+    std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+
+private:
+    void applyLaneDefaults();
+    void createHostParameters();
+    bool startWorker (std::thread& thread, void (VantrelAudioProcessor::*body)(), const char* name);
+    void stopWorkers();
+
+    void runLibraryWorker();
+    bool libraryWorkerHasWork() const;
+    void markLibraryWorkerFinished();
+    void runGenerationWorker();
+
+    // Audio thread.
+    SnapshotHandoff snapshots;
+    BufferReleasePool releasePool;
+    std::array<LaneVoice, laneCount> voices;
+    TransportState transport;
+    double sampleRate = 44100.0;
+    juce::AudioBuffer<float> workBuffer;
+    std::array<float, laneCount> pumpGain;
+    std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
+    std::array<double, pumpTriggerSources> samplesSinceTrigger;
+    std::array<OnsetDetectorState, laneCount> onsetDetectors;
+
+    // Host parameters: owned by the framework, indexed here.
+    juce::RangedAudioParameter* stereoParameters[laneCount][stereoParameterSlots] {};
+    std::array<std::array<std::atomic<bool>, stereoParameterSlots>, laneCount> stereoGestures {};
+
+    // Workers.
+    std::thread libraryThread;
+    mutable std::mutex libraryMutex;
+    std::condition_variable libraryCondition;
+    std::thread generationThread;
+    std::mutex generationMutex;
+    std::condition_variable generationCondition;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessor)
+};
