@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/VantrelAudioProcessor.h"
+
+/** Gives tests read access to the lane records behind the processor's lock. */
+class ProcessorProbe : public VantrelAudioProcessor
+{
+public:
+    LaneState laneCopy (int lane)
+    {
+        const juce::ScopedLock lock (laneLock);
+        return lanes[(size_t) lane];
+    }
+};

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# One command on a fresh Debian 12 machine: installs what is missing, builds the plug-in,
+# installs Quillmoth.vst3 into ~/.vst3 and runs the main job.
+set -euo pipefail
+"$(dirname "$0")/install-deps.sh"
+source "$(dirname "$0")/build-env.sh"
+cd "$repo_root"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+
+bundle="build/Quillmoth_artefacts/Release/VST3/Quillmoth.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Quillmoth.vst3"
+cp -r "$bundle" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Quillmoth.vst3"
+
+# Main job: load the installed bundle in the headless host and render the default pattern.
+build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_demo.wav --check-state
+echo "Rendered build/quillmoth_demo.wav"
