@@ -56,7 +56,9 @@ TEST (HostParameters, fiftyFourParametersLaneByLane)
             EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.maxValue) << where;
             EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), row.defaultValue) << where;
             if (row.choices > 0)
+            {
                 EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (p)->choices.size(), row.choices) << where;
+            }
         }
     }
 
