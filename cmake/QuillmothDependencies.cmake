@@ -6,8 +6,13 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYS_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 target_link_libraries(juce_audio_formats INTERFACE PkgConfig::SYS_CODECS)
 
+# Opus decoding for our own read-only Opus format (JUCE 7 has none).
+pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
+
 if(QUILLMOTH_BUILD_TESTS)
     find_package(GTest REQUIRED)
+    # Tests encode their own Opus fixtures.
+    pkg_check_modules(OPUSENC REQUIRED IMPORTED_TARGET libopusenc)
 endif()
 if(QUILLMOTH_BUILD_BENCH)
     find_package(benchmark QUIET)

@@ -45,6 +45,7 @@ target_link_libraries(Quillmoth
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags
         Threads::Threads
+        PkgConfig::OPUSFILE
         ${CMAKE_DL_LIBS})
 
 # Executables that reuse the plug-in's compiled code: same includes and definitions, no second

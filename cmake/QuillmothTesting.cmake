@@ -20,7 +20,7 @@ function(quillmoth_add_test_suite name dir)
     add_executable(${name} ${suite_sources} $<TARGET_OBJECTS:quillmoth_test_support>)
     quillmoth_link_product(${name})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock demopack_writer)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock demopack_writer PkgConfig::OPUSENC)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${dir} TIMEOUT 600)
 endfunction()

@@ -1,6 +1,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "engine/LogFile.h"
+#include "library/AudioFileOpening.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -13,14 +14,6 @@ juce::String joinedFormatNames (const juce::AudioFormatManager& formats)
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         names.add (formats.getKnownFormat (i)->getFormatName());
     return names.joinIntoString (", ");
-}
-
-bool anyFormatHandles (const juce::AudioFormatManager& formats, const juce::String& extension)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        if (formats.getKnownFormat (i)->getFileExtensions().contains ("." + extension, true))
-            return true;
-    return false;
 }
 } // namespace
 
@@ -39,11 +32,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
         lanes[(size_t) i].volumeTouched = false;
     }
 
-    audioFormats.registerBasicFormats();
-   #if JUCE_USE_MP3AUDIOFORMAT
-    if (! anyFormatHandles (audioFormats, "mp3"))
-        audioFormats.registerFormat (new juce::MP3AudioFormat(), false);
-   #endif
+    registerSampleFormats (audioFormats);
     writeLog ("AUDIO FORMATS: " + joinedFormatNames (audioFormats));
     writeLog (juce::String ("PLUGIN LOADED  build ") + __DATE__ + " " + __TIME__ + " " + QUILLMOTH_BUILD_NOTE);
 

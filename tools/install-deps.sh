@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    libopusfile-dev libopus-dev
+    libopusfile-dev libopus-dev libopusenc-dev
     xvfb xauth
 )
 

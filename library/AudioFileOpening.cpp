@@ -1,0 +1,54 @@
+#include "library/AudioFileOpening.h"
+
+#include "library/OpusAudioFormat.h"
+
+#include <cmath>
+#include <sys/stat.h>
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool hasPlausibleHeader (const juce::AudioFormatReader& reader)
+{
+    return std::isfinite (reader.sampleRate)
+           && reader.sampleRate >= AudioHeaderLimits::minSampleRate
+           && reader.sampleRate <= AudioHeaderLimits::maxSampleRate
+           && reader.numChannels >= 1 && reader.numChannels <= AudioHeaderLimits::maxChannels
+           && reader.lengthInSamples >= 0 && reader.lengthInSamples <= AudioHeaderLimits::maxFrames;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    try
+    {
+        if (auto* reader = formats.createReaderFor (file))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (formats.getKnownFormat (i)->canHandleFile (file))
+                return {};   // a format claimed the name and refused the content
+
+        if (auto in = file.createInputStream())
+            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (in)));
+    }
+    catch (...)
+    {
+    }
+    return {};
+}
+
+void registerSampleFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+   #if JUCE_USE_MP3AUDIOFORMAT
+    if (formats.findFormatForFileExtension ("mp3") == nullptr)
+        formats.registerFormat (new juce::MP3AudioFormat(), false);
+   #endif
+    formats.registerFormat (new OpusAudioFormat(), false);
+}

@@ -1,0 +1,155 @@
+#include "library/AudioFileOpening.h"
+
+#include <gtest/gtest.h>
+#include <opusenc.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace
+{
+juce::File testFolder()
+{
+    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmoth-opening-tests");
+    f.createDirectory();
+    return f;
+}
+
+juce::AudioBuffer<float> sine (int channels, int frames, double hz, double rate)
+{
+    juce::AudioBuffer<float> b (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return b;
+}
+
+bool writeWith (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    out.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+bool writeOpus (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    int error = 0;
+    auto* comments = ope_comments_create();
+    auto* encoder = ope_encoder_create_file (file.getFullPathName().toRawUTF8(), comments, 48000, audio.getNumChannels(), 0, &error);
+    ope_comments_destroy (comments);
+    if (encoder == nullptr)
+        return false;
+    std::vector<float> interleaved ((size_t) (audio.getNumSamples() * audio.getNumChannels()));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            interleaved[(size_t) (i * audio.getNumChannels() + ch)] = audio.getSample (ch, i);
+    const bool ok = ope_encoder_write_float (encoder, interleaved.data(), audio.getNumSamples()) == OPE_OK
+                    && ope_encoder_drain (encoder) == OPE_OK;
+    ope_encoder_destroy (encoder);
+    return ok;
+}
+
+/** A 100-byte WAV whose header claims an absurd rate and a 4 GB data chunk. */
+void writeLyingWav (const juce::File& file)
+{
+    juce::MemoryOutputStream m;
+    m.write ("RIFF", 4); m.writeInt (92); m.write ("WAVE", 4);
+    m.write ("fmt ", 4); m.writeInt (16);
+    m.writeShort (1); m.writeShort (2); m.writeInt (2000000000); m.writeInt (0); m.writeShort (4); m.writeShort (16);
+    m.write ("data", 4); m.writeInt ((int) 0xfffffff0u);
+    while (m.getDataSize() < 100)
+        m.writeByte (0);
+    file.replaceWithData (m.getData(), m.getDataSize());
+}
+
+int zeroCrossings (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    int n = 0;
+    for (int i = start + 1; i < end; ++i)
+        n += (b.getSample (0, i - 1) < 0.0f) != (b.getSample (0, i) < 0.0f);
+    return n;
+}
+} // namespace
+
+TEST (AudioFileOpening, opensByExtensionOrByContent)
+{
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+    const auto audio = sine (2, 4410, 441.0, 44100.0);
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    struct Case { const char* name; juce::AudioFormat* format; const char* expected; };
+    for (const auto& c : { Case { "plain.wav", &wav, "WAV file" }, Case { "odd.wave", &wav, "WAV file" },
+                           Case { "apple.aifc", &aiff, "AIFF file" }, Case { "upper.WAV", &wav, "WAV file" } })
+    {
+        const auto file = testFolder().getChildFile (c.name);
+        ASSERT_TRUE (writeWith (*c.format, file, audio, 44100.0)) << c.name;
+        const auto reader = createAudioReader (formats, file);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->getFormatName(), c.expected) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, 4410) << c.name;
+        EXPECT_TRUE (hasPlausibleHeader (*reader)) << c.name;
+    }
+}
+
+TEST (AudioFileOpening, opusStreamsDecodeInOpusAndOggFiles)
+{
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+    const auto audio = sine (2, 48000, 440.0, 48000.0);
+
+    for (const char* name : { "tone.opus", "tone-in-ogg.ogg" })
+    {
+        const auto file = testFolder().getChildFile (name);
+        ASSERT_TRUE (writeOpus (file, audio)) << name;
+        const auto reader = createAudioReader (formats, file);
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->getFormatName(), "Opus file");
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_NEAR ((double) reader->lengthInSamples, 48000.0, 10.0);
+
+        juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true));
+        // 440 Hz over the middle half second crosses zero about 440 times.
+        EXPECT_NEAR (zeroCrossings (decoded, 12000, 36000), 440, 4);
+        EXPECT_NEAR (decoded.getRMSLevel (1, 12000, 24000), 0.5f / std::sqrt (2.0f), 0.05f);
+    }
+}
+
+TEST (AudioFileOpening, hostileFilesFailFast)
+{
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+
+    const auto lying = testFolder().getChildFile ("lying.wav");
+    writeLyingWav (lying);
+    if (const auto reader = createAudioReader (formats, lying))
+        EXPECT_FALSE (hasPlausibleHeader (*reader));
+
+    const auto fifo = testFolder().getChildFile ("pipe.wav");
+    fifo.deleteFile();
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (createAudioReader (formats, fifo), nullptr) << "opening a FIFO would block the caller";
+    fifo.deleteFile();
+
+    const auto folder = testFolder().getChildFile ("folder.wav");
+    folder.createDirectory();
+    EXPECT_EQ (createAudioReader (formats, folder), nullptr);
+
+    const auto empty = testFolder().getChildFile ("empty.flac");
+    empty.replaceWithText ({});
+    EXPECT_EQ (createAudioReader (formats, empty), nullptr);
+
+    const auto garbage = testFolder().getChildFile ("garbage.ogg");
+    garbage.replaceWithText (juce::String::repeatedString ("not audio ", 50));
+    EXPECT_EQ (createAudioReader (formats, garbage), nullptr);
+
+    EXPECT_EQ (createAudioReader (formats, testFolder().getChildFile ("missing.wav")), nullptr);
+}
