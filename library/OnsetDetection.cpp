@@ -54,6 +54,9 @@ double OnsetEnvelope::frameTimeSec (int64_t frame) const noexcept
 
 int64_t OnsetEnvelope::framesFor (double seconds) const noexcept
 {
+    if (hop <= 0)
+        return 1;
+
     return std::max<int64_t> (truncToInt64 (sampleRate * seconds) / hop, 1);
 }
 
