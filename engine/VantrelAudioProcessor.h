@@ -74,6 +74,10 @@ public:
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
 
+    /** Recomputes a lane's automatic transpose from its sample key and target key. Caller holds
+        laneLock and publishes afterwards. */
+    void updateLaneAutoTranspose (int lane);
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
