@@ -447,6 +447,14 @@ struct RenderStats
     double rms() const noexcept { return samples > 0 ? std::sqrt (sumOfSquares / (double) samples) : 0.0; }
 };
 
+/** Counted already; zeroed so that the WAV file holds no undefined sample values. */
+void silenceNonFinite (float* data, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+}
+
 juce::String decibels (double gain)
 {
     return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : "silent";
@@ -496,7 +504,10 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
                 midiFault = "MIDI changed in the block at sample " + juce::String (position) + ": " + difference;
 
         for (int ch = 0; ch < outputChannels; ++ch)
+        {
             stats.add (block.getReadPointer (ch), length);
+            silenceNonFinite (block.getWritePointer (ch), length);
+        }
 
         if (writer != nullptr)
         {
