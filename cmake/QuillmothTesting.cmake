@@ -42,11 +42,4 @@ if(TARGET quillmoth_host)
             --expect-inputs none --expect-outputs Output:2)
     set_tests_properties(vst3_bundle_headless_host PROPERTIES
         LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
-
-    # Every parameter moved off its default must come back after a save and restore. Disabled
-    # until the plug-in writes its parameter values into its state.
-    add_test(NAME vst3_bundle_state_keeps_parameters
-        COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}" --seconds 0.5 --vary-params)
-    set_tests_properties(vst3_bundle_state_keeps_parameters PROPERTIES
-        LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home" DISABLED TRUE)
 endif()
