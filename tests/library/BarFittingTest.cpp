@@ -1,6 +1,7 @@
 #include "library/BarFitting.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,4 +108,30 @@ TEST (TempoFromName, candidatesInOrderWithoutRepeats)
 
     for (const auto& [name, expected] : cases)
         EXPECT_EQ (bpmCandidatesFromName (name), expected) << name;
+}
+
+TEST (TempoFromName, arbitraryBytesGiveTemposInRange)
+{
+    juce::Random random (13);
+    const char alphabet[] = "bpm0123456789 _-x\xff";
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        std::string name ((size_t) random.nextInt (24), ' ');
+
+        for (auto& c : name)
+            c = alphabet[random.nextInt ((int) sizeof (alphabet) - 1)];
+
+        const auto marked = bpmFromName (name);
+        EXPECT_TRUE (marked == 0.0 || (marked >= 60.0 && marked <= 200.0)) << name;
+
+        const auto candidates = bpmCandidatesFromName (name);
+
+        for (size_t i = 0; i < candidates.size(); ++i)
+        {
+            EXPECT_TRUE (i == 0 ? candidates[i] >= 60.0 && candidates[i] <= 200.0
+                                : candidates[i] >= 70.0 && candidates[i] <= 180.0) << name;
+            EXPECT_EQ (std::count (candidates.begin(), candidates.end(), candidates[i]), 1) << name;
+        }
+    }
 }

@@ -268,3 +268,30 @@ TEST (NamePhrases, oddMeterAndMelodic)
     for (const auto& [name, expected] : melodic)
         EXPECT_EQ (hasMelodicPhrase (name), expected) << name;
 }
+
+TEST (NameTokens, arbitraryBytesGiveLowerCaseAsciiWordsAndValidCategories)
+{
+    juce::Random random (11);
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        std::string name ((size_t) random.nextInt (40), ' ');
+
+        for (auto& c : name)
+            c = (char) random.nextInt (256);
+
+        for (const auto& token : tokenizeName (name))
+        {
+            ASSERT_FALSE (token.empty());
+
+            for (auto c : token)
+                ASSERT_TRUE ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << token;
+        }
+
+        const auto category = categoryFromName (name);
+        EXPECT_TRUE (category == Category::none || (category >= 0 && category <= 9 && category != Category::perc2));
+
+        for (SampleCategory parent = 0; parent <= 9; ++parent)
+            EXPECT_EQ (parentCategory (subtypeFromName (name, parent)), parent);
+    }
+}
