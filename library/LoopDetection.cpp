@@ -1,7 +1,7 @@
 #include "library/LoopDetection.h"
 
 #include "library/BarFitting.h"
-#include "library/CheckedAudioReader.h"
+#include "library/AudioFileOpening.h"
 #include "library/NameClassification.h"
 
 #include <algorithm>
@@ -76,9 +76,9 @@ bool decideLoop (juce::AudioFormatManager& formats, const juce::File& file)
 
     const bool loopWord = nameHasLoopMarker (name);
 
-    const auto reader = openCheckedReader (formats, file);
+    const auto reader = createAudioReader (formats, file);
 
-    if (reader == nullptr)
+    if (reader == nullptr || reader->lengthInSamples < 1)
         return false;
 
     const auto duration = (double) reader->lengthInSamples / reader->sampleRate;
@@ -152,7 +152,7 @@ bool profileLooksLikeLoop (const LoudnessProfile& rms, bool loopWord, bool barFi
 
 bool readLoudnessProfile (juce::AudioFormatReader& reader, LoudnessProfile& rms)
 {
-    if (! hasSaneHeader (reader))
+    if (! hasPlausibleHeader (reader) || reader.lengthInSamples < 1)
         return false;
 
     const auto windowLength = (int) std::clamp (std::floor (reader.sampleRate * windowSeconds),
