@@ -5,6 +5,7 @@
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
+#include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,6 +90,12 @@ public:
     void pushStereoSlotToHostParameters (int lane, const FxSlot& slot, bool notify);
     void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
+
+    //==============================================================================
+    // Sample analysis and loading.
+
+    /** The audio category of a library file, decoded with this processor's formats. */
+    SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
 
     //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
