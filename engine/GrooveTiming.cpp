@@ -22,11 +22,15 @@ float sanitizeSwing (float swing) noexcept
     return std::isfinite (swing) ? std::clamp (swing, 0.0f, 1.0f) : 0.0f;
 }
 
-// Whole samples from a beat distance, rounded up; a hair of tolerance keeps an exact grid
-// point from spilling into the next sample.
+// A grid point less than this fraction of a sample after a sample's start counts as on that
+// sample. Host positions carry rounding noise (a bar line reported 1e-12 beats early must not
+// make its step a sample late); the tolerance is far below anything audible.
+constexpr double gridToleranceSamples = 0.001;
+
+// Whole samples from a beat distance, rounded up.
 double samplesUntil (double beats, double bps) noexcept
 {
-    return std::ceil (beats / bps - 1.0e-9);
+    return std::ceil (beats / bps - gridToleranceSamples);
 }
 } // namespace
 
@@ -38,7 +42,7 @@ double swungSixteenthBeat (int64_t eighth, float swing) noexcept
 GridPosition gridPositionAt (double beat, double bps, float swing, int32_t samplesLeft) noexcept
 {
     GridPosition g;
-    const auto eighth = (int64_t) std::floor (2.0 * beat);
+    const auto eighth = (int64_t) std::floor (2.0 * (beat + gridToleranceSamples * bps));
     const double straight = (double) eighth * 0.5;
     const double swung = swungSixteenthBeat (eighth, swing);
     const bool second = beat >= swung - 0.51 * bps;
