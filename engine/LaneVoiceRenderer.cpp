@@ -47,17 +47,17 @@ int32_t takeDelayedHit (LaneVoice& voice, int32_t length) noexcept
     return -1;
 }
 
-// Moves a voice's position into its region; false when a one-shot has run out.
-bool placeInRegion (LaneVoice& voice, const VoiceSource& src, bool followsBeat) noexcept
+// Moves a read position into the region; false when a one-shot has run out.
+bool placeInRegion (double& position, const VoiceSource& src, bool followsBeat) noexcept
 {
-    if (voice.position >= (double) src.frames || voice.position >= (double) src.hi)
+    if (position >= (double) src.hi)
     {
         if (! followsBeat)
             return false;
-        voice.position = src.lo;
+        position = src.lo;
     }
-    if (voice.position < (double) src.lo)
-        voice.position = src.lo;
+    if (position < (double) src.lo)
+        position = src.lo;
     return true;
 }
 } // namespace
@@ -96,49 +96,58 @@ void renderVoiceSegment (LaneVoice& voice, const LaneView& snapshotView, const S
     const bool followsBeat = src.isLoop && segment.hostPlaying;
     const int32_t delayedStart = src.hasAudio() ? takeDelayedHit (voice, segment.length) : -1;
 
+    BeatCursor cursor;
+    if (followsBeat)
+        cursor.start (src, segment.beatAt (0));
+
+    // Kept in locals through the loop: the output stores could otherwise alias them.
+    double position = voice.position;
+    bool playing = voice.playing;
+    float velocity = voice.velocityGain;
+    double energy = 0.0;
+    bool active = false;
+
     const bool muteFading = isMuteFading (voice);
     for (int32_t i = 0; i < segment.length; ++i)
     {
         const float mute = muteFading ? advanceMuteGain (voice) : 1.0f;
+        if (followsBeat && i > 0)
+            cursor.advance (src, segment.bps);
         if (i == delayedStart)
         {
-            voice.position = 0.0;
-            voice.playing = true;
+            position = 0.0;
+            playing = true;
             voice.triggered = false;
-            voice.velocityGain = voice.delayedVelocity;
+            velocity = voice.delayedVelocity;
         }
 
         const bool crossfading = voice.crossfadeRemaining > 0;
-        if (! voice.playing && ! crossfading)
+        if (! playing && ! crossfading)
             continue;
 
-        const double beat = segment.beatAt (i);
         float outL = 0.0f, outR = 0.0f;
         bool wrote = false;
 
         // The new side sounds only while it plays; a crossfade never revives it.
-        bool newSide = voice.playing && src.hasAudio();
+        bool newSide = playing && src.hasAudio();
         if (newSide)
         {
             if (followsBeat)
-                voice.position = src.loopPosition (beat);
-            if (! placeInRegion (voice, src, followsBeat))
+                position = src.positionInRegion (cursor.regionBeat);
+            if (! placeInRegion (position, src, followsBeat))
             {
-                voice.playing = false;
+                playing = false;
                 newSide = false;
             }
         }
 
-        if (newSide)
+        if (newSide && segment.audible && mute > 0.0f)
         {
-            if (segment.audible && mute > 0.0f)
-            {
-                src.read (voice.position, outL, outR);
-                const float g = src.regionGain (voice.position, followsBeat) * voice.velocityGain * mute;
-                outL *= g;
-                outR *= g;
-                wrote = true;
-            }
+            src.read (position, outL, outR);
+            const float g = src.regionGain (position, followsBeat) * velocity * mute;
+            outL *= g;
+            outR *= g;
+            wrote = true;
         }
 
         if (crossfading)
@@ -150,7 +159,7 @@ void renderVoiceSegment (LaneVoice& voice, const LaneView& snapshotView, const S
 
             if (old.hasAudio())
             {
-                const double q = oldFollowsBeat ? old.loopPosition (beat) : voice.previousPosition;
+                const double q = oldFollowsBeat ? old.loopPosition (segment.beatAt (i)) : voice.previousPosition;
                 if (segment.audible && q >= (double) old.lo && q < (double) old.hi)
                 {
                     float oldL, oldR;
@@ -177,12 +186,17 @@ void renderVoiceSegment (LaneVoice& voice, const LaneView& snapshotView, const S
             const auto k = (size_t) (segment.start + i);
             left[k] = outL;
             right[k] = outR;
-            output.active = true;
-            output.energy += segment.stereoOutput ? 0.5 * ((double) outL * outL + (double) outR * outR)
-                                                  : (double) outL * outL;
+            active = true;
+            energy += segment.stereoOutput ? 0.5 * ((double) outL * outL + (double) outR * outR) : (double) outL * outL;
         }
 
         if (newSide && ! followsBeat)
-            voice.position += src.step;
+            position += src.step;
     }
+
+    voice.position = position;
+    voice.playing = playing;
+    voice.velocityGain = velocity;
+    output.active = output.active || active;
+    output.energy += energy;
 }

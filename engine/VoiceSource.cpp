@@ -51,12 +51,15 @@ VoiceSource VoiceSource::fromView (const LaneView& view, double outputRate, int3
     const double sourceRate = view.sampleRate > 0.0 && std::isfinite (view.sampleRate) ? view.sampleRate
                                                                                         : std::max (outputRate, 1.0);
     s.step = sourceRate * ratio / std::max (outputRate, 1.0);
+    // An absurd pitch or rate must neither freeze a one-shot nor make its position non-finite.
+    s.step = std::isfinite (s.step) ? std::clamp (s.step, 1.0e-6, 1.0e6) : 1.0e6;
 
     s.cycleBeats = GrooveTiming::loopCycleBeats (view, stepCount);
     s.regionBeats = GrooveTiming::loopRegionBeats (view.loopBars, trimStart, trimEnd);
     s.regionStart = (double) ((float) frames * trimStart);
     s.regionLength = std::max ((double) (trimEnd - trimStart) * frames, 1.0);
 
+    s.framesPerBeat = s.regionLength / s.regionBeats;
     s.fadeIn = finiteOr (view.fadeIn, 0.0f);
     s.fadeOut = finiteOr (view.fadeOut, 0.0f);
 
@@ -68,17 +71,17 @@ VoiceSource VoiceSource::fromView (const LaneView& view, double outputRate, int3
         if (jump > 0.015f && ramp > 1.0f)
             s.seamRamp = ramp;
     }
+    s.shaped = s.seamRamp > 0.0f || s.fadeIn > 0.0001f || s.fadeOut > 0.0001f;
     return s;
 }
 
 double VoiceSource::loopPosition (double beat) const noexcept
 {
     const double r = GrooveTiming::wrapBeat (beat, cycleBeats);
-    const double r2 = GrooveTiming::wrapBeat (r, regionBeats);
-    return regionStart + r2 / regionBeats * regionLength;
+    return positionInRegion (GrooveTiming::wrapBeat (r, regionBeats));
 }
 
-float VoiceSource::regionGain (double position, bool followsBeat) const noexcept
+float VoiceSource::shapedGain (double position, bool followsBeat) const noexcept
 {
     float gain = 1.0f;
     if (followsBeat && seamRamp > 0.0f && (double) hi - position < seamRamp)
@@ -94,13 +97,25 @@ float VoiceSource::regionGain (double position, bool followsBeat) const noexcept
     return gain;
 }
 
-void VoiceSource::read (double position, float& outLeft, float& outRight) const noexcept
+void BeatCursor::start (const VoiceSource& source, double beat) noexcept
 {
-    const int32_t idx = std::clamp ((int32_t) position, lo, hi - 1);
-    const int32_t next = std::min (idx + 1, hi - 1);
-    const float frac = (float) (position - idx);
-    const float l = left[idx] + (left[next] - left[idx]) * frac;
-    const float r = right[idx] + (right[next] - right[idx]) * frac;
-    outLeft = l * leftGain;
-    outRight = r * rightGain;
+    cycleBeat = GrooveTiming::wrapBeat (beat, source.cycleBeats);
+    regionBeat = GrooveTiming::wrapBeat (cycleBeat, source.regionBeats);
+}
+
+void BeatCursor::advance (const VoiceSource& source, double bps) noexcept
+{
+    cycleBeat += bps;
+    regionBeat += bps;
+    if (cycleBeat >= source.cycleBeats)
+    {
+        cycleBeat = GrooveTiming::wrapBeat (cycleBeat, source.cycleBeats);
+        regionBeat = GrooveTiming::wrapBeat (cycleBeat, source.regionBeats);
+    }
+    else if (regionBeat >= source.regionBeats)
+    {
+        regionBeat -= source.regionBeats;
+        if (regionBeat >= source.regionBeats)
+            regionBeat = GrooveTiming::wrapBeat (cycleBeat, source.regionBeats);
+    }
 }
