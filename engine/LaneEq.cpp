@@ -10,6 +10,8 @@ void LaneEq::process (float*, float*, int) noexcept {}
 
 void LaneEq::bypassReset() noexcept
 {
+    if (lastCounter == -1)
+        return;
     lastCounter = -1;
 }
 

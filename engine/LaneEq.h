@@ -18,7 +18,8 @@ public:
     /** Filters a block in place; either channel may be null. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** Runs once when the EQ is switched off: memories cleared, full recomputation next time. */
+    /** Called in every block with the EQ off; the first call after a run clears the memories and
+        forces a full recomputation when the EQ comes back. */
     void bypassReset() noexcept;
 
     /** Back to the state of a freshly prepared lane. */
