@@ -307,10 +307,11 @@ TEST (TimeStretchWsola, keepsThePitch)
     }
 }
 
-TEST (TimeStretchWsola, anchoredHitsLandOnTheirTargetsAndTheLoopJoins)
+TEST (StretchAndTranspose, anchoredHitsLandOnTheirTargetsAndTheLoopJoins)
 {
     // Eight hits played loosely (up to 15 ms off a straight grid, which starts 30 ms into the
-    // loop) are pulled onto the grid while the loop is stretched.
+    // loop) are pulled onto the grid while the loop is stretched, also when transposed and when
+    // the stretch takes two passes (the last two cases).
     const int n = 2 * 44100;
     const int gridStart = 1323;
     const std::vector<int> played { 1323, 13000, 22700, 35200, 45400, 55700, 68200, 77800 };
@@ -320,19 +321,23 @@ TEST (TimeStretchWsola, anchoredHitsLandOnTheirTargetsAndTheLoopJoins)
     for (size_t k = 0; k < played.size(); ++k)
         anchors.push_back ({ gridStart / (double) n + k / 8.0, played[k] / (double) n });
 
-    for (int outLen : { 80000, 95000, 140000 })
+    struct Case { int targetLen; double semis; };
+    for (const auto& c : { Case { 80000, 0.0 }, Case { 95000, 0.0 }, Case { 140000, 0.0 }, Case { 95000, 5.0 },
+                           Case { 150000, 18.0 }, Case { 50000, -18.0 } })
     {
         Channels out;
-        ASSERT_TRUE (timeStretchWsola (pointers (in).data(), 2, n, out, outLen, &anchors, rate));
-        ASSERT_EQ (out[0].size(), (size_t) outLen);
+        ASSERT_TRUE (stretchAndTranspose (pointers (in).data(), 2, n, c.targetLen, c.semis, out, &anchors, rate));
+        ASSERT_EQ (out[0].size(), (size_t) c.targetLen);
+        ASSERT_EQ (out[1].size(), (size_t) c.targetLen);
 
         const auto hits = hitStarts (out[0]);
-        ASSERT_EQ (hits.size(), played.size()) << outLen;
+        ASSERT_EQ (hits.size(), played.size()) << c.targetLen << " " << c.semis;
         for (size_t k = 0; k < hits.size(); ++k)
-            EXPECT_NEAR (hits[k], anchors[k].targetFraction * outLen, 0.002 * rate) << outLen << " hit " << k;
+            EXPECT_NEAR (hits[k], anchors[k].targetFraction * c.targetLen, 0.002 * rate)
+                << c.targetLen << " " << c.semis << " hit " << k;
 
         const float seam = std::abs (out[0].back() - out[0].front());
-        EXPECT_LE (seam, largestStep (out[0])) << outLen;
+        EXPECT_LE (seam, largestStep (out[0])) << c.targetLen << " " << c.semis;
     }
 }
 
