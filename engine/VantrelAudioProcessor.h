@@ -74,6 +74,12 @@ public:
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
 
+    /** Draws a new step pattern for a lane in the current groove style. Caller holds laneLock. */
+    void generateLanePattern (int lane, juce::Random& random = juce::Random::getSystemRandom());
+
+    /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
+    void enforceKickPattern (int lane);
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
@@ -123,6 +129,8 @@ public:
     std::atomic<bool> prefetchCancel { false };
     std::atomic<const char*> generationStage { "idle" };
     std::atomic<uint32_t> completedSerial { 0 };
+    std::atomic<int32_t> grooveStyle { 0 };
+    std::atomic<bool> grooveFills { false };
 
 protected:
     // Guarded by laneLock.
