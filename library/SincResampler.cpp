@@ -19,14 +19,23 @@ constexpr double minimumCutoff = 1.0 / 32.0;
 
 constexpr double pi = 3.14159265358979323846;
 
-std::vector<float> buildTable (int taps, int h, double cutoff, double half)
+// Rows of kernel coefficients for the phases 0, 1/512 .. 512/512 of one input sample, each followed
+// by its difference to the next row, so that a phase in between is one multiply-add away.
+struct KernelTable
 {
-    std::vector<float> table ((size_t) (tableSteps + 1) * (size_t) taps);
+    int taps;
+    std::vector<float> rows;   // per row: taps coefficients, then taps differences
 
+    const float* row (int r) const noexcept { return rows.data() + (size_t) r * 2 * (size_t) taps; }
+};
+
+KernelTable buildTable (int taps, int h, double cutoff, double half)
+{
+    std::vector<float> plain ((size_t) (tableSteps + 1) * (size_t) taps);
     for (int r = 0; r <= tableSteps; ++r)
     {
         const double u = r / (double) tableSteps;
-        float* row = table.data() + (size_t) r * (size_t) taps;
+        float* row = plain.data() + (size_t) r * (size_t) taps;
 
         for (int j = 0; j < taps; ++j)
         {
@@ -37,38 +46,43 @@ std::vector<float> buildTable (int taps, int h, double cutoff, double half)
             row[j] = (float) (sinc * cutoff * window);
         }
     }
+
+    KernelTable table { taps, std::vector<float> ((size_t) tableSteps * 2 * (size_t) taps) };
+    for (int r = 0; r < tableSteps; ++r)
+    {
+        const float* t0 = plain.data() + (size_t) r * (size_t) taps;
+        const float* t1 = t0 + taps;
+        float* dst = table.rows.data() + (size_t) r * 2 * (size_t) taps;
+        for (int j = 0; j < taps; ++j)
+        {
+            dst[j] = t0[j];
+            dst[taps + j] = t1[j] - t0[j];
+        }
+    }
     return table;
 }
 
-// The whole kernel lies inside the input: blend the two table rows, then one vectorised sum.
-float convolveInside (const float* t0, const float* t1, float d, const float* in, int taps, float* kernel) noexcept
-{
-    for (int j = 0; j < taps; ++j)
-        kernel[j] = t0[j] + (t1[j] - t0[j]) * d;
-    return dotProduct (kernel, in, taps);
-}
-
 // Near the ends: only the taps that fall on real input samples count.
-float convolveAtEdge (const float* t0, const float* t1, float d, const float* in, int64_t first,
+float convolveAtEdge (const float* base, const float* delta, float d, const float* in, int64_t first,
                       int taps, int inLen) noexcept
 {
     const int jFrom = (int) std::max<int64_t> (0, -first);
     const int jTo = (int) std::min<int64_t> (taps, inLen - first);
     float sum = 0.0f;
     for (int j = jFrom; j < jTo; ++j)
-        sum += (t0[j] + (t1[j] - t0[j]) * d) * in[first + j];
+        sum += (base[j] + delta[j] * d) * in[first + j];
     return sum;
 }
 
 // A loop's ends are neighbours: the taps past one end read the other.
-float convolveAcrossSeam (const float* t0, const float* t1, float d, const float* in, int64_t first,
+float convolveAcrossSeam (const float* base, const float* delta, float d, const float* in, int64_t first,
                           int taps, int inLen) noexcept
 {
     float sum = 0.0f;
     for (int j = 0; j < taps; ++j)
     {
         const int64_t idx = ((first + j) % inLen + inLen) % inLen;
-        sum += (t0[j] + (t1[j] - t0[j]) * d) * in[idx];
+        sum += (base[j] + delta[j] * d) * in[idx];
     }
     return sum;
 }
@@ -97,7 +111,6 @@ void resample (const std::vector<float>& input, int inLen, std::vector<float>& o
         const int h = (int) std::ceil (half);
         const int taps = 2 * h;
         const auto table = buildTable (taps, h, cutoff, half);
-        std::vector<float> kernel ((size_t) taps);
 
         // Non-finite samples would spread over a whole kernel width; they are read as silence.
         std::vector<float> cleaned;
@@ -121,16 +134,16 @@ void resample (const std::vector<float>& input, int inLen, std::vector<float>& o
             const double x = (pos - (double) i0) * tableSteps;
             const int row = std::min ((int) x, tableSteps - 1);
             const auto d = (float) (x - row);
-            const float* t0 = table.data() + (size_t) row * (size_t) taps;
-            const float* t1 = t0 + taps;
+            const float* base = table.row (row);
+            const float* delta = base + taps;
             const int64_t first = i0 - h + 1;
 
             if (first >= 0 && first + taps <= inLen)
-                output[(size_t) k] = convolveInside (t0, t1, d, in + first, taps, kernel.data());
+                output[(size_t) k] = blendedDotProduct (base, delta, d, in + first, taps);
             else if (cyclic)
-                output[(size_t) k] = convolveAcrossSeam (t0, t1, d, in, first, taps, inLen);
+                output[(size_t) k] = convolveAcrossSeam (base, delta, d, in, first, taps, inLen);
             else
-                output[(size_t) k] = convolveAtEdge (t0, t1, d, in, first, taps, inLen);
+                output[(size_t) k] = convolveAtEdge (base, delta, d, in, first, taps, inLen);
         }
     }
     catch (...)

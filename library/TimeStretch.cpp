@@ -283,15 +283,17 @@ public:
     /** The average of the channels over the whole padded range. */
     std::vector<float> paddedMix() const
     {
-        std::vector<float> mix ((size_t) n + 2 * padding, 0.0f);
+        std::vector<float> mix;
+        mix.reserve ((size_t) n + 2 * padding);
         const auto scale = 1.0f / (float) pointers.size();
-        for (size_t i = 0; i < mix.size(); ++i)
+        auto src = (int) (((int64_t) -padding % n + n) % n);
+        for (int64_t i = 0; i < (int64_t) n + 2 * padding; ++i)
         {
-            const auto src = (size_t) (((int64_t) i - padding) % n + n) % (size_t) n;
             float sum = 0.0f;
             for (const float* p : pointers)
                 sum += p[src];
-            mix[i] = sum * scale;
+            mix.push_back (sum * scale);
+            src = src + 1 == n ? 0 : src + 1;
         }
         return mix;
     }
@@ -486,10 +488,13 @@ bool timeStretchWsola (const float* const* channels, int numChannels, int n, std
         const auto window = hannWindow();
         const auto map = useAnchors ? buildAnchorMap (*anchors, n, outLen, sampleRate) : buildUniformMap (n, outLen);
 
-        // Output sample i accumulates at index hop + i; frame f starts at index (f + 1) x hop.
+        // Frame f covers output samples f x hop .. f x hop + 2 x hop - 1; the part of frame -1
+        // before the start is dropped, the part of the last frames after the end cut off below.
         const int lastFrame = (outLen - 1) / hop;
-        const auto accumulatorLen = (size_t) ((int64_t) (lastFrame + 5) * hop);
-        out.assign ((size_t) numChannels, std::vector<float> (accumulatorLen, 0.0f));
+        const auto accumulatorLen = (size_t) ((int64_t) (lastFrame + 2) * hop);
+        out.resize ((size_t) numChannels);
+        for (auto& o : out)
+            o.assign (accumulatorLen, 0.0f);
 
         const int maxStart = (int) (analysis.size() - frameLength);
         int previousStart = 0, firstStart = 0;
@@ -517,19 +522,20 @@ bool timeStretchWsola (const float* const* channels, int numChannels, int n, std
                                            std::min (previousStart + hop, maxStart), nominal, frameLength, scratch);
             previousStart = start;
 
+            const int skip = f < 0 ? hop : 0;
+            const auto first = (size_t) ((std::ptrdiff_t) f * hop + skip);
             for (int c = 0; c < numChannels; ++c)
             {
                 const float* src = source.read (c, start, frameLength, frame);
-                float* dst = out[(size_t) c].data() + (size_t) (f + 1) * hop;
-                for (size_t i = 0; i < (size_t) frameLength; ++i)
-                    dst[i] += window[i] * src[i];
+                float* dst = out[(size_t) c].data() + first;
+                for (int i = skip; i < frameLength; ++i)
+                    dst[i - skip] += window[(size_t) i] * src[i];
             }
         }
 
         for (int c = 0; c < numChannels; ++c)
         {
             auto& o = out[(size_t) c];
-            o.erase (o.begin(), o.begin() + hop);
             o.resize ((size_t) outLen);
 
             // In a cyclic loop the first frame's rising half lies just before the end. Folding it

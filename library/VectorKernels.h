@@ -33,6 +33,31 @@ inline float dotProduct (const float* a, const float* b, int count) noexcept
     return sum;
 }
 
+/** Sum of (base[i] + delta[i] x d) x x[i] for i < count: a dot product with a kernel blended
+    between two table rows on the fly. */
+inline float blendedDotProduct (const float* base, const float* delta, float d, const float* x, int count) noexcept
+{
+    int i = 0;
+    float sum = 0.0f;
+#if QUILLMOTH_SSE
+    const __m128 dv = _mm_set1_ps (d);
+    __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128 k0 = _mm_add_ps (_mm_loadu_ps (base + i), _mm_mul_ps (_mm_loadu_ps (delta + i), dv));
+        const __m128 k1 = _mm_add_ps (_mm_loadu_ps (base + i + 4), _mm_mul_ps (_mm_loadu_ps (delta + i + 4), dv));
+        acc0 = _mm_add_ps (acc0, _mm_mul_ps (k0, _mm_loadu_ps (x + i)));
+        acc1 = _mm_add_ps (acc1, _mm_mul_ps (k1, _mm_loadu_ps (x + i + 4)));
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_add_ps (acc0, acc1));
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+    for (; i < count; ++i)
+        sum += (base[i] + delta[i] * d) * x[i];
+    return sum;
+}
+
 /** out[k] = sum of d[k + t] x r[t] for t < terms, for k < positions (d holds positions + terms - 1). */
 inline void slidingDotProducts (const float* d, const float* r, int terms, int positions, float* out) noexcept
 {
