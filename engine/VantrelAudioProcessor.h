@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/BlockRenderer.h"
 #include "engine/BufferReleasePool.h"
+#include "engine/EngineMeters.h"
+#include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
@@ -79,6 +82,12 @@ public:
         laneLock and publishes afterwards. */
     void updateLaneAutoTranspose (int lane);
 
+    /** Draws a new step pattern for a lane in the current groove style. Caller holds laneLock. */
+    void generateLanePattern (int lane, juce::Random& random = juce::Random::getSystemRandom());
+
+    /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
+    void enforceKickPattern (int lane);
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
@@ -90,6 +99,13 @@ public:
     void pushStereoSlotToHostParameters (int lane, const FxSlot& slot, bool notify);
     void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
+
+    //==============================================================================
+    /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
+    bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
+
+    /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
+    void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
     //==============================================================================
     // Sample analysis and loading.
@@ -133,7 +149,14 @@ public:
     std::atomic<bool> rerenderPending { false };
     std::atomic<bool> prefetchCancel { false };
     std::atomic<const char*> generationStage { "idle" };
-    std::atomic<uint32_t> completedSerial { 0 };
+    std::atomic<uint32_t> completedSerial { 0 };   // released after publishing the request's result
+    std::atomic<uint32_t> requestSerial { 0 };
+    std::atomic<uint32_t> pendingLaneMask { 0 };
+    std::atomic<int32_t> grooveStyle { 0 };
+    std::atomic<bool> grooveFills { false };
+
+    // Meters, scope rings and peak holds written by the audio thread.
+    EngineMeters meters;
 
 protected:
     // Guarded by laneLock.
@@ -165,6 +188,11 @@ private:
     std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
     std::array<double, pumpTriggerSources> samplesSinceTrigger;
     std::array<OnsetDetectorState, laneCount> onsetDetectors;
+    BlockRenderer voiceRenderer { voices, transport };
+    LaneSignalChain signalChain;
+    std::array<FxSlot, laneCount> stereoSlots {};
+    void renderPiece (const EngineSnapshot&, const BlockClock&, float master, juce::AudioBuffer<float>& output,
+                      int start, int numSamples, uint32_t completed);
 
     // Host parameters: owned by the framework, indexed here.
     juce::RangedAudioParameter* stereoParameters[laneCount][stereoParameterSlots] {};
