@@ -53,7 +53,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
         publishSnapshot();
     }
 
-    if (! startWorker (generationThread, &VantrelAudioProcessor::runGenerationWorker, "generation"))
+    if (! startWorker (generationThread, &VantrelAudioProcessor::generationWorkerLoop, "generation"))
     {
         // Without a generation worker the plug-in cannot do its job; stop the library worker
         // too, so that no half-started set of threads is left behind.

@@ -8,6 +8,9 @@
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
+#include "generation/GenerationHistory.h"
+#include "generation/SharedRandom.h"
+#include "generation/TempoWatch.h"
 #include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -83,7 +86,10 @@ public:
     void updateLaneAutoTranspose (int lane);
 
     /** Draws a new step pattern for a lane in the current groove style. Caller holds laneLock. */
-    void generateLanePattern (int lane, juce::Random& random = juce::Random::getSystemRandom());
+    void generateLanePattern (int lane, juce::Random& random);
+
+    /** As above, drawing from the processor's own random source (safe on any thread). */
+    void generateLanePattern (int lane);
 
     /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
     void enforceKickPattern (int lane);
@@ -112,6 +118,28 @@ public:
 
     /** The audio category of a library file, decoded with this processor's formats. */
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
+
+    //==============================================================================
+    // Groove generation. Requests come from the editor; the work runs on the generation worker.
+
+    /** GENERATE ALL: every lane not on HOLD gets a new loop and pattern. */
+    void requestGenerateAll();
+
+    /** GENERATE on one lane (0..8; other values do nothing). */
+    void requestLaneGeneration (int lane);
+
+    /** Posts a request code (-1 all, 0..8 one lane, -3 undo, -4 redo) and fades its lanes out until
+        it is done. Any thread but the audio thread. */
+    void queueGeneration (int request);
+
+    /** Asks the worker to warp the loop lanes again (after tuning changes, loads, lane copies). */
+    void requestReRender();
+
+    /** Test seam: called on the worker before each request runs; a throw simulates a failing request. */
+    static std::function<void (int32_t request)>& generationRequestHookForTesting();
+
+    /** Test seam: makes the generation draws repeatable. */
+    void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
 
     //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
@@ -154,6 +182,11 @@ public:
     std::atomic<uint32_t> pendingLaneMask { 0 };
     std::atomic<int32_t> grooveStyle { 0 };
     std::atomic<bool> grooveFills { false };
+    std::atomic<int32_t> completedRequests { 0 };     // the editor refreshes when it changes
+    std::atomic<int32_t> pendingStyle { -1 };         // style drawn ahead for the next generation
+    std::atomic<bool> pendingFills { false };
+    std::atomic<bool> generationRendering { false };  // loop renders are made as generation renders
+    std::atomic<float> prefetchSwing { -1.0f };       // swing of the pre-load run, -1 none
 
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;
@@ -166,6 +199,18 @@ protected:
     int32_t sequencerCounter = 0;
     std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
 
+    // Generation history, oldest first; guarded by laneLock.
+    std::vector<GenerationSnapshot> generationUndo, generationRedo;
+
+    /** The lanes' files, patterns and tuning and the groove settings. Caller holds laneLock. */
+    GenerationSnapshot captureGenerationSnapshot() const;
+
+    /** Draws the style and fills of the next generation into pendingStyle and pendingFills. */
+    void pickGrooveStyle();
+
+    /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
+    void applyGrooveSettings();
+
 private:
     void applyLaneDefaults();
     void createHostParameters();
@@ -175,7 +220,11 @@ private:
     void runLibraryWorker();
     bool libraryWorkerHasWork() const;
     void markLibraryWorkerFinished();
-    void runGenerationWorker();
+    void generationWorkerLoop();
+    bool takeGenerationRequest (int32_t& request, uint32_t& serial);
+    void runGenerationRequest (int32_t request);
+    template <typename Work>
+    void runGuarded (const char* what, Work&& work);
 
     // Audio thread.
     SnapshotHandoff snapshots;
@@ -205,6 +254,8 @@ private:
     std::thread generationThread;
     std::mutex generationMutex;
     std::condition_variable generationCondition;
+    TempoWatch tempoWatch;          // generation worker only
+    SharedRandom generationRandom;  // every generation draw, from any thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessor)
 };

@@ -1,28 +1,118 @@
 #include "engine/CancelFlag.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GenerationRequests.h"
 
-void VantrelAudioProcessor::runGenerationWorker()
+#include <chrono>
+
+namespace
 {
-    currentCancelFlag = &abortRequested;
+constexpr auto idleWait = std::chrono::milliseconds (350);
 
+const char* requestName (int32_t request)
+{
+    switch (request)
+    {
+        case GenerationRequest::all:  return "GENERATE ALL";
+        case GenerationRequest::undo: return "generation undo";
+        case GenerationRequest::redo: return "generation redo";
+        default:                      return "GENERATE lane";
+    }
+}
+} // namespace
+
+template <typename Work>
+void VantrelAudioProcessor::runGuarded (const char* what, Work&& work)
+{
+    // Whatever a request throws ends that request only: the worker stays, the host never sees it.
     try
     {
-        for (;;)
-        {
-            {
-                std::unique_lock<std::mutex> lock (generationMutex);
-                generationCondition.wait_for (lock, std::chrono::milliseconds (350), [this] {
-                    return generationQuit.load() || generationRequest.load() != -2 || rerenderPending.load();
-                });
-                if (generationQuit.load())
-                    return;
-            }
-            // Buffers the audio thread has let go of are freed here, never on the audio thread.
-            releasePool.collect();
-        }
+        work();
+    }
+    catch (const std::exception& e)
+    {
+        writeLog (juce::String ("GENERATE error in ") + what + ": " + e.what());
     }
     catch (...)
     {
-        writeLog ("GENERATE worker stopped by an error");
+        writeLog (juce::String ("GENERATE error in ") + what);
+    }
+}
+
+std::function<void (int32_t)>& VantrelAudioProcessor::generationRequestHookForTesting()
+{
+    static std::function<void (int32_t)> hook;
+    return hook;
+}
+
+bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& serial)
+{
+    std::unique_lock<std::mutex> lock (generationMutex);
+    generationCondition.wait_for (lock, idleWait, [this] {
+        return generationQuit.load() || generationRequest.load() != GenerationRequest::none || rerenderPending.load();
+    });
+    if (generationQuit.load())
+        return false;
+
+    if (generationRequest.load() == GenerationRequest::none && ! rerenderPending.load() && hostTempoKnown.load()
+        && tempoWatch.check (hostBpm.load(), swing.load()))
+        rerenderPending = true;
+
+    request = generationRequest.exchange (GenerationRequest::none);
+    serial = requestSerial.load();
+    return true;
+}
+
+void VantrelAudioProcessor::runGenerationRequest (int32_t request)
+{
+    runGuarded (requestName (request), [this, request] {
+        if (auto& hook = generationRequestHookForTesting())
+            hook (request);
+    });
+}
+
+void VantrelAudioProcessor::generationWorkerLoop()
+{
+    currentCancelFlag = &abortRequested;
+
+    for (;;)
+    {
+        int32_t request = GenerationRequest::none;
+        uint32_t serial = 0;
+        try
+        {
+            if (! takeGenerationRequest (request, serial))
+                return;
+        }
+        catch (...)
+        {
+            // Only the mutex can throw here; back off instead of spinning, and still see the quit flag.
+            writeLog ("GENERATE worker could not wait for requests");
+            std::this_thread::sleep_for (idleWait);
+            if (generationQuit.load())
+                return;
+            continue;
+        }
+
+        // Buffers the audio thread has let go of are freed here, never on the audio thread.
+        runGuarded ("buffer release", [this] { releasePool.collect(); });
+
+        if (rerenderPending.exchange (false))
+            generationStage = "re-rendering loops";
+
+        if (request == GenerationRequest::none)
+        {
+            generationStage = "idle";
+            continue;
+        }
+
+        generationStage = "generating";
+        runGenerationRequest (request);
+
+        // Done, even when it failed: the audio thread brings the faded lanes back from here on.
+        completedRequests.fetch_add (1);
+        completedSerial.store (serial, std::memory_order_release);
+
+        generationStage = "pre-loading next picks";
+        generationStage = "idle";
     }
 }

@@ -76,3 +76,9 @@ void VantrelAudioProcessor::enforceKickPattern (int lane)
     if (isValidLane (lane))
         applyKickRule (lanes[(size_t) lane], lane);
 }
+
+void VantrelAudioProcessor::generateLanePattern (int lane)
+{
+    auto random = generationRandom.fork();
+    generateLanePattern (lane, random);
+}

@@ -1,4 +1,4 @@
-#include "generation/ParallelJobs.h"
+#include "generation/GuardedJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +89,32 @@ TEST (ParallelJobs, cancellingStopsNewItemsButClaimedOnesFinish)
     parallelFor (50, task);
     EXPECT_LT (task.ran.size(), 50u);
     EXPECT_EQ (finished.load(), (int) task.ran.size()) << "claimed items complete before the run returns";
+}
+
+TEST (ParallelJobs, guardedRunsReportEachThrowingItemAndFinishTheRest)
+{
+    struct Task
+    {
+        std::atomic<int> done { 0 };
+        void run (int i)
+        {
+            if (i == 3)
+                throw std::runtime_error ("bad file");
+            if (i == 5)
+                throw 1;
+            ++done;
+        }
+    } task;
+
+    std::mutex mutex;
+    juce::StringArray reports;
+    const int failed = runGuardedJobs ("test run", 9, task, [&] (const juce::String& m) {
+        const std::lock_guard<std::mutex> lock (mutex);
+        reports.add (m);
+    });
+    EXPECT_EQ (failed, 2);
+    EXPECT_EQ (task.done.load(), 7);
+    reports.sort (false);
+    EXPECT_EQ (reports, juce::StringArray ({ "GENERATE job failed  test run  item 3: bad file",
+                                             "GENERATE job failed  test run  item 5: unknown error" }));
 }

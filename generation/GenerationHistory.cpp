@@ -1,0 +1,37 @@
+#include "generation/GenerationHistory.h"
+
+#include "engine/VantrelAudioProcessor.h"
+
+GenerationLaneState captureGenerationLane (const LaneState& lane)
+{
+    GenerationLaneState s;
+    s.samplePath = lane.samplePath;
+    s.steps = lane.steps;
+    s.stepVel = lane.stepVel;
+    s.stepDelay = lane.stepDelay;
+    s.patternLength = lane.patternLength;
+    s.semitones = lane.semitones;
+    s.targetRoot = lane.targetRoot;
+    s.searchLoop = lane.searchLoop;
+    s.unlocked = ! lane.hold;
+    return s;
+}
+
+void pushGenerationStep (std::vector<GenerationSnapshot>& list, GenerationSnapshot step)
+{
+    list.push_back (std::move (step));
+    if (list.size() > generationHistoryLimit)
+        list.erase (list.begin(), list.end() - (std::ptrdiff_t) generationHistoryLimit);
+}
+
+GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
+{
+    GenerationSnapshot snapshot;
+    snapshot.grooveStyle = grooveStyle.load();
+    snapshot.stepCount = stepCount.load();
+    snapshot.swing = swing.load();
+    snapshot.fills = grooveFills.load();
+    for (int i = 0; i < laneCount; ++i)
+        snapshot.lanes[(size_t) i] = captureGenerationLane (lanes[(size_t) i]);
+    return snapshot;
+}

@@ -1,0 +1,63 @@
+#include "generation/GenerationRequests.h"
+
+#include "engine/VantrelAudioProcessor.h"
+
+uint32_t laneMaskForRequest (int32_t request, const std::array<bool, laneCount>& held) noexcept
+{
+    if (isValidLane (request))
+        return 1u << request;
+    if (request >= laneCount)
+        return 0;
+
+    uint32_t mask = 0;
+    for (int lane = 0; lane < laneCount; ++lane)
+        if (! held[(size_t) lane])
+            mask |= 1u << lane;
+    return mask;
+}
+
+void VantrelAudioProcessor::queueGeneration (int request)
+{
+    writeLog ("queueGeneration(" + juce::String (request) + ")");
+
+    std::array<bool, laneCount> held {};
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int lane = 0; lane < laneCount; ++lane)
+            held[(size_t) lane] = lanes[(size_t) lane].hold;
+    }
+    const auto mask = laneMaskForRequest (request, held);
+
+    {
+        const std::lock_guard<std::mutex> lock (generationMutex);
+        if (generationQuit.load())
+            return;
+        // The mask before the serial: the audio thread takes the mask once it sees a new serial.
+        pendingLaneMask.fetch_or (mask);
+        requestSerial.fetch_add (1);
+        generationRequest = request;
+        prefetchCancel = true;
+    }
+    generationCondition.notify_one();
+}
+
+void VantrelAudioProcessor::requestGenerateAll()
+{
+    queueGeneration (GenerationRequest::all);
+}
+
+void VantrelAudioProcessor::requestLaneGeneration (int lane)
+{
+    if (isValidLane (lane))
+        queueGeneration (lane);
+}
+
+void VantrelAudioProcessor::requestReRender()
+{
+    rerenderPending = true;
+    {
+        // A worker between its check and its wait cannot miss the flag once it held the mutex.
+        const std::lock_guard<std::mutex> lock (generationMutex);
+    }
+    generationCondition.notify_one();
+}

@@ -1,0 +1,57 @@
+#include "generation/GrooveStyle.h"
+
+#include "engine/VantrelAudioProcessor.h"
+
+// Style 3 is the house groove most packs are made for; the others add variety now and then.
+const std::array<GrooveStyleBand, 4> grooveStyleBands { {
+    { 0.70f, 3 },
+    { 0.82f, 0 },
+    { 0.92f, 1 },
+    { 2.0f, 2 },
+} };
+
+const float grooveFillsChance = 0.40f;
+
+const std::array<float, 4> grooveSwingByStyle { 0.22f, 0.18f, 0.30f, 0.27f };
+
+int grooveStyleForDraw (float draw) noexcept
+{
+    for (const auto& band : grooveStyleBands)
+        if (draw < band.below)
+            return band.style;
+    return grooveStyleBands.back().style;
+}
+
+bool grooveFillsForDraw (float draw) noexcept
+{
+    return draw < grooveFillsChance;
+}
+
+float grooveSwingForStyle (int style) noexcept
+{
+    return (unsigned) style < grooveSwingByStyle.size() ? grooveSwingByStyle[(size_t) style] : grooveSwingByStyle[0];
+}
+
+void VantrelAudioProcessor::pickGrooveStyle()
+{
+    const int style = grooveStyleForDraw (generationRandom.nextFloat());
+    const bool fills = grooveFillsForDraw (generationRandom.nextFloat());
+    pendingFills = fills;
+    pendingStyle = style;
+}
+
+void VantrelAudioProcessor::applyGrooveSettings()
+{
+    int s = pendingStyle.exchange (-1);
+    if (s < 0)
+    {
+        pickGrooveStyle();
+        s = pendingStyle.exchange (-1);
+    }
+    const int style = s < 0 ? 0 : juce::jlimit (0, 3, s);
+    grooveStyle = style;
+    grooveFills = pendingFills.load();
+    if (! swingUser.load())
+        swing = grooveSwingForStyle (style);
+    stepCount = 32;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/LaneState.h"
+
+/** The most entries each of a lane's content undo and redo lists keeps. */
+constexpr size_t laneContentHistoryLimit = 8;
+
+/** The clip-edit steps a content history entry keeps of each list, newest first. */
+constexpr size_t laneContentEditStepsKept = 6;
+
+/** The lane's audio, edit state and sample facts, as one entry of its content history. */
+LaneContentSnapshot captureLaneContent (const LaneState& lane);
+
+/** Pushes the lane's present content onto its content undo list before it gets new content:
+    the oldest entry goes when the list is full, and the redo list is emptied. */
+void pushLaneContentHistory (LaneState& lane);
+
+/** Marks a lane's new content for the audio thread: a restart and a switch at the sync point while
+    the lane is on, with a crossfade from the old content. */
+void markNewLaneContent (LaneState& lane) noexcept;
+
+/** Forgets the lane's clip edits, clipboard, split marks, FLIP results and slip. */
+void clearLaneEditState (LaneState& lane);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "support/ProcessorProbe.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+/** Polls until the condition holds; false after a generous limit, so a fault fails instead of hanging. */
+template <typename Condition>
+bool waitUntil (Condition condition, int limitMs = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** A processor whose lanes and generation state a test reads and changes behind its locks. */
+class GenerationProbe : public ProcessorProbe
+{
+public:
+    void changeLane (int lane, const std::function<void (LaneState&)>& change)
+    {
+        const juce::ScopedLock lock (laneLock);
+        change (lanes[(size_t) lane]);
+        publishSnapshot();
+    }
+
+    size_t undoSteps()
+    {
+        const juce::ScopedLock lock (laneLock);
+        return generationUndo.size();
+    }
+
+    size_t redoSteps()
+    {
+        const juce::ScopedLock lock (laneLock);
+        return generationRedo.size();
+    }
+
+    void drawGrooveStyle() { pickGrooveStyle(); }
+    void applyGrooveSettingsNow() { applyGrooveSettings(); }
+
+    /** True once every posted request is done. */
+    bool requestsDone() const { return completedSerial.load() == requestSerial.load(); }
+
+    bool waitForRequests (int limitMs = 60000) const
+    {
+        return waitUntil ([this] { return requestsDone(); }, limitMs);
+    }
+};
+
+/** Installs a hook on the worker's requests for the life of the object. */
+struct GenerationRequestHook
+{
+    explicit GenerationRequestHook (std::function<void (int32_t)> hook)
+    {
+        VantrelAudioProcessor::generationRequestHookForTesting() = std::move (hook);
+    }
+    ~GenerationRequestHook() { VantrelAudioProcessor::generationRequestHookForTesting() = {}; }
+};
