@@ -119,7 +119,7 @@ bool nameHasLoopMarker (const juce::String& lowerCaseName)
 
 double preferredTempo (double hostBpm)
 {
-    return std::clamp (std::isfinite (hostBpm) ? hostBpm : 120.0, cacheMinBpm, cacheMaxBpm);
+    return std::clamp (std::isfinite (hostBpm) ? hostBpm : fallbackHostBpm, minHostBpm, maxHostBpm);
 }
 
 /** Refines the tempo, conforms the loop to whole bars and rotates it onto the sixteenth grid;

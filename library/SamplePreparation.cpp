@@ -14,7 +14,6 @@ const std::array<float, 10> loadPeakTargetDb { -0.3f, -0.3f, -0.3f, -0.3f, -0.3f
 
 namespace
 {
-constexpr double fallbackBpm = 120.0;
 constexpr const char* shortReadExtensions = "mp3;ogg;flac;wma;m4a";
 
 /** Nearest integer with halves going to the even neighbour. */
@@ -46,8 +45,8 @@ float peakTargetForCategory (int category) noexcept
 
 int cacheTempo (double hostBpm) noexcept
 {
-    const double bpm = std::isfinite (hostBpm) ? hostBpm : fallbackBpm;
-    return (int) roundHalfToEven (std::clamp (bpm, cacheMinBpm, cacheMaxBpm));
+    const double bpm = std::isfinite (hostBpm) ? hostBpm : fallbackHostBpm;
+    return (int) roundHalfToEven (std::clamp (bpm, minHostBpm, maxHostBpm));
 }
 
 juce::String sampleCacheKey (int category, int subtype, double hostBpm, const juce::File& file)
@@ -223,7 +222,9 @@ float normalisePeak (juce::AudioBuffer<float>& buffer, float targetDb) noexcept
     const double peakDb = std::max (20.0 * std::log10 ((double) peak), (double) lowestPeakDb);
     const double gainDb = std::min ((double) targetDb - peakDb, (double) largestGainDb);
 
-    if (! (gainDb > lowestPeakDb))
+    // Float files may hold absurdly loud finite values; they are scaled down like any other
+    // peak rather than passed on at full blast.
+    if (! std::isfinite (gainDb))
         return 0.0f;
 
     buffer.applyGain ((float) std::pow (10.0, gainDb / 20.0));

@@ -12,7 +12,8 @@
 namespace SamplePreparation
 {
 constexpr int cacheCapacity = 48;
-constexpr double cacheMinBpm = 60.0, cacheMaxBpm = 200.0;
+constexpr double minHostBpm = 60.0, maxHostBpm = 200.0;
+constexpr double fallbackHostBpm = 120.0;   // stands in for a non-finite host tempo
 constexpr int openHatSubtype = 11;
 
 constexpr double shortestLoopSec = 1.0;
@@ -86,5 +87,6 @@ juce::AudioBuffer<float> cutDrumWindow (const juce::AudioBuffer<float>& source, 
 void trimLeadingSilence (juce::AudioBuffer<float>& buffer, double sampleRate);
 
 /** Scales the buffer so its peak lands on targetDb, with at most 40 dB of gain; a peak of 1e-5
-    or less is left alone. Returns the gain applied in dB (0 when none). */
+    or less is left alone, however loud a peak is scaled down. Returns the gain applied in dB
+    (0 when none). */
 float normalisePeak (juce::AudioBuffer<float>& buffer, float targetDb) noexcept;

@@ -245,12 +245,13 @@ TEST (SamplePreparation, peakLandsOnTheTargetWithAtMostFortyDecibels)
         { 0.001f, 40.0f, 0.1f },
         { 1.0e-5f, 0.0f, 1.0e-5f },
         { 0.0f, 0.0f, 0.0f },
+        { 1.0e6f, -120.3f, std::pow (10.0f, -0.3f / 20.0f) },   // a broken float file, not a blast
     };
     for (const auto& c : cases)
     {
         auto b = fixtures::bufferOf (std::vector<float> { 0.0f, -c.peak, 0.5f * c.peak });
         EXPECT_NEAR (normalisePeak (b, -0.3f), c.expectedGainDb, 1e-4) << c.peak;
-        EXPECT_NEAR (b.getMagnitude (0, 3), c.expectedPeak, 1e-6) << c.peak;
+        EXPECT_NEAR (b.getMagnitude (0, 3), c.expectedPeak, 1e-6 * std::max (1.0f, c.expectedPeak)) << c.peak;
     }
     EXPECT_NEAR (-0.3f - 20.0f * std::log10 (0.5f), 5.72f, 0.01f);
 }
