@@ -20,7 +20,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,7 +53,7 @@ public:
     VantrelAudioProcessor();
     ~VantrelAudioProcessor() override;
 
-    //==============================================================================
+    //=======================================================================
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     using AudioProcessor::processBlock;
@@ -74,7 +77,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    //==============================================================================
+    //=======================================================================
     /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
     void publishSnapshot();
 
@@ -97,7 +100,7 @@ public:
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
-    //==============================================================================
+    //=======================================================================
     // Host parameters: six per lane, all of the lane's STEREO effect.
     static constexpr int stereoParameterSlots = 9;   // [0] on switch, [r + 1] STEREO row r
 
@@ -106,20 +109,29 @@ public:
     void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
 
-    //==============================================================================
+    //=======================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
     bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
 
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
-    //==============================================================================
+    //=======================================================================
     // Sample analysis and loading.
+
+    using SharedPreparedSample = std::shared_ptr<const PreparedSample>;
 
     /** The audio category of a library file, decoded with this processor's formats. */
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
 
-    //==============================================================================
+    /** Decodes a file and prepares it for a lane: a loop conformed to its bars and put on the
+        grid, a drum one-shot cut from its attack, other one-shots freed of leading silence, all
+        normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
+        was prepared for the same category and whole host tempo. Empty on failure (logged).
+        Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
+    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
+
+    //=======================================================================
     // Groove generation. Requests come from the editor; the work runs on the generation worker.
 
     /** GENERATE ALL: every lane not on HOLD gets a new loop and pattern. */
@@ -141,7 +153,7 @@ public:
     /** Test seam: makes the generation draws repeatable. */
     void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
 
-    //==============================================================================
+    //=======================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 
@@ -210,6 +222,15 @@ protected:
 
     /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
     void applyGrooveSettings();
+
+    // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
+    // which is never held together with laneLock.
+    std::map<juce::String, SharedPreparedSample> sampleCache;
+    juce::StringArray sampleCacheOrder;
+    std::mutex sampleCacheMutex;
+
+    /** The loop verdict of the library row for a file, when the library lists it. */
+    std::optional<bool> libraryLoopFlagFor (const juce::File& file);
 
 private:
     void applyLaneDefaults();
