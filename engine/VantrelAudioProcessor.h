@@ -3,6 +3,7 @@
 #include "engine/BlockRenderer.h"
 #include "engine/BufferReleasePool.h"
 #include "engine/EngineMeters.h"
+#include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
 #include "engine/PumpState.h"
@@ -96,6 +97,14 @@ public:
 
     /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
     void enforceKickPattern (int lane);
+
+    //==============================================================================
+    // Lane accessors of the editor (message thread).
+    juce::String getLaneSamplePath (int lane) const;
+    juce::String getLaneSampleName (int lane) const;
+    LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
+    void setLaneHold (int lane, bool hold);
+    bool isLaneHeld (int lane) const;
 
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
