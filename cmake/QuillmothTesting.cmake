@@ -30,12 +30,16 @@ quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)
 
-# The real bundle, loaded and run by the headless host.
+# The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
+# running transport and MIDI, and a save and restore of its state. The build makes every target,
+# the bundle included, before the tests run.
 if(TARGET quillmoth_host)
+    set(QUILLMOTH_BUNDLE_DIR "$<TARGET_FILE_DIR:Quillmoth_VST3>/../..")
     add_test(NAME vst3_bundle_headless_host
-        COMMAND quillmoth_host
-            "$<TARGET_FILE_DIR:Quillmoth_VST3>/../.."
-            --seconds 2 --bpm 124 --out "${CMAKE_BINARY_DIR}/host_render.wav" --check-state)
+        COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}"
+            --seconds 2 --bpm 124 --out "${CMAKE_BINARY_DIR}/host_render.wav" --check-state
+            --expect-params 54 --expect-name Quillmoth --expect-vendor Corvane
+            --expect-inputs none --expect-outputs Output:2)
     set_tests_properties(vst3_bundle_headless_host PROPERTIES
         LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
 endif()

@@ -50,6 +50,7 @@ struct LaneVoice
     bool switchPending = false;
     bool muteFade = false;
     float muteGain = 1.0f;
+    bool muteRecovering = false;   // the fade runs back up: the request brought no new content
     bool triggered = false;
     int32_t lastRestartCounter = 0, lastSwitchCounter = 0, lastTriggerCounter = 0;
     int32_t lastTrimCounter = 0, lastSampleCounter = 0;
@@ -58,8 +59,10 @@ struct LaneVoice
     bool previousActive = false;
     double previousPosition = 0.0;
     bool previousPlaying = false;
+    float previousGain = 1.0f;     // level the old content had when the switch began
     int32_t crossfadeRemaining = 0;
     int32_t delaySamples = 0;
+    bool delayedHitPending = false; // a count of 0 is a hit due now, not "no hit"
     float delayedVelocity = 1.0f;
     float velocityGain = 1.0f;
 };

@@ -178,6 +178,9 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
         workBuffer.setSize (2 * laneCount, n);
 
+    signalChain.prepare (newSampleRate);
+    meters.clearScopes();
+
     transport = {};
     currentStep.exchange (-1);
 
@@ -189,13 +192,6 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     }
     for (auto& p : playPosition)
         p = -1.0f;
-}
-
-void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const ScopedSnapshotRead read (snapshots);
-    buffer.clear();
 }
 
 void VantrelAudioProcessor::publishSnapshot()

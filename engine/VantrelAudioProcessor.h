@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/BlockRenderer.h"
 #include "engine/BufferReleasePool.h"
+#include "engine/EngineMeters.h"
+#include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
@@ -81,6 +84,10 @@ public:
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
 
+    /** Recomputes a lane's automatic transpose from its sample key and target key. Caller holds
+        laneLock and publishes afterwards. */
+    void updateLaneAutoTranspose (int lane);
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
@@ -114,6 +121,12 @@ public:
     void writeLibraryReport();
 
     //==============================================================================
+    /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
+    bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
+
+    /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
+    void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
+
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 
@@ -149,7 +162,12 @@ public:
     std::atomic<bool> rerenderPending { false };
     std::atomic<bool> prefetchCancel { false };
     std::atomic<const char*> generationStage { "idle" };
-    std::atomic<uint32_t> completedSerial { 0 };
+    std::atomic<uint32_t> completedSerial { 0 };   // released after publishing the request's result
+    std::atomic<uint32_t> requestSerial { 0 };
+    std::atomic<uint32_t> pendingLaneMask { 0 };
+
+    // Meters, scope rings and peak holds written by the audio thread.
+    EngineMeters meters;
 
 protected:
     // Guarded by laneLock.
@@ -202,6 +220,11 @@ private:
     std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
     std::array<double, pumpTriggerSources> samplesSinceTrigger;
     std::array<OnsetDetectorState, laneCount> onsetDetectors;
+    BlockRenderer voiceRenderer { voices, transport };
+    LaneSignalChain signalChain;
+    std::array<FxSlot, laneCount> stereoSlots {};
+    void renderPiece (const EngineSnapshot&, const BlockClock&, float master, juce::AudioBuffer<float>& output,
+                      int start, int numSamples, uint32_t completed);
 
     // Host parameters: owned by the framework, indexed here.
     juce::RangedAudioParameter* stereoParameters[laneCount][stereoParameterSlots] {};

@@ -17,7 +17,7 @@ bool hasPlausibleHeader (const juce::AudioFormatReader& reader)
            && reader.sampleRate >= AudioHeaderLimits::minSampleRate
            && reader.sampleRate <= AudioHeaderLimits::maxSampleRate
            && reader.numChannels >= 1 && reader.numChannels <= AudioHeaderLimits::maxChannels
-           && reader.lengthInSamples >= 0 && reader.lengthInSamples <= AudioHeaderLimits::maxFrames;
+           && reader.bitsPerSample <= AudioHeaderLimits::maxBitsPerSample;
 }
 
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatManager& formats, const juce::File& file)
@@ -25,22 +25,28 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatMan
     if (! isRegularFile (file))
         return {};
 
+    std::unique_ptr<juce::AudioFormatReader> reader;
     try
     {
-        if (auto* reader = formats.createReaderFor (file))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        reader.reset (formats.createReaderFor (file));
 
+        bool claimed = false;
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-            if (formats.getKnownFormat (i)->canHandleFile (file))
-                return {};   // a format claimed the name and refused the content
+            claimed = claimed || formats.getKnownFormat (i)->canHandleFile (file);
 
-        if (auto in = file.createInputStream())
-            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (in)));
+        // Names no format claims (".wave", ".aifc") are tried on their content.
+        if (reader == nullptr && ! claimed)
+            if (auto in = file.createInputStream())
+                reader.reset (formats.createReaderFor (std::move (in)));
     }
     catch (...)
     {
+        return {};
     }
-    return {};
+
+    if (reader != nullptr && ! hasPlausibleHeader (*reader))
+        reader.reset();
+    return reader;
 }
 
 void registerSampleFormats (juce::AudioFormatManager& formats)

@@ -1,11 +1,14 @@
 #include "library/LibraryFileAnalyser.h"
 
+#include "library/LoopDetection.h"
+#include "library/NameClassification.h"
+
 namespace
 {
 LibraryFileAnalyser realAnalyser()
 {
-    return { [] (juce::AudioFormatManager&, const juce::File&) { return false; },
-             [] (juce::AudioFormatManager&, const juce::File&, bool) { return (int32_t) -1; } };
+    return { [] (juce::AudioFormatManager& formats, const juce::File& file) { return isLoopFile (formats, file); },
+             [] (juce::AudioFormatManager&, const juce::File& file, bool) { return categoryFromPath (file); } };
 }
 } // namespace
 

@@ -130,8 +130,7 @@ TEST (AudioFileOpening, hostileFilesFailFast)
 
     const auto lying = testFolder().getChildFile ("lying.wav");
     writeLyingWav (lying);
-    if (const auto reader = createAudioReader (formats, lying))
-        EXPECT_FALSE (hasPlausibleHeader (*reader));
+    EXPECT_EQ (createAudioReader (formats, lying), nullptr) << "a rate of 2 GHz is refused before anything is read";
 
     const auto fifo = testFolder().getChildFile ("pipe.wav");
     fifo.deleteFile();

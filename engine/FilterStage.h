@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/FxSlot.h"
+
+/**
+    The FILTER insert of a lane (state-variable filter with drive and mix). Not built yet: process()
+    leaves the signal as it is, so the effect chain already runs it at its place.
+*/
+class FilterStage
+{
+public:
+    void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; reset(); }
+    void process (float* /*left*/, float* /*right*/, int /*numSamples*/, const FxSlot&) noexcept {}
+    void reset() noexcept {}
+
+private:
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/CompressorStage.h"
+#include "engine/DelayStage.h"
+#include "engine/FilterStage.h"
+#include "engine/FxSlot.h"
+#include "engine/ReverbStage.h"
+#include "engine/SaturatorStage.h"
+#include "engine/StereoStage.h"
+
+#include <cstdint>
+
+/** Seconds DELAY and REVERB keep sounding after a lane's input falls silent. */
+double fxTailSeconds (const FxSlots& slots) noexcept;
+
+/**
+    The six insert effects of one lane and the bookkeeping that runs them: the inserts only while
+    the lane's voice sounds, DELAY and REVERB on until their tail has decayed. Audio thread only,
+    except prepare().
+*/
+class LaneFxChain
+{
+public:
+    static constexpr int32_t longSilent = 1 << 30;
+
+    /** Sizes and clears every stage for a rate; never called on the audio thread. */
+    void prepare (double newSampleRate);
+
+    /** FILTER, SATURATOR, COMPRESSOR and STEREO in that order, each run when on and reset when off.
+        Returns true when some slot is on (the lane has effects). */
+    bool runInserts (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive) noexcept;
+
+    /** DELAY and REVERB while their tail lasts. Returns true when the tail is still sounding. */
+    bool runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept;
+
+    SaturatorStage saturator;
+    CompressorStage compressor;
+    FilterStage filter;
+    DelayStage delay;
+    ReverbStage reverb;
+    StereoStage stereo;
+    double sampleRate = 44100.0;
+    int32_t silentSamples = longSilent;
+    bool prepared = false;
+    bool delayRunning = false;
+    bool reverbRunning = false;
+
+private:
+    void resetAll() noexcept;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/BlockRenderer.h"
+#include "engine/EngineMeters.h"
+#include "engine/LaneEq.h"
+#include "engine/LaneFxChain.h"
+#include "engine/TransientShaper.h"
+
+#include <array>
+
+/** What the lane chains need besides the snapshot and the voices' result. */
+struct ChainInputs
+{
+    double sampleRate = 44100.0;
+    double bpm = 128.0;
+    float masterGain = 1.0f;
+    const std::array<FxSlot, laneCount>* stereoSlots = nullptr;  // rebuilt from host parameters
+    float* pumpGains = nullptr;                                   // nine lanes
+    const float* const* triggerCurves = nullptr;                  // one per pump source
+};
+
+/**
+    The second half of a block: every lane's work channels run through transient shaper, EQ,
+    scope tap, insert effects, pump and DELAY / REVERB tails; each lane is metered and summed into
+    the output, which then takes the master gain and is metered. Audio thread only, except
+    prepare().
+*/
+class LaneSignalChain
+{
+public:
+    /** Resets every lane's stages for a rate (when preparing for playback). */
+    void prepare (double sampleRate);
+
+    /** Processes one block of n samples (the voices' result length) into the output channels,
+        which the caller has cleared. */
+    void process (const EngineSnapshot& snapshot, const BlockVoiceResult& voices, juce::AudioBuffer<float>& work,
+                  float* const* output, int outputChannels, const ChainInputs& inputs, EngineMeters& meters) noexcept;
+
+private:
+    struct LaneResult
+    {
+        bool shaperRan = false;
+        bool tailActive = false;
+    };
+
+    LaneResult runLane (int lane, const LaneView& view, bool active, float* left, float* right, int n,
+                        const ChainInputs& inputs, EngineMeters& meters) noexcept;
+    void meterAndSum (int lane, const float* left, const float* right, int n, bool sum, float* const* output,
+                      int outputChannels, const ChainInputs& inputs, EngineMeters& meters) noexcept;
+    static void meterOutput (float* const* output, int outputChannels, int n, const ChainInputs& inputs,
+                             EngineMeters& meters) noexcept;
+
+    std::array<TransientShaper, laneCount> shapers;
+    std::array<LaneEq, laneCount> eqs;
+    std::array<LaneFxChain, laneCount> effects;
+};

@@ -1,0 +1,3 @@
+#include "generation/ParallelJobs.h"
+
+thread_local int maxParallelThreads = 8;

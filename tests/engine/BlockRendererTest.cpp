@@ -1,0 +1,365 @@
+#include "RenderHarness.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate48 = 48000.0;
+
+// A one-shot of `frames` samples at `level` on a lane, SEQ on with the given steps.
+void sequenceOneShot (RenderTestProcessor& p, int lane, const std::vector<int>& steps, float level = 1.0f,
+                      int frames = 100, double rate = rate48)
+{
+    p.installPreparedSampleForTesting (lane, makeDc (frames, level, rate));
+    p.changeLane (lane, [&] (LaneState& l) {
+        l.volume = 1.0f;
+        l.steps.fill (0);
+        for (int s : steps)
+            l.steps[(size_t) s] = 1;
+    });
+    p.setSequencer (lane, true);
+}
+
+std::vector<int> everyStep()
+{
+    std::vector<int> steps;
+    for (int s = 0; s < maxSteps; ++s)
+        steps.push_back (s);
+    return steps;
+}
+
+// A one-bar loop whose two channels are a sine and a cosine over the loop: the output tells the
+// read position at every sample, and there is no jump at the loop point.
+VantrelAudioProcessor::PreparedSample phaseLoop (int frames)
+{
+    return makeSample (frames, 2, rate48, true, [frames] (int c, int i) {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * i / frames;
+        return (float) (c == 0 ? std::sin (phase) : std::cos (phase));
+    });
+}
+
+void installLoop (RenderTestProcessor& p, int lane, const VantrelAudioProcessor::PreparedSample& loop)
+{
+    p.installPreparedSampleForTesting (lane, loop);
+    p.changeLane (lane, [] (LaneState& l) { l.volume = 1.0f; });
+}
+
+SharedAudioBuffer dcLoopBuffer (float level, int frames = 96000)
+{
+    return makeSample (frames, 2, rate48, true, [level] (int, int) { return level; }).buffer;
+}
+} // namespace
+
+TEST (BlockRenderer, oneShotsOnEveryStepStartEvery6000SamplesAt120Bpm)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    sequenceOneShot (p, 0, everyStep());
+    run.samples (96000, 512);
+
+    const auto onsets = run.onsets();
+    ASSERT_EQ (onsets.size(), 16u);
+    for (size_t k = 0; k < onsets.size(); ++k)
+    {
+        EXPECT_EQ (onsets[k], (int) k * 6000);
+        EXPECT_FLOAT_EQ (run.left[(size_t) onsets[k]], 1.0f);
+    }
+}
+
+TEST (BlockRenderer, fullSwingPlaysOddStepsLaterAndVelocity127PlaysAt1Point2)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    sequenceOneShot (p, 0, everyStep());
+    p.changeLane (0, [] (LaneState& l) { l.stepVel.fill (127); });
+    p.swing.store (1.0f);
+    run.samples (48000, 333);
+
+    const auto onsets = run.onsets();
+    ASSERT_EQ (onsets.size(), 8u);
+    for (size_t k = 0; k < onsets.size(); ++k)
+    {
+        EXPECT_EQ (onsets[k], (int) k * 6000 + (k % 2 == 1 ? 2880 : 0)) << "step " << k;
+        EXPECT_FLOAT_EQ (run.left[(size_t) onsets[k]], 1.2f);
+    }
+}
+
+TEST (BlockRenderer, microDelaysHoldHitsBackAndOneReachingZeroAtABlockEndStillFires)
+{
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, 44100.0, 512);
+        sequenceOneShot (p, 0, { 0, 4 }, 1.0f, 100, 44100.0);
+        p.changeLane (0, [] (LaneState& l) { l.stepDelay.fill (60); });
+        run.samples (44100, 512);
+        EXPECT_EQ (run.onsets(), (std::vector<int> { 2756, 22050 + 2756 }));
+    }
+    {
+        // delay 10 at 120 BPM, 48 kHz is exactly 500 samples: one whole block.
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 500);
+        sequenceOneShot (p, 0, { 0 });
+        p.changeLane (0, [] (LaneState& l) { l.stepDelay.fill (10); });
+        run.samples (3000, 500);
+        EXPECT_EQ (run.onsets(), (std::vector<int> { 500 }));
+    }
+}
+
+TEST (BlockRenderer, loopsFollowTheHostBeatAcrossBlockSizesTempoChangesAndJumps)
+{
+    constexpr int frames = 96000;   // one bar at 120 BPM, 48 kHz
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    installLoop (p, 8, phaseLoop (frames));
+
+    struct Step { int blockSize; int blocks; double bpm; double jumpTo; };
+    const Step script[] = {
+        { 1, 3000, 120.0, -1.0 }, { 7, 500, 120.0, -1.0 }, { 4096, 6, 120.0, -1.0 }, { 64, 100, 90.0, -1.0 },
+        { 10000, 3, 174.0, -1.0 },   // longer than prepared: rendered in pieces
+        { 511, 20, 140.0, 37.3 },    { 3, 1000, 140.0, 2.999 }, { 512, 30, 60.0, -1.0 },
+    };
+
+    double worst = 0.0;
+    for (const auto& step : script)
+    {
+        run.head.bpm = step.bpm;
+        if (step.jumpTo >= 0.0)
+            run.head.ppqPosition = step.jumpTo;
+        for (int b = 0; b < step.blocks; ++b)
+        {
+            const double start = run.head.ppqPosition, bps = step.bpm / (60.0 * rate48);
+            const size_t first = run.left.size();
+            run.block (step.blockSize);
+            for (int i = 0; i < step.blockSize; ++i)
+            {
+                // one-bar loop, 32 steps: it repeats every 4 beats of the host
+                const double beat = start + i * bps;
+                const double fraction = (beat - 4.0 * std::floor (beat / 4.0)) / 4.0;
+                const double phase = 2.0 * juce::MathConstants<double>::pi * fraction;
+                worst = std::max (worst, std::abs (run.left[first + (size_t) i] - std::sin (phase)));
+                worst = std::max (worst, std::abs (run.right[first + (size_t) i] - std::cos (phase)));
+            }
+        }
+    }
+    EXPECT_LT (worst, 1.0e-4);
+}
+
+TEST (BlockRenderer, stoppedTransportGivesExactZeros)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    installLoop (p, 8, phaseLoop (96000));
+    sequenceOneShot (p, 0, everyStep());
+    p.installPreparedSampleForTesting (3, makeDc (48000, 0.7f));
+    p.changeLane (3, [] (LaneState& l) { l.repeatEnabled = true; });
+
+    run.samples (5000, 512);
+    ASSERT_NE (run.left.back(), 0.0f);
+
+    run.head.playing = false;
+    run.left.clear();
+    run.right.clear();
+    run.samples (20000, 512);
+    for (size_t i = 0; i < run.left.size(); ++i)
+        ASSERT_TRUE (run.left[i] == 0.0f && run.right[i] == 0.0f) << "sample " << i;
+}
+
+TEST (BlockRenderer, newContentSwitchesAtTheSyncPointWithAnExactLinearCrossfade)
+{
+    struct Case { int quantize; int expectedSwitch; };
+    for (const auto c : { Case { 2, 96000 }, Case { 1, 24000 }, Case { 0, 6000 }, Case { 3, 1000 } })
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 512);
+        p.generateQuantize.store (c.quantize);
+        p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
+        p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+
+        run.samples (1000, 100);
+        p.deliverContent (8, dcLoopBuffer (0.25f), true);
+        run.samples (100000 - 1000, 100);
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            float expected = i < c.expectedSwitch ? 0.5f : 0.25f;
+            if (const int k = i - c.expectedSwitch; k >= 0 && k < 128)
+            {
+                const float t = (128.0f - k) / 128.0f;
+                expected = 0.5f * t + 0.25f * (1.0f - t);
+            }
+            ASSERT_NEAR (run.left[(size_t) i], expected, 1.0e-6f) << "quantize " << c.quantize << " sample " << i;
+        }
+    }
+}
+
+TEST (BlockRenderer, regeneratedLaneFadesOutIn192SamplesAndStaysSilentUntilItsSwitch)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.generateQuantize.store (2);
+    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
+    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+
+    run.samples (1000, 100);
+    p.requestLanes (1u << 8);
+    run.samples (29000, 100);
+    // The worker finishes mid-bar: the old content must not come back before the bar line.
+    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    p.completeRequests();
+    run.samples (100000 - 30000, 100);
+
+    for (int k = 0; k < 192; ++k)
+        ASSERT_NEAR (run.left[(size_t) (1000 + k)], 0.5f * (1.0f - (k + 1) / 192.0f), 1.0e-5f) << k;
+    for (int i = 1000 + 192; i < 96000; ++i)
+        ASSERT_EQ (run.left[(size_t) i], 0.0f) << "sample " << i;
+    for (int k = 0; k < 128; ++k)
+        ASSERT_NEAR (run.left[(size_t) (96000 + k)], 0.25f * k / 128.0f, 1.0e-6f) << k;
+    EXPECT_FLOAT_EQ (run.left.back(), 0.25f);
+}
+
+TEST (BlockRenderer, requestEndingWithoutNewContentRampsTheLaneBackUp)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
+    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+
+    run.samples (1000, 100);
+    p.requestLanes (1u << 8);
+    run.samples (4000, 100);
+    p.completeRequests();
+    run.samples (1000, 100);
+
+    EXPECT_EQ (run.left[4999], 0.0f);
+    for (int k = 0; k < 192; ++k)
+        ASSERT_NEAR (run.left[(size_t) (5000 + k)], 0.5f * std::min (1.0f, (k + 1) / 192.0f), 1.0e-5f) << k;
+    EXPECT_FLOAT_EQ (run.left.back(), 0.5f);
+}
+
+TEST (BlockRenderer, requestSerialsWrapWithoutLeavingLanesSilent)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
+    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+    p.requestSerial.store (0xFFFFFFFFu);
+    p.completedSerial.store (0xFFFFFFFFu);
+    run.samples (1000, 100);
+    ASSERT_FLOAT_EQ (run.left.back(), 0.5f);
+
+    p.requestLanes (1u << 8);   // the serial wraps to 0
+    run.samples (1000, 100);
+    EXPECT_EQ (run.left.back(), 0.0f);
+    p.completeRequests();
+    run.samples (1000, 100);
+    EXPECT_FLOAT_EQ (run.left.back(), 0.5f);
+}
+
+TEST (BlockRenderer, crossfadeAlwaysFinishesAndNeverSoundsANewSideThatIsNotPlaying)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.generateQuantize.store (1);
+    p.installPreparedSampleForTesting (3, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
+    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    run.samples (1000, 100);
+
+    // New content: a one-shot with SEQ on and no step set, so it must stay silent.
+    p.changeLane (3, [] (LaneState& l) {
+        l.sequencerEnabled = true;
+        l.steps.fill (0);
+    });
+    p.deliverContent (3, makeDc (48000, 0.9f).buffer, false);
+    run.samples (60000, 100);
+
+    for (int k = 0; k < 128; ++k)
+        ASSERT_NEAR (run.left[(size_t) (24000 + k)], 0.5f * (128.0f - k) / 128.0f, 1.0e-6f) << k;
+    for (size_t i = 24000 + 128; i < run.left.size(); ++i)
+        ASSERT_EQ (run.left[i], 0.0f) << "sample " << i;
+}
+
+TEST (BlockRenderer, randomBlocksRatesAndTempiStayFinite)
+{
+    juce::Random random (20240611);
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, rate, 1024);
+        installLoop (p, 8, phaseLoop (70000));
+        installLoop (p, 5, makeSample (30000, 1, 44100.0, true, [] (int, int i) { return (float) std::sin (i * 0.01); }));
+        sequenceOneShot (p, 0, everyStep(), 0.8f, 3000, 44100.0);
+        sequenceOneShot (p, 2, { 1, 3, 6, 11 }, 0.4f, 500, 96000.0);
+        p.changeLane (0, [] (LaneState& l) { l.semitones = 7; l.fadeOut = 0.5f; l.trimStart = 0.1f; l.trimEnd = 0.9f; });
+        p.changeLane (2, [] (LaneState& l) { l.stepDelay.fill (200); l.pan = -0.7f; l.autoTranspose = -11.0; });
+        p.changeLane (5, [] (LaneState& l) { l.repeatEnabled = true; l.repeatCycleBeats = 3; l.fadeIn = 0.2f; });
+        p.installPreparedSampleForTesting (4, makeDc (10, 1.0f, 8000.0));
+        p.changeLane (4, [] (LaneState& l) { l.repeatEnabled = true; l.repeatCycleBeats = 1; });
+
+        for (int b = 0; b < 300; ++b)
+        {
+            p.swing.store (random.nextFloat());
+            p.generateQuantize.store (random.nextInt (4));
+            if (random.nextInt (10) == 0)
+                run.head.bpm = 20.0 + random.nextDouble() * 400.0;
+            if (random.nextInt (20) == 0)
+                run.head.ppqPosition = random.nextDouble() * 100.0 - 10.0;
+            if (random.nextInt (40) == 0)
+                run.head.playing = ! run.head.playing;
+            if (random.nextInt (30) == 0)
+                p.requestLanes (1u << random.nextInt (laneCount));
+            if (random.nextInt (30) == 0)
+            {
+                p.deliverContent (8, dcLoopBuffer (0.3f, 1000 + random.nextInt (50000)), true, rate);
+                p.completeRequests();
+            }
+            run.block (random.nextBool() ? 1 + random.nextInt (2048) : 1 + random.nextInt (12000));
+        }
+
+        for (size_t i = 0; i < run.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (run.left[i]) && std::isfinite (run.right[i])) << rate << " sample " << i;
+    }
+}
+
+TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    installLoop (p, 8, phaseLoop (96000));
+    installLoop (p, 6, phaseLoop (50000));
+    sequenceOneShot (p, 0, everyStep(), 0.5f, 4000);
+    sequenceOneShot (p, 2, { 2, 6, 10 }, 0.5f, 900);
+    p.changeLane (2, [] (LaneState& l) { l.stepDelay.fill (30); });
+    p.swing.store (0.6f);
+    p.generateQuantize.store (0);
+
+    juce::AudioBuffer<float> block (2, 512), large (2, 20000);
+    juce::MidiBuffer midi;
+    auto renderCounted = [&] (juce::AudioBuffer<float>& buffer) {
+        const ScopedAllocationCounter counter;
+        p.processBlock (buffer, midi);
+        run.head.advance (buffer.getNumSamples());
+        return counter.allocations();
+    };
+
+    size_t allocations = 0;
+    for (int b = 0; b < 50; ++b)
+        allocations += renderCounted (block);
+
+    // A regeneration with its fade, switch and crossfade, a long block, a stop and a restart.
+    p.requestLanes (1u << 8);
+    allocations += renderCounted (block);
+    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    p.completeRequests();
+    for (int b = 0; b < 30; ++b)
+        allocations += renderCounted (block);
+    allocations += renderCounted (large);
+    run.head.playing = false;
+    allocations += renderCounted (block);
+    run.head.playing = true;
+    allocations += renderCounted (block);
+
+    EXPECT_EQ (allocations, 0u);
+}

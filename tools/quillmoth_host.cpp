@@ -1,0 +1,729 @@
+// A console VST3 host: loads a .vst3 bundle as a DAW does, with no display, prints what a host
+// sees of it, renders a few seconds with a running transport and MIDI notes, and can check that a
+// saved state restores into a fresh instance. Exits non-zero on any failure, and never hangs: a
+// watchdog ends the process when a step takes too long (a plug-in that blocks at unload, say).
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+enum ExitCode
+{
+    exitOk = 0,
+    exitCheckFailed = 1,
+    exitUsage = 2,
+    exitTimedOut = 3
+};
+
+constexpr const char* usageText =
+    "usage: quillmoth_host <bundle.vst3> [options]\n"
+    "  --seconds S         render length (default 2)\n"
+    "  --bpm B             host tempo (default 120)\n"
+    "  --rate R            sample rate (default 44100)\n"
+    "  --block N           block size (default 512)\n"
+    "  --out FILE          write the render as a 24-bit stereo WAV\n"
+    "  --list-params       print every parameter's name, default and label\n"
+    "  --check-state       save the state, restore it into a fresh instance and compare\n"
+    "  --vary-params       as --check-state, with every parameter moved off its default first\n"
+    "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
+    "  --expect-name S     --expect-vendor S\n"
+    "  --expect-inputs L   --expect-outputs L   buses as Name:channels,... or none\n"
+    "  --timeout S         give up after S seconds in all (default 120)\n";
+
+#if defined(__x86_64__)
+constexpr const char* bundleArchitecture = "x86_64-linux";
+#elif defined(__aarch64__)
+constexpr const char* bundleArchitecture = "aarch64-linux";
+#elif defined(__i386__)
+constexpr const char* bundleArchitecture = "i386-linux";
+#else
+constexpr const char* bundleArchitecture = "unknown-linux";
+#endif
+
+//==============================================================================
+struct Options
+{
+    juce::File bundle;
+    double seconds = 2.0;
+    double bpm = 120.0;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    juce::File outFile;
+    bool listParams = false;
+    bool checkState = false;
+    bool varyParams = false;
+    int expectParams = -1;
+    juce::String expectName, expectVendor, expectInputs, expectOutputs;
+    double timeoutSeconds = 120.0;
+};
+
+/** Reads a number and insists on a finite value inside [low, high]. */
+bool parseNumber (const juce::String& text, double low, double high, double& result)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return false;
+    const double value = trimmed.getDoubleValue();
+    if (! std::isfinite (value) || value < low || value > high)
+        return false;
+    result = value;
+    return true;
+}
+
+/** Fills options from the arguments; returns an error text, empty when all is well. */
+juce::String parseOptions (const juce::StringArray& args, Options& options)
+{
+    juce::String bundlePath;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        auto needValue = [&] (juce::String& value)
+        {
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        auto number = [&] (double low, double high, double& target)
+        {
+            juce::String value;
+            return needValue (value) && parseNumber (value, low, high, target);
+        };
+        double value = 0.0;
+
+        if (arg == "--seconds")            { if (! number (0.01, 600.0, options.seconds)) return "--seconds needs 0.01 to 600"; }
+        else if (arg == "--bpm")           { if (! number (20.0, 999.0, options.bpm)) return "--bpm needs 20 to 999"; }
+        else if (arg == "--rate")          { if (! number (8000.0, 384000.0, options.sampleRate)) return "--rate needs 8000 to 384000"; }
+        else if (arg == "--block")         { if (! number (1.0, 65536.0, value)) return "--block needs 1 to 65536"; options.blockSize = (int) value; }
+        else if (arg == "--timeout")       { if (! number (1.0, 3600.0, options.timeoutSeconds)) return "--timeout needs 1 to 3600"; }
+        else if (arg == "--expect-params") { if (! number (0.0, 100000.0, value)) return "--expect-params needs a count"; options.expectParams = (int) value; }
+        else if (arg == "--out")
+        {
+            juce::String path;
+            if (! needValue (path) || path.isEmpty())
+                return "--out needs a file";
+            options.outFile = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+        else if (arg == "--expect-name")    { if (! needValue (options.expectName)) return "--expect-name needs a text"; }
+        else if (arg == "--expect-vendor")  { if (! needValue (options.expectVendor)) return "--expect-vendor needs a text"; }
+        else if (arg == "--expect-inputs")  { if (! needValue (options.expectInputs)) return "--expect-inputs needs a bus list"; }
+        else if (arg == "--expect-outputs") { if (! needValue (options.expectOutputs)) return "--expect-outputs needs a bus list"; }
+        else if (arg == "--list-params")    options.listParams = true;
+        else if (arg == "--check-state")    options.checkState = true;
+        else if (arg == "--vary-params")    options.varyParams = options.checkState = true;
+        else if (arg.startsWith ("--"))     return "unknown option " + arg;
+        else if (bundlePath.isEmpty())      bundlePath = arg;
+        else                                return "more than one bundle given";
+    }
+
+    if (bundlePath.isEmpty())
+        return "no bundle given";
+
+    // Resolve "..", symlinks and relative paths: the format recognises a bundle by its own name.
+    char* resolved = realpath (bundlePath.toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return "bundle not found: " + bundlePath;
+    options.bundle = juce::File (juce::CharPointer_UTF8 (resolved));
+    std::free (resolved);
+    return {};
+}
+
+//==============================================================================
+/** Ends the process when the whole run takes longer than its limit, naming the step it hung in. */
+class Watchdog
+{
+public:
+    explicit Watchdog (double seconds)
+        : thread ([this, seconds] { watch (seconds); })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        condition.notify_all();
+        thread.join();
+    }
+
+    void setStage (const char* newStage) noexcept { stage = newStage; }
+
+private:
+    void watch (double seconds)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto limit = std::chrono::duration<double> (seconds);
+        if (condition.wait_for (lock, limit, [this] { return finished; }))
+            return;
+        std::fprintf (stderr, "FAIL: timed out after %g s while %s\n", seconds, stage.load());
+        std::fflush (stderr);
+        std::_Exit (exitTimedOut);
+    }
+
+    std::atomic<const char*> stage { "starting" };
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool finished = false;
+    std::thread thread;
+};
+
+//==============================================================================
+/** A transport that plays from bar one at a fixed tempo in 4/4, moved on after every block. */
+class RunningPlayHead : public juce::AudioPlayHead
+{
+public:
+    RunningPlayHead (double bpmToUse, double rate) : bpm (bpmToUse), sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const double seconds = (double) samplePosition / sampleRate;
+        const double ppq = seconds * bpm / 60.0;
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds (seconds);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        info.setBarCount ((int64_t) std::floor (ppq / 4.0));
+        info.setIsPlaying (true);
+        info.setIsRecording (false);
+        info.setIsLooping (false);
+        return info;
+    }
+
+    void advance (int numSamples) noexcept { samplePosition += numSamples; }
+
+private:
+    double bpm, sampleRate;
+    int64_t samplePosition = 0;
+};
+
+//==============================================================================
+/** Counts failures and prints each one where it happens. */
+class Failures
+{
+public:
+    void add (const juce::String& message)
+    {
+        std::cerr << "FAIL: " << message << std::endl;
+        ++count;
+    }
+
+    void expectEqual (const juce::String& what, const juce::String& actual, const juce::String& expected)
+    {
+        if (actual != expected)
+            add (what + " is \"" + actual + "\", expected \"" + expected + "\"");
+    }
+
+    bool any() const noexcept { return count > 0; }
+
+private:
+    int count = 0;
+};
+
+void printField (const juce::String& label, const juce::String& value)
+{
+    std::cout << (label + ":").paddedRight (' ', 14) << value << std::endl;
+}
+
+//==============================================================================
+/** Opens the bundle's shared object directly and looks up the entry points a host calls. */
+void checkModuleExports (const juce::File& bundle, Failures& failures)
+{
+    const auto library = bundle.getChildFile ("Contents").getChildFile (bundleArchitecture)
+                             .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    if (! library.existsAsFile())
+    {
+        failures.add ("no shared object at " + library.getFullPathName());
+        return;
+    }
+
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        const char* error = dlerror();
+        failures.add ("cannot open " + library.getFullPathName() + ": " + (error != nullptr ? error : "unknown error"));
+        return;
+    }
+
+    juce::StringArray found;
+    for (const char* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+    {
+        if (dlsym (handle, symbol) != nullptr)
+            found.add (symbol);
+        else
+            failures.add (juce::String ("the module does not export ") + symbol);
+    }
+    dlclose (handle);
+    printField ("exports", found.joinIntoString (" "));
+}
+
+/** The buses of one direction as "Name:channels,..." or "none". */
+juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
+{
+    juce::StringArray buses;
+    for (int i = 0; i < processor.getBusCount (isInput); ++i)
+        if (auto* bus = processor.getBus (isInput, i))
+            buses.add (bus->getName() + ":" + juce::String (bus->getNumberOfChannels()));
+    return buses.isEmpty() ? juce::String ("none") : buses.joinIntoString (",");
+}
+
+/** The plug-in's own parameters: the VST3 wrapper adds a bypass switch that hosts list apart. */
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* parameter : instance.getParameters())
+        if (parameter != instance.getBypassParameter())
+            result.add (parameter);
+    return result;
+}
+
+void printParameters (juce::AudioPluginInstance& instance)
+{
+    for (auto* parameter : ownParameters (instance))
+    {
+        const float defaultValue = parameter->getDefaultValue();
+        std::cout << "  [" << parameter->getParameterIndex() << "] " << parameter->getName (64)
+                  << "  default " << parameter->getText (defaultValue, 64) << " (" << defaultValue << ")"
+                  << "  label \"" << parameter->getLabel() << "\"" << std::endl;
+    }
+}
+
+void describePlugin (const juce::PluginDescription& description, juce::AudioPluginInstance& instance,
+                     const Options& options, Failures& failures)
+{
+    const auto inputs = describeBuses (instance, true);
+    const auto outputs = describeBuses (instance, false);
+    const auto parameterCount = ownParameters (instance).size();
+
+    printField ("name", description.name);
+    printField ("vendor", description.manufacturerName);
+    printField ("category", description.category);
+    printField ("version", description.version);
+    printField ("instrument", description.isInstrument ? "yes" : "no");
+    printField ("inputs", inputs);
+    printField ("outputs", outputs);
+    printField ("midi in", instance.acceptsMidi() ? "yes" : "no");
+    printField ("midi out", instance.producesMidi() ? "yes" : "no");
+    printField ("parameters", juce::String (parameterCount)
+                                  + (instance.getBypassParameter() != nullptr ? " (+ bypass)" : ""));
+    if (options.listParams)
+        printParameters (instance);
+
+    if (options.expectName.isNotEmpty())
+        failures.expectEqual ("name", description.name, options.expectName);
+    if (options.expectVendor.isNotEmpty())
+        failures.expectEqual ("vendor", description.manufacturerName, options.expectVendor);
+    if (options.expectInputs.isNotEmpty())
+        failures.expectEqual ("input buses", inputs, options.expectInputs);
+    if (options.expectOutputs.isNotEmpty())
+        failures.expectEqual ("output buses", outputs, options.expectOutputs);
+    if (options.expectParams >= 0 && parameterCount != options.expectParams)
+        failures.add ("the plug-in has " + juce::String (parameterCount) + " parameters, expected "
+                      + juce::String (options.expectParams));
+}
+
+//==============================================================================
+/** A note pattern over the render: one short note per beat, up to sixteen beats. */
+juce::MidiBuffer scheduledNotes (const Options& options, int64_t totalSamples)
+{
+    juce::MidiBuffer notes;
+    const double samplesPerBeat = options.sampleRate * 60.0 / options.bpm;
+    for (int beat = 0; beat < 16; ++beat)
+    {
+        const auto on = (int64_t) std::llround (beat * samplesPerBeat);
+        const auto off = (int64_t) std::llround ((beat + 0.5) * samplesPerBeat);
+        if (off >= totalSamples || off > std::numeric_limits<int>::max())
+            break;
+        const int pitch = 36 + (beat % 4) * 3;
+        notes.addEvent (juce::MidiMessage::noteOn (1 + beat % 2, pitch, (juce::uint8) (64 + beat * 4)), (int) on);
+        notes.addEvent (juce::MidiMessage::noteOff (1 + beat % 2, pitch, (juce::uint8) 40), (int) off);
+    }
+    return notes;
+}
+
+/** The events of `all` that fall in [start, start + length), moved to block-relative times. */
+juce::MidiBuffer eventsInBlock (const juce::MidiBuffer& all, int start, int length)
+{
+    juce::MidiBuffer block;
+    block.addEvents (all, start, length, -start);
+    return block;
+}
+
+/** Describes the first difference between two MIDI buffers, or returns empty when they match. */
+juce::String midiDifference (const juce::MidiBuffer& sent, const juce::MidiBuffer& received)
+{
+    auto describe = [] (const juce::MidiMessageMetadata& m)
+    {
+        return juce::String::toHexString (m.data, m.numBytes) + " at " + juce::String (m.samplePosition);
+    };
+    auto a = sent.begin(), b = received.begin();
+    for (; a != sent.end() && b != received.end(); ++a, ++b)
+    {
+        const auto x = *a, y = *b;
+        if (x.samplePosition != y.samplePosition || x.numBytes != y.numBytes
+            || std::memcmp (x.data, y.data, (size_t) x.numBytes) != 0)
+            return "sent " + describe (x) + ", got " + describe (y);
+    }
+    if (a != sent.end())
+        return "sent " + describe (*a) + ", got nothing";
+    if (b != received.end())
+        return "sent nothing, got " + describe (*b);
+    return {};
+}
+
+/** Opens a 24-bit stereo WAV writer, or returns null with the reason in failures. */
+std::unique_ptr<juce::AudioFormatWriter> openWavWriter (const Options& options, Failures& failures)
+{
+    const auto& file = options.outFile;
+    if (! file.getParentDirectory().isDirectory())
+    {
+        failures.add ("no folder for " + file.getFullPathName());
+        return nullptr;
+    }
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+    {
+        failures.add ("cannot write " + file.getFullPathName());
+        return nullptr;
+    }
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), options.sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        failures.add ("cannot create a WAV writer for " + file.getFullPathName());
+    else
+        stream.release(); // now owned by the writer
+    return writer;
+}
+
+/** Level and sanity figures of the whole render. */
+struct RenderStats
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    int64_t samples = 0;
+    int64_t nonFinite = 0;
+
+    void add (const float* data, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            if (! std::isfinite (v))
+            {
+                ++nonFinite;
+                continue;
+            }
+            peak = std::max (peak, std::abs (v));
+            sumOfSquares += (double) v * v;
+        }
+        samples += numSamples;
+    }
+
+    double rms() const noexcept { return samples > 0 ? std::sqrt (sumOfSquares / (double) samples) : 0.0; }
+};
+
+/** Counted already; zeroed so that the WAV file holds no undefined sample values. */
+void silenceNonFinite (float* data, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+}
+
+juce::String decibels (double gain)
+{
+    return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : "silent";
+}
+
+/** Plays the instance for the requested time and checks its output and its MIDI pass-through. */
+void render (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
+{
+    const auto totalSamples = (int64_t) std::llround (options.seconds * options.sampleRate);
+    const int outputChannels = instance.getTotalNumOutputChannels();
+    const int channels = std::max (instance.getTotalNumInputChannels(), outputChannels);
+    if (outputChannels < 1)
+    {
+        failures.add ("the plug-in has no output channel to render");
+        return;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (options.outFile != juce::File())
+        if ((writer = openWavWriter (options, failures)) == nullptr)
+            return;
+
+    RunningPlayHead playHead (options.bpm, options.sampleRate);
+    instance.setPlayHead (&playHead);
+    instance.setNonRealtime (false);
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+
+    const auto notes = scheduledNotes (options, totalSamples);
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    RenderStats stats;
+    juce::String midiFault;
+    int notesSent = 0;
+
+    for (int64_t position = 0; position < totalSamples; position += options.blockSize)
+    {
+        const int length = (int) std::min<int64_t> (options.blockSize, totalSamples - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, length);
+        block.clear();
+
+        const auto sent = eventsInBlock (notes, (int) position, length);
+        auto midi = sent;
+        instance.processBlock (block, midi);
+        notesSent += sent.getNumEvents();
+
+        if (midiFault.isEmpty())
+            if (const auto difference = midiDifference (sent, midi); difference.isNotEmpty())
+                midiFault = "MIDI changed in the block at sample " + juce::String (position) + ": " + difference;
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            stats.add (block.getReadPointer (ch), length);
+            silenceNonFinite (block.getWritePointer (ch), length);
+        }
+
+        if (writer != nullptr)
+        {
+            const float* stereo[] = { block.getReadPointer (0), block.getReadPointer (std::min (1, outputChannels - 1)) };
+            if (! writer->writeFromFloatArrays (stereo, 2, length))
+            {
+                failures.add ("writing " + options.outFile.getFullPathName() + " failed");
+                writer.reset();
+            }
+        }
+        playHead.advance (length);
+    }
+
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+    writer.reset();
+
+    printField ("rendered", juce::String (options.seconds, 2) + " s at " + juce::String (options.bpm, 1) + " BPM, "
+                                + juce::String ((int) options.sampleRate) + " Hz, blocks of " + juce::String (options.blockSize));
+    printField ("peak", decibels (stats.peak));
+    printField ("rms", decibels (stats.rms()));
+    printField ("non-finite", juce::String (stats.nonFinite));
+    printField ("midi", juce::String (notesSent) + " events sent, " + (midiFault.isEmpty() ? "returned unchanged" : "changed"));
+    if (options.outFile != juce::File())
+        printField ("wrote", options.outFile.getFullPathName());
+
+    if (stats.nonFinite > 0)
+        failures.add (juce::String (stats.nonFinite) + " output samples are not finite");
+    if (midiFault.isNotEmpty())
+        failures.add (midiFault);
+}
+
+//==============================================================================
+/** A value on the parameter's own grid that differs from its default, so a restore is visible. */
+float variedValue (const juce::AudioProcessorParameter& parameter, int index)
+{
+    const float defaultValue = parameter.getDefaultValue();
+    const int steps = parameter.getNumSteps();
+    if (parameter.isDiscrete() && steps >= 2 && steps < 1000)
+    {
+        const int defaultStep = juce::roundToInt (defaultValue * (float) (steps - 1));
+        return (float) ((defaultStep + 1 + index % (steps - 1)) % steps) / (float) (steps - 1);
+    }
+    return std::fmod (defaultValue + 0.25f + 0.05f * (float) (index % 7), 1.0f);
+}
+
+/** Sets every parameter away from its default and plays one block so the processor takes them. */
+void varyParameters (juce::AudioPluginInstance& instance, const Options& options)
+{
+    const auto parameters = ownParameters (instance);
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->setValueNotifyingHost (variedValue (*parameters[i], i));
+
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+    juce::AudioBuffer<float> buffer (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+                                     options.blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+    instance.releaseResources();
+}
+
+juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const size_t common = std::min (a.getSize(), b.getSize());
+    size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    return juce::String (a.getSize()) + " and " + juce::String (b.getSize()) + " bytes, first difference at byte "
+         + juce::String ((juce::int64) i);
+}
+
+void compareParameters (juce::AudioPluginInstance& saved, juce::AudioPluginInstance& restored, Failures& failures)
+{
+    const auto a = ownParameters (saved), b = ownParameters (restored);
+    if (a.size() != b.size())
+    {
+        failures.add ("the restored instance has " + juce::String (b.size()) + " parameters, the saved one "
+                      + juce::String (a.size()));
+        return;
+    }
+    int mismatches = 0;
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const float x = a[i]->getValue(), y = b[i]->getValue();
+        if (std::abs (x - y) > 1.0e-5f)
+        {
+            if (++mismatches <= 5)
+                failures.add ("parameter " + a[i]->getName (64) + " restored as " + juce::String (y)
+                              + " (" + b[i]->getCurrentValueAsText() + "), saved as " + juce::String (x)
+                              + " (" + a[i]->getCurrentValueAsText() + ")");
+        }
+    }
+    if (mismatches > 5)
+        failures.add (juce::String (mismatches - 5) + " more parameters differ");
+}
+
+/** Saves the state, restores it into a fresh instance, saves again, and compares both. */
+void checkStateRoundTrip (juce::AudioPluginInstance& instance, const std::function<std::unique_ptr<juce::AudioPluginInstance>()>& createInstance,
+                          const Options& options, Failures& failures, Watchdog& watchdog)
+{
+    watchdog.setStage ("saving the state");
+    if (options.varyParams)
+        varyParameters (instance, options);
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+
+    watchdog.setStage ("creating a second instance");
+    auto fresh = createInstance();
+    if (fresh == nullptr)
+    {
+        failures.add ("could not create a second instance for the state check");
+        return;
+    }
+
+    watchdog.setStage ("restoring the state");
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock restored;
+    fresh->getStateInformation (restored);
+
+    const bool sameBlob = saved == restored;
+    if (! sameBlob)
+        failures.add ("the restored state differs from the saved one: " + firstDifference (saved, restored));
+    compareParameters (instance, *fresh, failures);
+    printField ("state", juce::String (saved.getSize()) + " bytes, " + (sameBlob ? "restored identically" : "changed by a restore"));
+
+    watchdog.setStage ("releasing the second instance");
+    fresh.reset();
+}
+
+//==============================================================================
+int runHost (const Options& options, Watchdog& watchdog)
+{
+    Failures failures;
+    printField ("bundle", options.bundle.getFullPathName());
+    if (! options.bundle.isDirectory() || ! options.bundle.hasFileExtension (".vst3"))
+    {
+        failures.add ("not a VST3 bundle folder (a folder named *.vst3): " + options.bundle.getFullPathName());
+        return exitCheckFailed;
+    }
+
+    watchdog.setStage ("checking the module's exports");
+    checkModuleExports (options.bundle, failures);
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    watchdog.setStage ("scanning the bundle");
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat scanner;
+    scanner.findAllTypesForFile (found, options.bundle.getFullPathName());
+    if (found.isEmpty())
+    {
+        failures.add ("no VST3 plug-in found in " + options.bundle.getFullPathName());
+        return exitCheckFailed;
+    }
+    if (found.size() > 1)
+        printField ("classes", juce::String (found.size()) + " plug-ins in the bundle; using the first");
+    const auto description = *found.getFirst();
+
+    auto createInstance = [&]
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (description, options.sampleRate, options.blockSize, error);
+        if (instance == nullptr)
+            failures.add ("cannot create the plug-in: " + (error.isEmpty() ? juce::String ("no reason given") : error));
+        return instance;
+    };
+
+    watchdog.setStage ("creating the plug-in");
+    auto instance = createInstance();
+    if (instance == nullptr)
+        return exitCheckFailed;
+
+    describePlugin (description, *instance, options, failures);
+
+    watchdog.setStage ("rendering");
+    render (*instance, options, failures);
+
+    if (options.checkState)
+        checkStateRoundTrip (*instance, createInstance, options, failures, watchdog);
+
+    watchdog.setStage ("releasing the plug-in");
+    instance.reset();
+    return failures.any() ? exitCheckFailed : exitOk;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << usageText;
+        return args.isEmpty() ? exitUsage : exitOk;
+    }
+
+    Options options;
+    if (const auto error = parseOptions (args, options); error.isNotEmpty())
+    {
+        std::cerr << "quillmoth_host: " << error << "\n" << usageText;
+        return exitUsage;
+    }
+
+    Watchdog watchdog (options.timeoutSeconds);
+    int result = exitOk;
+    {
+        // The host side needs a message thread; this one is it. Leaving the scope also unloads the
+        // module, which the watchdog still covers.
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = runHost (options, watchdog);
+        watchdog.setStage ("unloading the module");
+    }
+    std::cout << (result == exitOk ? "OK" : "FAILED") << std::endl;
+    return result;
+}
