@@ -2,9 +2,9 @@
 #include "engine/CancelFlag.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "library/AnalysisJob.h"
-#include "library/AudioFileOpening.h"
 #include "library/LibraryIndexRun.h"
 #include "library/PackFolderScan.h"
+#include "platform/FileStatus.h"
 
 namespace
 {
@@ -114,10 +114,11 @@ int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce
         }
 
         libraryStage = "reading file info";
-        if (! isRegularFile (file))
+        const auto stamp = regularFileStamp (file);
+        if (! stamp.has_value())
             continue;   // a FIFO, device or dangling link named like audio
-        const auto fileSize = file.getSize();
-        const auto modifiedMs = file.getLastModificationTime().toMilliseconds();
+        const auto fileSize = stamp->size;
+        const auto modifiedMs = stamp->modifiedMs;
 
         std::optional<IndexCacheEntry> cached;
         {

@@ -1,6 +1,7 @@
 #include "library/PackFolderScan.h"
 
-#include "platform/FileIdentity.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileStatus.h"
 
 #include <set>
 #include <vector>
@@ -19,9 +20,11 @@ std::optional<juce::Array<juce::File>> collectPackFiles (const juce::File& folde
     if (! folder.isDirectory())
         return files;
 
-    auto openFolder = [] (const juce::File& dir)
+    struct OpenFolder
     {
-        return juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories);
+        juce::File folder;
+        std::vector<DirectoryListingEntry> entries;
+        size_t next = 0;
     };
 
     std::set<FileIdentity> enteredFolders;
@@ -29,32 +32,33 @@ std::optional<juce::Array<juce::File>> collectPackFiles (const juce::File& folde
         enteredFolders.insert (*id);
 
     // An explicit stack: a deep tree must not exhaust the thread's stack.
-    std::vector<juce::RangedDirectoryIterator> stack;
-    stack.push_back (openFolder (folder));
-    const juce::RangedDirectoryIterator end;
+    std::vector<OpenFolder> stack;
+    stack.push_back ({ folder, listDirectory (folder) });
 
     while (! stack.empty())
     {
-        auto& it = stack.back();
-        if (it == end)
+        auto& top = stack.back();
+        if (top.next >= top.entries.size())
         {
             stack.pop_back();
             continue;
         }
-        const auto entry = *it;
-        ++it;
+        const auto& entry = top.entries[top.next++];
 
         if (shouldStop())
             return std::nullopt;
 
-        const auto& file = entry.getFile();
-        if (entry.isDirectory())
+        // Other kinds (FIFOs, devices, dangling links) are never audio files.
+        // Not getChildFile: a name such as "~x.wav" or "..x" must stay a plain child name.
+        const auto file = juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (top.folder.getFullPathName())
+                                                                     + juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size()));
+        if (entry.kind == DirectoryListingEntry::Kind::folder)
         {
             const auto id = fileIdentity (file);
             if (id.has_value() && enteredFolders.insert (*id).second)
-                stack.push_back (openFolder (file));
+                stack.push_back ({ file, listDirectory (file) });
         }
-        else if (isIndexableAudioPath (file))
+        else if (entry.kind == DirectoryListingEntry::Kind::file && isIndexableAudioPath (file))
         {
             files.add (file);
         }

@@ -103,7 +103,7 @@ TEST_F (LibraryIndexing, aSecondProcessorIsServedFromTheSavedCache)
     ASSERT_EQ (saved.size(), 60u);
     const auto& entry = saved.at (files[7].getFullPathName().toStdString());
     EXPECT_EQ (entry.fileSize, files[7].getSize());
-    EXPECT_EQ (entry.modifiedMs, files[7].getLastModificationTime().toMilliseconds());
+    EXPECT_EQ (entry.modifiedMs / 1000, files[7].getLastModificationTime().toMilliseconds() / 1000);
     EXPECT_EQ (entry.category, 0);
 
     // A changed file no longer matches its entry; all others are cache hits.

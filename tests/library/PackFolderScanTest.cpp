@@ -24,6 +24,7 @@ TEST (PackFolderScan, keepsAudioNamesAndSkipsTheRest)
     const Case cases[] = {
         { "Kick.WAV", true }, { "a.wave", true }, { "b.aif", true }, { "c.aiff", true }, { "d.aifc", true },
         { "e.flac", true }, { "f.ogg", true }, { "sub/deeper/g.wav", true }, { ".hidden.wav", true },
+        { "...wav", true },
         { "._Kick.wav", false }, { "__MACOSX/Kick.wav", false }, { "x/__MACOSX/y/Kick.wav", false },
         { "song.mp3", false }, { "notes.txt", false }, { "wav", false }, { "Kick.wav.asd", false },
         { "._", false },
@@ -32,11 +33,16 @@ TEST (PackFolderScan, keepsAudioNamesAndSkipsTheRest)
     for (const auto& c : cases)
         pack.addFiles ({ c.path });
 
+    // A leading '~' is part of the name here, not the home folder.
+    const auto tilde = juce::File::createFileWithoutCheckingPath (pack.get().getFullPathName() + "/~Kick.wav");
+    ASSERT_TRUE (tilde.replaceWithText ("x"));
+
     const auto files = collectPackFiles (pack.get(), neverStop);
     ASSERT_TRUE (files.has_value());
     const auto names = relativeNames (*files, pack.get());
     for (const auto& c : cases)
         EXPECT_EQ (names.contains (c.path), c.kept) << c.path;
+    EXPECT_TRUE (files->contains (tilde));
 }
 
 TEST (PackFolderScan, followsLinksButEntersEveryFolderOnce)

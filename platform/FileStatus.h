@@ -17,3 +17,14 @@ struct FileIdentity
 
 /** The identity of the object a path leads to (links followed); empty when it cannot be read. */
 std::optional<FileIdentity> fileIdentity (const juce::File& file);
+
+/** Size and last modification of a regular file, as one consistent reading. */
+struct FileStamp
+{
+    juce::int64 size = 0;
+    juce::int64 modifiedMs = 0;     // milliseconds since 1970-01-01 UTC
+};
+
+/** The stamp of a regular file (links followed); empty for anything else (folder, FIFO, device,
+    dangling link) or when it cannot be read. One system call, for walks over many files. */
+std::optional<FileStamp> regularFileStamp (const juce::File& file);
