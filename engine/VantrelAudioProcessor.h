@@ -88,6 +88,12 @@ public:
         laneLock and publishes afterwards. */
     void updateLaneAutoTranspose (int lane);
 
+    /** Draws a new step pattern for a lane in the current groove style. Caller holds laneLock. */
+    void generateLanePattern (int lane, juce::Random& random = juce::Random::getSystemRandom());
+
+    /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
+    void enforceKickPattern (int lane);
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
@@ -165,6 +171,8 @@ public:
     std::atomic<uint32_t> completedSerial { 0 };   // released after publishing the request's result
     std::atomic<uint32_t> requestSerial { 0 };
     std::atomic<uint32_t> pendingLaneMask { 0 };
+    std::atomic<int32_t> grooveStyle { 0 };
+    std::atomic<bool> grooveFills { false };
 
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;
