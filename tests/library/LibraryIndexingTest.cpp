@@ -15,8 +15,8 @@ protected:
     void SetUp() override { clearLibraryFiles(); }
     void TearDown() override
     {
+        clearLibraryFiles();   // waits for the last write, which may still call the hook
         IndexCacheWriter::beforeWriteHookForTesting() = nullptr;
-        clearLibraryFiles();
     }
 };
 
