@@ -11,6 +11,7 @@
 #include "library/IndexCacheFile.h"
 #include "library/LibraryEntry.h"
 #include "library/LibraryJobQueue.h"
+#include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -133,6 +137,22 @@ public:
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
+    //==============================================================================
+    // Sample analysis and loading.
+
+    using SharedPreparedSample = std::shared_ptr<const PreparedSample>;
+
+    /** The audio category of a library file, decoded with this processor's formats. */
+    SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
+
+    /** Decodes a file and prepares it for a lane: a loop conformed to its bars and put on the
+        grid, a drum one-shot cut from its attack, other one-shots freed of leading silence, all
+        normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
+        was prepared for the same category and whole host tempo. Empty on failure (logged).
+        Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
+    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
+
+    //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 
@@ -202,6 +222,15 @@ protected:
 
     /** A copy of the library worker's queue, front first. */
     std::vector<LibraryJob> queuedLibraryJobs() const;
+
+    // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
+    // which is never held together with laneLock.
+    std::map<juce::String, SharedPreparedSample> sampleCache;
+    juce::StringArray sampleCacheOrder;
+    std::mutex sampleCacheMutex;
+
+    /** The loop verdict of the library row for a file, when the library lists it. */
+    std::optional<bool> libraryLoopFlagFor (const juce::File& file);
 
 private:
     void applyLaneDefaults();

@@ -1,14 +1,14 @@
 #include "library/LibraryFileAnalyser.h"
 
+#include "library/CategoryDecision.h"
 #include "library/LoopDetection.h"
-#include "library/NameClassification.h"
 
 namespace
 {
 LibraryFileAnalyser realAnalyser()
 {
     return { [] (juce::AudioFormatManager& formats, const juce::File& file) { return isLoopFile (formats, file); },
-             [] (juce::AudioFormatManager&, const juce::File& file, bool) { return categoryFromPath (file); } };
+             [] (juce::AudioFormatManager& formats, const juce::File& file, bool isLoop) { return analyseFileCategory (formats, file, isLoop); } };
 }
 } // namespace
 

@@ -104,6 +104,17 @@ int32_t VantrelAudioProcessor::getLibraryFileCount() const
     return (int32_t) libraryEntries.size();
 }
 
+std::optional<bool> VantrelAudioProcessor::libraryLoopFlagFor (const juce::File& file)
+{
+    const juce::ScopedLock lock (laneLock);
+    if (libraryPaths.count (file.getFullPathName().toStdString()) == 0)
+        return std::nullopt;
+    for (const auto& row : libraryEntries)
+        if (row.file == file)
+            return row.isLoop;
+    return std::nullopt;
+}
+
 void VantrelAudioProcessor::removePack (int32_t packIndex)
 {
     {
