@@ -69,6 +69,10 @@ TEST_F (LibraryIndexing, aTreeBecomesOneRowPerAcceptedFileOwnedByTheFirstPack)
         EXPECT_EQ (row.packIndex, 0) << e.path;
     }
 
+    EXPECT_EQ (processor.loopFlagFor (juce::File (at ("Loops/Bass Loop 120.wav"))), std::optional<bool> (true));
+    EXPECT_EQ (processor.loopFlagFor (juce::File (at ("Kick 01.WAV"))), std::optional<bool> (false));
+    EXPECT_EQ (processor.loopFlagFor (juce::File (at ("notes.txt"))), std::nullopt);
+
     const auto log = readLogLines();
     EXPECT_GE (findLogLine (log, "index start pack=0  " + outer.get().getFullPathName()), 0);
     EXPECT_GE (findLogLine (log, "index done pack=0 newFiles=6 total=6"), 0);

@@ -34,6 +34,8 @@ public:
         return scopesVersion;
     }
 
+    std::optional<bool> loopFlagFor (const juce::File& file) { return libraryLoopFlagFor (file); }
+
     IndexCacheMap indexCacheCopy() const
     {
         const std::lock_guard<std::mutex> lock (indexCacheMutex);
