@@ -81,7 +81,14 @@ void IndexCacheWriter::save (std::string text)
         state.waitingText.reset();   // older than this text
     }
 
-    pinModuleInMemory();
+    // A detached writer may outlive the processor; without a pinned module it could run code
+    // that has been unloaded, so then the text is written here instead.
+    if (! pinModuleInMemory())
+    {
+        runWriter (std::move (owned));
+        return;
+    }
+
     try
     {
         std::thread ([t = owned.get()] { runWriter (std::unique_ptr<std::string> (t)); }).detach();

@@ -24,7 +24,7 @@ juce::String LibraryReport::toText() const
          << "\n";
     for (int code = 0; code < categoryCount; ++code)
         if (counts[(size_t) code] > 0)
-            text << juce::String (categoryDisplayName (code)).paddedRight (' ', nameColumnWidth) << counts[(size_t) code] << "\n";
+            text << categoryDisplayName (code).paddedRight (' ', nameColumnWidth) << counts[(size_t) code] << "\n";
     text << "\n"
          << "NOT IDENTIFIED (unreadable, silent or damaged files): " << notIdentified << "\n";
     for (const auto& path : listedPaths)
