@@ -12,6 +12,9 @@
 #include "generation/GenerationHistory.h"
 #include "generation/SharedRandom.h"
 #include "generation/TempoWatch.h"
+#include "library/IndexCacheFile.h"
+#include "library/LibraryEntry.h"
+#include "library/LibraryJobQueue.h"
 #include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,8 +28,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+struct LibraryIndexRun;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor
@@ -54,7 +61,7 @@ public:
     VantrelAudioProcessor();
     ~VantrelAudioProcessor() override;
 
-    //=======================================================================
+    //==============================================================================
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     using AudioProcessor::processBlock;
@@ -78,7 +85,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    //=======================================================================
+    //==============================================================================
     /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
     void publishSnapshot();
 
@@ -109,7 +116,7 @@ public:
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
-    //=======================================================================
+    //==============================================================================
     // Host parameters: six per lane, all of the lane's STEREO effect.
     static constexpr int stereoParameterSlots = 9;   // [0] on switch, [r + 1] STEREO row r
 
@@ -118,14 +125,34 @@ public:
     void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
 
-    //=======================================================================
+    //==============================================================================
+    // Sample library: packs and their selection, the library rows, the index cache and report.
+    void addPack (const juce::File& folder, bool userRequest);
+    int32_t findOrAddPack (const juce::File& folder);
+    void removePack (int32_t packIndex);
+    void prioritisePackJob (int32_t packIndex);
+    void setScopes (const std::vector<int32_t>& packIndices);
+    void setScope (int32_t packIndex);
+    std::vector<int32_t> getScopes() const;
+    int32_t getScope() const;
+    juce::StringArray getPackNames() const;
+    int32_t getLibraryFileCount() const;
+    void saveGlobalLibrary();
+    void loadGlobalLibrary();
+    int32_t addPackNow (const juce::File& folder);
+    int32_t indexLibraryFolder (int32_t packIndex, const juce::File& folder);
+    void loadIndexCache();
+    void saveIndexCache();
+    void writeLibraryReport();
+
+    //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
     bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
 
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
-    //=======================================================================
+    //==============================================================================
     // Sample analysis and loading.
 
     using SharedPreparedSample = std::shared_ptr<const PreparedSample>;
@@ -140,7 +167,7 @@ public:
         Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
     SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
 
-    //=======================================================================
+    //==============================================================================
     // Groove generation. Requests come from the editor; the work runs on the generation worker.
 
     /** GENERATE ALL: every lane not on HOLD gets a new loop and pattern. */
@@ -162,7 +189,7 @@ public:
     /** Test seam: makes the generation draws repeatable. */
     void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
 
-    //=======================================================================
+    //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 
@@ -232,6 +259,24 @@ protected:
     /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
     void applyGrooveSettings();
 
+    // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
+    std::vector<juce::File> packFolders;
+    std::set<int32_t> removedPacks;
+    juce::StringArray removedPackPaths;
+    std::set<int32_t> scopes;
+    int32_t scopesVersion = 0;
+    std::vector<LibraryEntry> libraryEntries;
+    std::unordered_set<std::string> libraryPaths;
+    bool isLivePack (int32_t packIndex) const;
+
+    // Index cache, guarded by indexCacheMutex (never held with laneLock or libraryMutex).
+    mutable std::mutex indexCacheMutex;
+    IndexCacheMap indexCache;
+    bool indexCacheLoaded = false;
+
+    /** A copy of the library worker's queue, front first. */
+    std::vector<LibraryJob> queuedLibraryJobs() const;
+
     // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
     // which is never held together with laneLock.
     std::map<juce::String, SharedPreparedSample> sampleCache;
@@ -250,6 +295,9 @@ private:
     void runLibraryWorker();
     bool libraryWorkerHasWork() const;
     void markLibraryWorkerFinished();
+    void runLibraryJob (const LibraryJob& job);
+    void flushLibraryEntries (LibraryIndexRun& run);
+    void runAnalysisBatch (LibraryIndexRun& run);
     void generationWorkerLoop();
     bool takeGenerationRequest (int32_t& request, uint32_t& serial);
     void runGenerationRequest (int32_t request);
@@ -281,6 +329,8 @@ private:
     std::thread libraryThread;
     mutable std::mutex libraryMutex;
     std::condition_variable libraryCondition;
+    LibraryJobQueue libraryJobs;                        // guarded by libraryMutex
+    std::atomic<bool> libraryListUnreadable { false };  // keep the unreadable file before overwriting it
     std::thread generationThread;
     std::mutex generationMutex;
     std::condition_variable generationCondition;
