@@ -9,6 +9,7 @@
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
+#include "generation/CandidateLists.h"
 #include "generation/GenerationHistory.h"
 #include "generation/SharedRandom.h"
 #include "generation/TempoWatch.h"
@@ -258,6 +259,15 @@ protected:
 
     /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
     void applyGrooveSettings();
+
+    /** The loops of the selected packs that fit a lane. Caller holds laneLock. */
+    CandidateLists buildCandidateLists (int lane, const juce::String& currentPath, const juce::StringArray& usedPaths);
+
+    /** The lane plays a file of a pack that is not selected. Caller holds laneLock. */
+    bool laneSampleOutsideScope (int lane) const;
+
+    /** Takes a lane's sample away when the selected packs have nothing for it. Caller holds laneLock. */
+    void emptyLane (int lane);
 
     // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
     std::vector<juce::File> packFolders;

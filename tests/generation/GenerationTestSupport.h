@@ -43,6 +43,28 @@ public:
         return generationRedo.size();
     }
 
+    /** Replaces the library tables: pack folders, rows and selected packs. */
+    void setLibrary (std::vector<juce::File> folders, std::vector<LibraryEntry> rows, std::set<int32_t> selected)
+    {
+        const juce::ScopedLock lock (laneLock);
+        packFolders = std::move (folders);
+        libraryEntries = std::move (rows);
+        scopes = std::move (selected);
+        ++scopesVersion;
+    }
+
+    bool outsideScope (int lane)
+    {
+        const juce::ScopedLock lock (laneLock);
+        return laneSampleOutsideScope (lane);
+    }
+
+    void empty (int lane)
+    {
+        const juce::ScopedLock lock (laneLock);
+        emptyLane (lane);
+    }
+
     void drawGrooveStyle() { pickGrooveStyle(); }
     void applyGrooveSettingsNow() { applyGrooveSettings(); }
 

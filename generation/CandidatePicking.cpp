@@ -1,0 +1,72 @@
+#include "engine/VantrelAudioProcessor.h"
+
+#include "generation/CandidateLists.h"
+#include "generation/LaneContentHistory.h"
+
+CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce::String& currentPath,
+                                                           const juce::StringArray& usedPaths)
+{
+    CandidateLists lists;
+    if (! isValidLane (lane))
+        return lists;
+
+    const auto& state = lanes[(size_t) lane];
+    CandidateQuery query { libraryEntries, scopes, lists };
+    query.laneType = state.category >= 0 ? state.category : lane;
+    query.wantedSubtype = state.subtype;
+    query.restrictToPacks = ! scopes.empty();
+    query.currentPath = currentPath;
+    query.usedPaths = usedPaths;
+    query.collectWithFallback();
+    return lists;
+}
+
+bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
+{
+    if (! isValidLane (lane))
+        return false;
+    const auto& state = lanes[(size_t) lane];
+    if (scopes.empty() || state.playBuffer == nullptr || state.samplePath.isEmpty())
+        return false;
+
+    for (const auto& row : libraryEntries)
+        if (row.file.getFullPathName() == state.samplePath)
+            return scopes.count (row.packIndex) == 0;
+
+    const auto file = juce::File::createFileWithoutCheckingPath (state.samplePath);
+    for (size_t i = 0; i < packFolders.size(); ++i)
+        if (file.isAChildOf (packFolders[i]))
+            return scopes.count ((int32_t) i) == 0;
+
+    return false;
+}
+
+void VantrelAudioProcessor::emptyLane (int lane)
+{
+    if (! isValidLane (lane))
+        return;
+    auto& state = lanes[(size_t) lane];
+
+    if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1)
+        pushLaneContentHistory (state);
+
+    bumpCounter (state.restartCounter);
+    state.playBuffer.reset();
+    state.sourceBuffer.reset();
+    state.prepared.reset();
+    state.renderSemitones = 0.0;
+    state.renderBpm = 0.0;
+    bumpCounter (state.renderSerial);
+
+    clearLaneEditState (state);
+
+    state.overviewMin.fill (0.0f);
+    state.overviewMax.fill (0.0f);
+    state.isLoop = false;
+    state.trimStart = 0.0f;
+    state.trimEnd = 1.0f;
+    state.name.clear();
+    state.samplePath.clear();
+
+    writeLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
+}
