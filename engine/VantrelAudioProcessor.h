@@ -8,6 +8,7 @@
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
+#include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -106,6 +107,13 @@ public:
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
+    //==============================================================================
+    // Sample analysis and loading.
+
+    /** The audio category of a library file, decoded with this processor's formats. */
+    SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
+
+    //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 

@@ -56,6 +56,8 @@ const KeywordList snareWords { "sd" };
 const KeywordList snareBlockingClapStems { "clap", "clp" };
 const KeywordList openHatStems { "openhat", "ohat" };
 const KeywordList openHatWords { "ohh", "oh", "open" };
+const KeywordList closedHatStems { "closed", "closedhat", "chat" };
+const KeywordList closedHatWords { "chh", "ch", "closed" };
 const KeywordList shakerStems { "shaker", "maraca", "cabasa" };
 const KeywordList shakerWords { "shak" };
 const KeywordList subBassStems { "subbass" };

@@ -53,6 +53,8 @@ extern const KeywordList snareWords;
 extern const KeywordList snareBlockingClapStems;
 extern const KeywordList openHatStems;
 extern const KeywordList openHatWords;
+extern const KeywordList closedHatStems;
+extern const KeywordList closedHatWords;
 extern const KeywordList shakerStems;
 extern const KeywordList shakerWords;
 extern const KeywordList subBassStems;

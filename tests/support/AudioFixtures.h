@@ -1,0 +1,134 @@
+#pragma once
+
+// Audio files that tests write for themselves: WAV fixtures of any width, and files with lying
+// headers, all inside a private temp folder that is removed afterwards.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+namespace fixtures
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** A fresh folder under the temp directory, deleted with the object. */
+class TempFolder
+{
+public:
+    explicit TempFolder (const juce::String& prefix)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, ""))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& relativePath) const
+    {
+        auto f = folder.getChildFile (relativePath);
+        f.getParentDirectory().createDirectory();
+        return f;
+    }
+
+    const juce::File& root() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+inline juce::AudioBuffer<float> bufferOf (const std::vector<float>& left, const std::vector<float>* right = nullptr)
+{
+    juce::AudioBuffer<float> b (right != nullptr ? 2 : 1, (int) left.size());
+    b.copyFrom (0, 0, left.data(), (int) left.size());
+    if (right != nullptr)
+        b.copyFrom (1, 0, right->data(), (int) right->size());
+    return b;
+}
+
+/** Writes a WAV file; 32 bits means float samples. */
+inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto out = std::make_unique<juce::FileOutputStream> (file);
+    if (out->failedToOpen())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    out.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+inline bool writeWav (const juce::File& file, const std::vector<float>& mono, double rate, int bits = 24)
+{
+    return writeWav (file, bufferOf (mono), rate, bits);
+}
+
+/** A 16-bit PCM WAV header with any rate, channel count and data size, followed by
+    payloadBytes zero bytes: a file whose header says what it likes. */
+inline void writeWavHeader (const juce::File& file, juce::uint32 rate, int channels, juce::uint32 dataBytes,
+                            size_t payloadBytes)
+{
+    juce::MemoryOutputStream m;
+    m.write ("RIFF", 4); m.writeInt ((int) (36 + payloadBytes)); m.write ("WAVE", 4);
+    m.write ("fmt ", 4); m.writeInt (16);
+    m.writeShort (1); m.writeShort ((short) channels); m.writeInt ((int) rate);
+    m.writeInt ((int) (rate * (juce::uint32) channels * 2)); m.writeShort ((short) (channels * 2)); m.writeShort (16);
+    m.write ("data", 4); m.writeInt ((int) dataBytes);
+    for (size_t i = 0; i < payloadBytes; ++i)
+        m.writeByte (0);
+    file.replaceWithData (m.getData(), m.getDataSize());
+}
+
+/** Keeps the first 'bytes' bytes of a file: a download that broke off. */
+inline void truncateFile (const juce::File& file, size_t bytes)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    data.setSize (std::min (bytes, data.getSize()));
+    file.replaceWithData (data.getData(), data.getSize());
+}
+
+/** A low sine that falls in pitch and dies away: a synthetic kick. */
+inline std::vector<float> kick (double rate, double seconds = 0.5, float amplitude = 0.9f)
+{
+    std::vector<float> x ((size_t) (seconds * rate), 0.0f);
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / rate;
+        x[i] = amplitude * (float) (std::sin (phase) * std::exp (-t / 0.1));
+    }
+    return x;
+}
+
+/** White noise that dies away with the given time constant: a hat or a shaker. */
+inline std::vector<float> noiseBurst (double rate, double seconds, double decaySec, float amplitude = 0.5f)
+{
+    juce::Random random (5);
+    std::vector<float> x ((size_t) (seconds * rate), 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = amplitude * (float) ((random.nextDouble() * 2.0 - 1.0) * std::exp (-(double) i / rate / decaySec));
+    return x;
+}
+
+/** A steady sine. */
+inline std::vector<float> tone (double rate, double seconds, double hz, float amplitude = 0.5f)
+{
+    std::vector<float> x ((size_t) (seconds * rate), 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = amplitude * (float) std::sin (twoPi * hz * (double) i / rate);
+    return x;
+}
+
+/** leading zeros, then the signal. */
+inline std::vector<float> afterSilence (double rate, double silenceSec, std::vector<float> x)
+{
+    x.insert (x.begin(), (size_t) std::llround (silenceSec * rate), 0.0f);
+    return x;
+}
+} // namespace fixtures
