@@ -114,6 +114,16 @@ public:
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
 
     //==============================================================================
+    // Loop vetting and lane loop rendering.
+
+    /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
+        lane's semitones plus its automatic transpose, and logged. Empty when nothing was rendered
+        or the thread's job was cancelled; semisOut and bpmOut then are 0. Takes laneLock briefly;
+        safe on several threads at once; never throws. */
+    SharedAudioBuffer renderLoopForLane (int lane, std::shared_ptr<const PreparedSample> prepared,
+                                         double& semisOut, double& bpmOut, bool forGeneration);
+
+    //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 
@@ -154,6 +164,8 @@ public:
     std::atomic<uint32_t> pendingLaneMask { 0 };
     std::atomic<int32_t> grooveStyle { 0 };
     std::atomic<bool> grooveFills { false };
+    std::atomic<bool> generationRendering { false };   // loop renders anticipate generation's tuning reset
+    std::atomic<float> prefetchSwing { -1.0f };        // swing of the running pre-load; -1 when none
 
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;

@@ -11,4 +11,12 @@ public:
         const juce::ScopedLock lock (laneLock);
         return lanes[(size_t) lane];
     }
+
+    /** Changes a lane record under the lock, as an accessor would. */
+    template <typename Edit>
+    void editLane (int lane, Edit&& edit)
+    {
+        const juce::ScopedLock lock (laneLock);
+        edit (lanes[(size_t) lane]);
+    }
 };
