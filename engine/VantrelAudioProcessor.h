@@ -17,7 +17,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -110,8 +113,17 @@ public:
     //==============================================================================
     // Sample analysis and loading.
 
+    using SharedPreparedSample = std::shared_ptr<const PreparedSample>;
+
     /** The audio category of a library file, decoded with this processor's formats. */
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
+
+    /** Decodes a file and prepares it for a lane: a loop conformed to its bars and put on the
+        grid, a drum one-shot cut from its attack, other one-shots freed of leading silence, all
+        normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
+        was prepared for the same category and whole host tempo. Empty on failure (logged).
+        Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
+    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
 
     //==============================================================================
     // Loop vetting and lane loop rendering.
@@ -177,6 +189,15 @@ protected:
     int32_t structureCounter = 0;
     int32_t sequencerCounter = 0;
     std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+
+    // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
+    // which is never held together with laneLock.
+    std::map<juce::String, SharedPreparedSample> sampleCache;
+    juce::StringArray sampleCacheOrder;
+    std::mutex sampleCacheMutex;
+
+    /** The loop verdict of the library row for a file, when the library lists it. */
+    std::optional<bool> libraryLoopFlagFor (const juce::File& file);
 
 private:
     void applyLaneDefaults();

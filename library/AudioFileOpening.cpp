@@ -2,6 +2,7 @@
 
 #include "library/OpusAudioFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -47,6 +48,20 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatMan
     if (reader != nullptr && ! hasPlausibleHeader (*reader))
         reader.reset();
     return reader;
+}
+
+bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+
+    if (format != "WAV file" && format != "AIFF file")
+        return false;
+
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8);
+    const auto frames = std::max<juce::int64> (reader.lengthInSamples, 0);
+
+    // Compared by division, so that no product of header values can overflow.
+    return frames > file.getSize() / std::max<juce::int64> (bytesPerFrame, 1);
 }
 
 void registerSampleFormats (juce::AudioFormatManager& formats)

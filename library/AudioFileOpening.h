@@ -28,5 +28,9 @@ bool hasPlausibleHeader (const juce::AudioFormatReader& reader);
 */
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatManager& formats, const juce::File& file);
 
+/** True when an uncompressed reader (WAV, AIFF) claims more sample data than the whole file
+    holds: a truncated download or a lying header, which the readers would pad with silence. */
+bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, const juce::File& file);
+
 /** Registers JUCE's basic formats, its MP3 decoder and our Opus reader. */
 void registerSampleFormats (juce::AudioFormatManager& formats);

@@ -1,8 +1,316 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "library/AnalysisNumerics.h"
+#include "library/AudioFileOpening.h"
+#include "library/BarFitting.h"
 #include "library/CategoryDecision.h"
+#include "library/KeyDetection.h"
+#include "library/NameClassification.h"
+#include "library/OnsetDetection.h"
+#include "library/SamplePreparation.h"
+#include "library/WaveOverview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace AnalysisNumerics;
+using namespace SamplePreparation;
+
+namespace
+{
+using Log = std::function<void (const juce::String&)>;
+using PreparedSample = VantrelAudioProcessor::PreparedSample;
+
+struct DecodedAudio
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+};
+
+/** Turns 32-bit fixed-point samples, left in a float buffer, into floats. */
+void convertFixedPointFrames (juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr float scale = 1.0f / (float) 0x7fffffff;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            int32_t fixed;
+            std::memcpy (&fixed, data + i, sizeof (fixed));
+            data[i] = (float) fixed * scale;
+        }
+    }
+}
+
+/** Reads the whole file, at most two channels, or logs why not. Every count comes from the
+    header, so each is checked before anything is allocated from it. */
+std::optional<DecodedAudio> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                              const std::atomic<bool>& abortRequested, const Log& log)
+{
+    const auto path = file.getFullPathName();
+    const auto reader = createAudioReader (formats, file);
+
+    if (reader == nullptr)
+    {
+        log ("LOAD FAIL (no reader for this file): " + path);
+        return {};
+    }
+
+    const auto length = reader->lengthInSamples;
+    const auto format = reader->getFormatName();
+
+    if (length < 1 || length > AudioHeaderLimits::maxFrames)
+    {
+        log ("LOAD FAIL (length " + juce::String (length) + " frames, format " + format + "): " + path);
+        return {};
+    }
+
+    auto decodeError = [&] { log ("LOAD FAIL (decode error, format " + format + "): " + path); };
+
+    // The readers would pad the missing part with silence and call the read a success.
+    if (claimsMoreThanFileHolds (*reader, file))
+    {
+        decodeError();
+        return {};
+    }
+
+    DecodedAudio decoded;
+    decoded.sampleRate = reader->sampleRate;
+    const int channels = (int) std::clamp<unsigned int> (reader->numChannels, 1, 2);
+    decoded.audio.setSize (channels, (int) length, false, true);   // zeroed: a failed read may stop anywhere
+
+    if (abortRequested.load())
+        return {};
+
+    if (! reader->read (&decoded.audio, 0, (int) length, 0, true, true))
+    {
+        const int got = decodedFrameCount (decoded.audio);
+        const auto least = truncToInt64 (std::max (reader->sampleRate, 1.0) * shortestShortReadSec);
+
+        if (! allowsShortRead (file) || got < least)
+        {
+            decodeError();
+            return {};
+        }
+
+        log ("LOAD short read accepted (" + juce::String (got) + " of " + juce::String (length) + " frames): "
+             + file.getFileName());
+        decoded.audio.setSize (channels, got, true);
+
+        // A failed read skips the reader's own conversion of fixed-point data.
+        if (! reader->usesFloatingPointData)
+            convertFixedPointFrames (decoded.audio);
+    }
+
+    replaceNonFiniteSamples (decoded.audio);
+    return decoded;
+}
+
+bool nameHasLoopMarker (const juce::String& lowerCaseName)
+{
+    const auto utf8 = lowerCaseName.toStdString();
+    return std::any_of (NameKeywords::loopFileMarkers.begin(), NameKeywords::loopFileMarkers.end(),
+                        [&utf8] (std::string_view marker) { return utf8.find (marker) != std::string::npos; });
+}
+
+double preferredTempo (double hostBpm)
+{
+    return std::clamp (std::isfinite (hostBpm) ? hostBpm : fallbackHostBpm, minHostBpm, maxHostBpm);
+}
+
+/** Refines the tempo, conforms the loop to whole bars and rotates it onto the sixteenth grid;
+    returns the loop's tempo. */
+double prepareLoop (juce::AudioBuffer<float>& audio, double sampleRate, const BarFit& fit, const juce::File& file,
+                    const Log& log)
+{
+    const double rate = std::max (sampleRate, 1.0);
+    const double durationSec = audio.getNumSamples() / rate;
+    double bpm = fit.bpm;
+    double nominalSec = fit.nominalSec;
+
+    if (nominalSec <= 0.0 && durationSec >= shortestRefinedLoopSec && fit.bars >= fewestRefinedBars)
+    {
+        const auto mono = mixToMono (audio);
+        const double refined = refineBpm (mono.data(), (int) mono.size(), sampleRate, fit.bpm);
+
+        if (refined > 0.0 && std::isfinite (refined))
+        {
+            log ("TEMPO refine " + file.getFileName() + "  bars=" + juce::String (fit.bars) + "  duration-bpm="
+                 + juce::String (fit.bpm, 2) + "  audio-bpm=" + juce::String (refined, 2));
+            nominalSec = secondsPerBarAtOneBpm * fit.bars / refined;
+        }
+    }
+
+    if (nominalSec > 0.0)
+    {
+        if (const int newLength = conformedLength (nominalSec, sampleRate, AudioHeaderLimits::maxFrames); newLength > 0)
+        {
+            audio = conformToLength (audio, newLength, sampleRate);
+            bpm = secondsPerBarAtOneBpm * fit.bars / (newLength / rate);
+        }
+    }
+
+    const auto mono = mixToMono (audio);
+    const auto& limits = gridOffsetLimitsForLoading;
+    const double offset = estimateGridOffset (mono.data(), (int) mono.size(), sampleRate, bpm,
+                                              limits.minSec, limits.maxSec, 0.0);
+    const auto shift = truncToInt64 (roundHalfAway (sampleRate * offset));
+
+    if (shift != 0)
+        rotateFrames (audio, shift);
+
+    return bpm;
+}
+
+bool isMelodicCategory (int category) noexcept
+{
+    return category == Category::bass || category == Category::synth || category == Category::vocal;
+}
+
+void copyKey (const KeyEstimate& key, PreparedSample& sample)
+{
+    sample.keyValid = key.valid;
+    sample.keyIsRootNote = key.isRootNote;
+    sample.keyMinor = key.minor;
+    sample.keyPitchClass = key.pitchClass;
+    sample.keyCents = key.cents;
+    sample.keyConfidence = key.confidence;
+}
+
+/** What the lane asks of a sample, copied out of the lane lock. */
+struct LaneRole
+{
+    int category = 0, subtype = 0;
+};
+
+/** Decides loop or one-shot, trims, aligns and normalises the decoded audio for its role. */
+std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce::File& file, LaneRole role,
+                                               double hostBpm, std::optional<bool> indexedLoop, const Log& log)
+{
+    auto& audio = decoded.audio;
+    const double fileRate = decoded.sampleRate;
+    const double durationSec = audio.getNumSamples() / std::max (fileRate, 1.0);
+
+    const auto name = (file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName()).toLowerCase();
+    const bool oneShot = isOneShotPath (file);
+    const bool loopHint = indexedLoop.value_or (! oneShot && nameHasLoopMarker (name));
+    const auto fit = fitBarsToDuration (durationSec, preferredTempo (hostBpm), bpmCandidatesFromName (name.toStdString()));
+    const bool fitLoop = fit.fromName && fit.nominalSec <= 0.0 && std::abs (fit.error) <= nameTempoTolerance
+                      && durationSec >= shortestNameFitLoopSec;
+    const bool isLoop = ! oneShot && (loopHint || fitLoop) && durationSec >= shortestLoopSec;
+
+    double bpm = 0.0;
+
+    if (isLoop)
+        bpm = prepareLoop (audio, fileRate, fit, file, log);
+    else if (role.category <= Category::hiHat)
+        audio = cutDrumWindow (audio, fileRate, drumWindowSeconds (role.category, role.subtype));
+    else
+        trimLeadingSilence (audio, fileRate);
+
+    normalisePeak (audio, peakTargetForCategory (role.category));
+
+    auto sample = std::make_shared<PreparedSample>();
+    sample->buffer = std::make_shared<juce::AudioBuffer<float>> (std::move (audio));
+    computeWaveOverview (*sample->buffer, sample->overviewMin, sample->overviewMax);
+    sample->sampleRate = fileRate;
+    sample->isLoop = isLoop;
+    sample->bars = fit.bars;
+    sample->bpm = bpm;
+    sample->fileName = file.getFileName();
+    sample->file = file;
+
+    if (isMelodicCategory (role.category))
+    {
+        const auto& prepared = *sample->buffer;
+        const float* channels[] = { prepared.getReadPointer (0),
+                                    prepared.getReadPointer (prepared.getNumChannels() > 1 ? 1 : 0) };
+        copyKey (detectKey (channels, prepared.getNumChannels(), prepared.getNumSamples(), fileRate, ! isLoop), *sample);
+    }
+
+    return sample;
+}
+} // namespace
 
 SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file, bool isLoop)
 {
     return analyseFileCategory (audioFormats, file, isLoop);
+}
+
+std::optional<bool> VantrelAudioProcessor::libraryLoopFlagFor (const juce::File&)
+{
+    // No library rows are kept yet, so no file has an indexed verdict.
+    return {};
+}
+
+VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file)
+{
+    if (! isValidLane (lane) || abortRequested.load())
+        return {};
+
+    const Log log = [this] (const juce::String& line) { writeLog (line); };
+
+    try
+    {
+        LaneRole role;
+        {
+            const juce::ScopedLock lock (laneLock);
+            role.category = lanes[(size_t) lane].category;
+            role.subtype = lanes[(size_t) lane].subtype;
+        }
+        if (role.category < 0)
+            role.category = lane;
+
+        const auto key = sampleCacheKey (role.category, role.subtype, hostBpm.load(), file);
+        {
+            const std::lock_guard<std::mutex> lock (sampleCacheMutex);
+            if (const auto hit = sampleCache.find (key); hit != sampleCache.end())
+                return hit->second;
+        }
+
+        auto decoded = decodeSampleFile (audioFormats, file, abortRequested, log);
+
+        if (! decoded)
+            return {};
+
+        SharedPreparedSample sample = prepareSample (std::move (*decoded), file, role, hostBpm.load(),
+                                                     libraryLoopFlagFor (file), log);
+        SharedPreparedSample evicted;   // released after the mutex, not under it
+        {
+            const std::lock_guard<std::mutex> lock (sampleCacheMutex);
+
+            // A caller that prepared the same key meanwhile keeps its entry.
+            if (sampleCache.find (key) == sampleCache.end())
+            {
+                if ((int) sampleCache.size() >= cacheCapacity && ! sampleCacheOrder.isEmpty())
+                {
+                    if (const auto oldest = sampleCache.find (sampleCacheOrder[0]); oldest != sampleCache.end())
+                    {
+                        evicted = std::move (oldest->second);
+                        sampleCache.erase (oldest);
+                    }
+                    sampleCacheOrder.remove (0);
+                }
+
+                sampleCacheOrder.add (key);
+                sampleCache.emplace (key, sample);
+            }
+        }
+
+        return sample;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LOAD FAIL (error: " + juce::String (e.what()) + "): " + file.getFullPathName());
+    }
+    catch (...)
+    {
+        log ("LOAD FAIL (error): " + file.getFullPathName());
+    }
+
+    return {};
 }
