@@ -128,12 +128,18 @@ public:
     //==============================================================================
     // Loop vetting and lane loop rendering.
 
+    /** Loads a file for a lane and keeps it only when it is a loop fit for the lane: at least
+        1.4 s, hits on drum lanes, the lane type's sound rules, and under the strict rules also
+        the host tempo, the names and the category's sound. Empty when rejected or not loadable.
+        Takes laneLock briefly; safe on several threads at once. */
+    SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict);
+
     /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
         lane's semitones plus its automatic transpose, and logged. Empty when nothing was rendered
         or the thread's job was cancelled; semisOut and bpmOut then are 0. Takes laneLock briefly;
         safe on several threads at once; never throws. */
-    SharedAudioBuffer renderLoopForLane (int lane, std::shared_ptr<const PreparedSample> prepared,
-                                         double& semisOut, double& bpmOut, bool forGeneration);
+    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut, double& bpmOut,
+                                         bool forGeneration);
 
     //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */

@@ -155,8 +155,8 @@ void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prep
     }
 }
 
-SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, std::shared_ptr<const PreparedSample> prepared,
-                                                            double& semisOut, double& bpmOut, bool forGeneration)
+SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut,
+                                                            double& bpmOut, bool forGeneration)
 {
     semisOut = bpmOut = 0.0;
     try

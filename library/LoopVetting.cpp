@@ -158,3 +158,27 @@ bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, con
 
     return passesLaneTypeRule (prepared, measures, laneType);
 }
+
+VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::vetLoopCandidate (int lane, const juce::File& file, bool strict)
+{
+    try
+    {
+        auto prepared = loadPreparedSample (lane, file);
+        if (prepared == nullptr)
+            return {};
+
+        int laneType = lane, subtype = 0;
+        {
+            const juce::ScopedLock lock (laneLock);
+            const auto& state = lanes[(size_t) lane];
+            laneType = state.category < 0 ? lane : state.category;
+            subtype = state.subtype;
+        }
+
+        return vetPreparedLoop (*prepared, file, laneType, subtype, hostBpm.load(), strict) ? prepared : nullptr;
+    }
+    catch (...)
+    {
+        return {};
+    }
+}

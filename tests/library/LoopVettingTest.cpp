@@ -1,6 +1,7 @@
 #include "library/LoopVetting.h"
 
 #include "support/AudioFixtures.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,32 @@ TEST (VetPreparedLoop, bassNeedsAConfidentKeyAndLowSound)
         EXPECT_FALSE (vetPreparedLoop (withKey (prepared (fixtures::tone (rate, 2.0, 440.0)), true, 0.9), plainFile,
                                        bassLane, 0, 120.0, strict));   // no low end
     }
+}
+
+
+TEST (VetLoopCandidate, loadsTheFileAndVetsItForTheLane)
+{
+    const fixtures::TempFolder folder ("vetting");
+    const auto hatFile = folder.file ("Hats/hat loop 120.wav");
+    const auto shortFile = folder.file ("Hats/hat loop short.wav");
+    ASSERT_TRUE (fixtures::writeWav (hatFile, fixtures::bufferOf (hatLoop (4.0)), rate));
+    ASSERT_TRUE (fixtures::writeWav (shortFile, fixtures::bufferOf (hatLoop (1.2)), rate));
+
+    ProcessorProbe processor;
+    processor.hostBpm = 120.0;
+
+    const auto accepted = processor.vetLoopCandidate (hatLane, hatFile, true);
+    ASSERT_NE (accepted, nullptr);
+    EXPECT_TRUE (accepted->isLoop);
+    EXPECT_EQ (processor.vetLoopCandidate (kickLane, hatFile, false), nullptr);   // too bright for a kick lane
+    EXPECT_EQ (processor.vetLoopCandidate (hatLane, shortFile, false), nullptr);
+    EXPECT_EQ (processor.vetLoopCandidate (hatLane, folder.file ("missing loop.wav"), false), nullptr);
+    EXPECT_EQ (processor.vetLoopCandidate (9, hatFile, false), nullptr);
+    EXPECT_EQ (processor.vetLoopCandidate (-1, hatFile, false), nullptr);
+
+    // The lane's own category decides, not its index.
+    processor.editLane (4, [] (LaneState& lane) { lane.category = 0; });
+    EXPECT_EQ (processor.vetLoopCandidate (4, hatFile, false), nullptr);
+    processor.editLane (4, [] (LaneState& lane) { lane.category = -1; });
+    EXPECT_NE (processor.vetLoopCandidate (4, hatFile, false), nullptr);
 }
