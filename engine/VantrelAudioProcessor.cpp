@@ -43,6 +43,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
 
     if (! startWorker (libraryThread, &VantrelAudioProcessor::runLibraryWorker, "library"))
         libraryFinished = true;
+    loadGlobalLibrary();
 
     for (auto& p : playPosition)
         p = -1.0f;

@@ -8,6 +8,9 @@
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
+#include "library/IndexCacheFile.h"
+#include "library/LibraryEntry.h"
+#include "library/LibraryJobQueue.h"
 #include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,8 +24,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+struct LibraryIndexRun;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor
@@ -102,6 +109,26 @@ public:
     void pushStereoSlotToHostParameters (int lane, const FxSlot& slot, bool notify);
     void setStereoParameterGesture (int lane, int parameterIndex, bool begin);
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
+
+    //==============================================================================
+    // Sample library: packs and their selection, the library rows, the index cache and report.
+    void addPack (const juce::File& folder, bool userRequest);
+    int32_t findOrAddPack (const juce::File& folder);
+    void removePack (int32_t packIndex);
+    void prioritisePackJob (int32_t packIndex);
+    void setScopes (const std::vector<int32_t>& packIndices);
+    void setScope (int32_t packIndex);
+    std::vector<int32_t> getScopes() const;
+    int32_t getScope() const;
+    juce::StringArray getPackNames() const;
+    int32_t getLibraryFileCount() const;
+    void saveGlobalLibrary();
+    void loadGlobalLibrary();
+    int32_t addPackNow (const juce::File& folder);
+    int32_t indexLibraryFolder (int32_t packIndex, const juce::File& folder);
+    void loadIndexCache();
+    void saveIndexCache();
+    void writeLibraryReport();
 
     //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
@@ -196,6 +223,24 @@ protected:
     int32_t sequencerCounter = 0;
     std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
 
+    // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
+    std::vector<juce::File> packFolders;
+    std::set<int32_t> removedPacks;
+    juce::StringArray removedPackPaths;
+    std::set<int32_t> scopes;
+    int32_t scopesVersion = 0;
+    std::vector<LibraryEntry> libraryEntries;
+    std::unordered_set<std::string> libraryPaths;
+    bool isLivePack (int32_t packIndex) const;
+
+    // Index cache, guarded by indexCacheMutex (never held with laneLock or libraryMutex).
+    mutable std::mutex indexCacheMutex;
+    IndexCacheMap indexCache;
+    bool indexCacheLoaded = false;
+
+    /** A copy of the library worker's queue, front first. */
+    std::vector<LibraryJob> queuedLibraryJobs() const;
+
     // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
     // which is never held together with laneLock.
     std::map<juce::String, SharedPreparedSample> sampleCache;
@@ -214,6 +259,9 @@ private:
     void runLibraryWorker();
     bool libraryWorkerHasWork() const;
     void markLibraryWorkerFinished();
+    void runLibraryJob (const LibraryJob& job);
+    void flushLibraryEntries (LibraryIndexRun& run);
+    void runAnalysisBatch (LibraryIndexRun& run);
     void runGenerationWorker();
 
     // Audio thread.
@@ -241,6 +289,8 @@ private:
     std::thread libraryThread;
     mutable std::mutex libraryMutex;
     std::condition_variable libraryCondition;
+    LibraryJobQueue libraryJobs;                        // guarded by libraryMutex
+    std::atomic<bool> libraryListUnreadable { false };  // keep the unreadable file before overwriting it
     std::thread generationThread;
     std::mutex generationMutex;
     std::condition_variable generationCondition;

@@ -241,12 +241,6 @@ SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file
     return analyseFileCategory (audioFormats, file, isLoop);
 }
 
-std::optional<bool> VantrelAudioProcessor::libraryLoopFlagFor (const juce::File&)
-{
-    // No library rows are kept yet, so no file has an indexed verdict.
-    return {};
-}
-
 VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file)
 {
     if (! isValidLane (lane) || abortRequested.load())

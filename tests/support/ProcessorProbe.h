@@ -2,7 +2,11 @@
 
 #include "engine/VantrelAudioProcessor.h"
 
-/** Gives tests read access to the lane records behind the processor's lock. */
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+/** Gives tests read access to the lane records and library tables behind the processor's locks. */
 class ProcessorProbe : public VantrelAudioProcessor
 {
 public:
@@ -18,5 +22,58 @@ public:
     {
         const juce::ScopedLock lock (laneLock);
         edit (lanes[(size_t) lane]);
+    }
+
+    std::vector<LibraryEntry> libraryRows() const
+    {
+        const juce::ScopedLock lock (laneLock);
+        return libraryEntries;
+    }
+
+    juce::StringArray removedPaths() const
+    {
+        const juce::ScopedLock lock (laneLock);
+        return removedPackPaths;
+    }
+
+    int32_t currentScopesVersion() const
+    {
+        const juce::ScopedLock lock (laneLock);
+        return scopesVersion;
+    }
+
+    std::optional<bool> loopFlagFor (const juce::File& file) { return libraryLoopFlagFor (file); }
+
+    IndexCacheMap indexCacheCopy() const
+    {
+        const std::lock_guard<std::mutex> lock (indexCacheMutex);
+        return indexCache;
+    }
+
+    std::vector<int32_t> queuedPackIndices() const
+    {
+        std::vector<int32_t> result;
+        for (const auto& job : queuedLibraryJobs())
+            result.push_back (job.packIndex);
+        return result;
+    }
+
+    /** True once every queued pack is indexed and the worker waits again (report written). */
+    bool libraryIdle() const
+    {
+        return pendingLibraryJobs.load() == 0 && std::strcmp (libraryStage.load(), "waiting for work") == 0;
+    }
+
+    /** Waits (with a generous limit, so a fault fails rather than hangs) until libraryIdle. */
+    bool waitForLibraryIdle (int limitMs = 120000) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+        while (! libraryIdle())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
     }
 };

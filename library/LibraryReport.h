@@ -1,0 +1,28 @@
+#pragma once
+
+#include "library/LibraryEntry.h"
+
+#include <array>
+
+/** The human-readable library_report.txt: files per category and the files left unidentified. */
+struct LibraryReport
+{
+    static constexpr int categoryCount = 16;
+    static constexpr int maxListedFiles = 1000;
+    static constexpr int nameColumnWidth = 18;
+
+    juce::int64 rowCount = 0;
+    std::array<juce::int64, categoryCount> counts {};
+    juce::int64 notIdentified = 0;
+    juce::StringArray listedPaths;      // the first maxListedFiles unidentified rows, in row order
+
+    void add (const LibraryEntry& row);
+
+    /** The report with LF line ends. */
+    juce::String toText() const;
+
+    static juce::File defaultLocation();
+
+    /** Writes the text as UTF-8 with CRLF line ends, through a temporary file; false on failure. */
+    bool write (const juce::File& file) const;
+};
