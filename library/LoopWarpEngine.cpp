@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,7 @@ const LoopWarpSettings loopWarpSettings {
     18.0,            // maxSemitones
     4096,            // minTargetLength
     16384,           // minAnalysisSamples
+    4096,            // maxBars
     8192,            // minRealignSamples
     0.01,            // noPitchSemitones
     0.12, 0.03, 4,   // onset anchors: strength, gap, count
@@ -268,14 +270,21 @@ private:
 
         analysed = true;
         const double rawBars = std::round ((double) n / std::max (sampleRate, 1.0) * fileBpm / 240.0);
-        bars = (int) std::clamp (rawBars, 0.0, 4096.0);
+        bars = (int) std::clamp (rawBars, 0.0, (double) cfg.maxBars);
         mono = monoMix (source, channels);
         leadIn = std::make_unique<LeadInLoop> (mono, bars);
 
         const auto gridAnchors = leadIn->fitGrid (sampleRate, swing, false);
         gridFound = ! gridAnchors.empty();
-        onsetAnchors = findOnsetAnchors();
-        anchors = gridFound ? gridAnchors : onsetAnchors;
+        anchors = gridFound ? gridAnchors : onsetAnchorList();
+    }
+
+    // Found only when the grid fails or the closed loop asks for them.
+    const std::vector<WarpAnchor>& onsetAnchorList()
+    {
+        if (! onsetAnchors)
+            onsetAnchors = analysed ? findOnsetAnchors() : std::vector<WarpAnchor> {};
+        return *onsetAnchors;
     }
 
     // One anchor at each strong hit, in place: the stretch stays uniform, but each attack and the
@@ -375,7 +384,7 @@ private:
         const auto& cfg = loopWarpSettings;
         const std::vector<WarpAnchor> highBandAnchors =
             analysed ? leadIn->fitGrid (sampleRate, swing, true) : std::vector<WarpAnchor> {};
-        const std::vector<WarpAnchor>* sets[] = { &highBandAnchors, &onsetAnchors };
+        const std::vector<WarpAnchor>* sets[] = { &highBandAnchors, &onsetAnchorList() };
 
         for (const auto* set : sets)
         {
@@ -448,7 +457,8 @@ private:
     int bars = 0;
     std::vector<float> mono;
     std::unique_ptr<LeadInLoop> leadIn;
-    std::vector<WarpAnchor> anchors, onsetAnchors;
+    std::vector<WarpAnchor> anchors;
+    std::optional<std::vector<WarpAnchor>> onsetAnchors;
 };
 
 double errorToNearestSixteenth (double t, double sixteenth, bool swung, double delay)

@@ -11,6 +11,7 @@ struct LoopWarpSettings
     double maxSemitones;          // transpositions are clamped to +-this
     int minTargetLength;          // samples; shorter renders are padded to this length
     int minAnalysisSamples;       // no grid, onsets or drift on shorter sources
+    int maxBars;                  // a longer reading of a loop's length is not a bar count
     int minRealignSamples;        // renders shorter than this are not realigned
     double noPitchSemitones;      // a transposition this small counts as none
     double onsetAnchorStrength;   // of the largest onset strength
