@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -511,3 +512,22 @@ TEST (RenderWarpedLoop, hostileArgumentsGiveNothingOrASafeRender)
             ASSERT_TRUE (std::isfinite (render->getSample (ch, i)));
 }
 
+
+TEST (RenderWarpedLoop, statisticsBelongToTheCallingThread)
+{
+    markStatistics();
+    const auto before = Statistics::read();
+
+    Statistics seen {};
+    std::thread worker ([&seen] {
+        LoopSpec spec;
+        resetWarpStatistics();
+        const auto render = renderWarpedLoop (makeLoop (spec), 0.0, spec.bpm, 128.0, rate, nullptr, 0.0, false);
+        seen = Statistics::read();
+    });
+    worker.join();
+
+    EXPECT_EQ (seen.driftState, 1);
+    EXPECT_GE (seen.first, 0.0);
+    EXPECT_TRUE (Statistics::read() == before);
+}
