@@ -18,7 +18,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-struct LoopSpec
+struct LoopRecipe
 {
     double bpm = 124.0;
     int bars = 2;
@@ -31,36 +31,36 @@ struct LoopSpec
     uint32_t seed = 5;
 };
 
-int loopLength (const LoopSpec& spec)
+int loopLength (const LoopRecipe& recipe)
 {
-    return (int) std::llround (spec.bars * 4 * 60.0 / spec.bpm * rate);
+    return (int) std::llround (recipe.bars * 4 * 60.0 / recipe.bpm * rate);
 }
 
 // Short noise bursts on the chosen sixteenths, louder on the beats. The loop starts on its first
 // hit, as sample loops are cut.
-juce::AudioBuffer<float> makeLoop (const LoopSpec& spec)
+juce::AudioBuffer<float> makeLoop (const LoopRecipe& recipe)
 {
-    const int n = loopLength (spec);
-    const double sixteenth = 15.0 / spec.bpm;
-    synth::Lcg jitter (spec.seed);
+    const int n = loopLength (recipe);
+    const double sixteenth = 15.0 / recipe.bpm;
+    synth::Lcg jitter (recipe.seed);
 
     std::vector<float> mono ((size_t) n, 0.0f);
     int hits = 0;
-    for (int bar = 0; bar < spec.bars; ++bar)
-        for (int s : spec.sixteenths)
+    for (int bar = 0; bar < recipe.bars; ++bar)
+        for (int s : recipe.sixteenths)
         {
-            const double wobble = spec.jitterSec * jitter.next();
-            if (hits++ >= spec.hitLimit)
+            const double wobble = recipe.jitterSec * jitter.next();
+            if (hits++ >= recipe.hitLimit)
                 continue;
-            const double t = (bar * 16 + s) * sixteenth + spec.lateSec + (hits == 1 ? 0.0 : wobble);
-            synth::addBursts (mono, rate, { t }, s % 4 == 0 ? 0.8f : 0.5f, 0.012, spec.seed + (uint32_t) (bar * 16 + s));
+            const double t = (bar * 16 + s) * sixteenth + recipe.lateSec + (hits == 1 ? 0.0 : wobble);
+            synth::addBursts (mono, rate, { t }, s % 4 == 0 ? 0.8f : 0.5f, 0.012, recipe.seed + (uint32_t) (bar * 16 + s));
         }
-    if (spec.toneHz > 0.0)
+    if (recipe.toneHz > 0.0)
         for (int i = 0; i < n; ++i)
-            mono[(size_t) i] += 0.2f * (float) std::sin (synth::twoPi * spec.toneHz * i / rate);
+            mono[(size_t) i] += 0.2f * (float) std::sin (synth::twoPi * recipe.toneHz * i / rate);
 
-    juce::AudioBuffer<float> buffer (spec.channels, n);
-    for (int c = 0; c < spec.channels; ++c)
+    juce::AudioBuffer<float> buffer (recipe.channels, n);
+    for (int c = 0; c < recipe.channels; ++c)
         for (int i = 0; i < n; ++i)
             buffer.setSample (c, i, mono[(size_t) i] * (c == 1 ? 0.9f : 1.0f));
     return buffer;
@@ -203,17 +203,17 @@ TEST (RenderWarpedLoop, jitteredHitsLandOnTheTargetGrid)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "seed " << c.seed << ", " << c.target << " BPM, " << c.semis << " semitones");
-        LoopSpec spec;
-        spec.seed = c.seed;
-        spec.bars = c.bars;
-        const auto source = makeLoop (spec);
-        ASSERT_GT (checkGrid (source, spec.bpm).off, 0);   // the fixture really is off the grid
+        LoopRecipe recipe;
+        recipe.seed = c.seed;
+        recipe.bars = c.bars;
+        const auto source = makeLoop (recipe);
+        ASSERT_GT (checkGrid (source, recipe.bpm).off, 0);   // the fixture really is off the grid
 
         double alignMs = -1.0;
-        const auto render = renderWarpedLoop (source, c.semis, spec.bpm, c.target, rate, &alignMs, 0.0, c.drumLane);
+        const auto render = renderWarpedLoop (source, c.semis, recipe.bpm, c.target, rate, &alignMs, 0.0, c.drumLane);
         ASSERT_NE (render, nullptr);
         EXPECT_EQ (render->getNumChannels(), 2);
-        EXPECT_EQ (render->getNumSamples(), (int) std::llround (source.getNumSamples() * spec.bpm / c.target));
+        EXPECT_EQ (render->getNumSamples(), (int) std::llround (source.getNumSamples() * recipe.bpm / c.target));
 
         const auto grid = checkGrid (*render, c.target);
         EXPECT_EQ (grid.strong, 8 * c.bars);   // the downbeat on the first sample too
@@ -223,14 +223,14 @@ TEST (RenderWarpedLoop, jitteredHitsLandOnTheTargetGrid)
 
 TEST (RenderWarpedLoop, swungTargetDelaysTheOddSixteenths)
 {
-    LoopSpec spec;
-    spec.bars = 4;
-    spec.sixteenths = { 0, 3, 4, 7, 8, 11, 12, 15 };
-    spec.jitterSec = 0.0;
-    const auto source = makeLoop (spec);
+    LoopRecipe recipe;
+    recipe.bars = 4;
+    recipe.sixteenths = { 0, 3, 4, 7, 8, 11, 12, 15 };
+    recipe.jitterSec = 0.0;
+    const auto source = makeLoop (recipe);
     const double swing = 0.5;
 
-    const auto render = renderWarpedLoop (source, 0.0, spec.bpm, 128.0, rate, nullptr, swing, false);
+    const auto render = renderWarpedLoop (source, 0.0, recipe.bpm, 128.0, rate, nullptr, swing, false);
     ASSERT_NE (render, nullptr);
     const auto swung = measureGridError (*render, rate, 128.0, swing, false, true);
     const auto straight = measureGridError (*render, rate, 128.0, swing, false, false);
@@ -244,13 +244,13 @@ TEST (RenderWarpedLoop, loopPointStaysSeamless)
 {
     // A tone of whole periods under hits on the off-beats: the loop point lies in the tone alone,
     // and the step across it must look like the steps beside it.
-    LoopSpec spec;
-    spec.sixteenths = { 2, 6, 10, 14 };
-    spec.toneHz = 124.0 / 60.0 * 100.0;
+    LoopRecipe recipe;
+    recipe.sixteenths = { 2, 6, 10, 14 };
+    recipe.toneHz = 124.0 / 60.0 * 100.0;
     for (const double semis : { 0.0, 3.0, -7.0 })
         for (const double target : { 128.0, 110.0 })
         {
-            const auto render = renderWarpedLoop (makeLoop (spec), semis, spec.bpm, target, rate, nullptr, 0.0, false);
+            const auto render = renderWarpedLoop (makeLoop (recipe), semis, recipe.bpm, target, rate, nullptr, 0.0, false);
             ASSERT_NE (render, nullptr);
             const int len = render->getNumSamples();
             const int near = (int) (0.02 * rate);
@@ -308,17 +308,17 @@ TEST (RenderWarpedLoop, withoutTempoOnlyTransposesAndMeasuresNothing)
 TEST (RenderWarpedLoop, sameTempoWithoutAnchorsGivesTheSourceMovedOntoTheGrid)
 {
     // Three hits, all 6 ms late: too few for a grid or onset anchors, enough for the realignment.
-    LoopSpec spec;
-    spec.sixteenths = { 4, 8, 12 };
-    spec.bars = 1;
-    spec.jitterSec = 0.0;
-    spec.lateSec = 0.006;
-    spec.bpm = 60.0;   // one bar of 4 s, long enough to analyse
-    const auto source = makeLoop (spec);
+    LoopRecipe recipe;
+    recipe.sixteenths = { 4, 8, 12 };
+    recipe.bars = 1;
+    recipe.jitterSec = 0.0;
+    recipe.lateSec = 0.006;
+    recipe.bpm = 60.0;   // one bar of 4 s, long enough to analyse
+    const auto source = makeLoop (recipe);
     const int n = source.getNumSamples();
 
     double alignMs = 0.0;
-    const auto render = renderWarpedLoop (source, 0.0, spec.bpm, spec.bpm, rate, &alignMs, 0.0, false);
+    const auto render = renderWarpedLoop (source, 0.0, recipe.bpm, recipe.bpm, rate, &alignMs, 0.0, false);
     ASSERT_NE (render, nullptr);
     ASSERT_EQ (render->getNumSamples(), n);
     EXPECT_GT (alignMs, 4.0);
@@ -333,9 +333,9 @@ TEST (RenderWarpedLoop, sameTempoWithoutAnchorsGivesTheSourceMovedOntoTheGrid)
 
 TEST (RenderWarpedLoop, threeChannelSourceRendersTwo)
 {
-    LoopSpec spec;
-    spec.channels = 3;
-    const auto render = renderWarpedLoop (makeLoop (spec), 0.0, spec.bpm, 128.0, rate, nullptr, 0.0, false);
+    LoopRecipe recipe;
+    recipe.channels = 3;
+    const auto render = renderWarpedLoop (makeLoop (recipe), 0.0, recipe.bpm, 128.0, rate, nullptr, 0.0, false);
     ASSERT_NE (render, nullptr);
     EXPECT_EQ (render->getNumChannels(), 2);
 }
@@ -363,21 +363,21 @@ TEST (RenderWarpedLoop, biasFixNeedsSixAgreeingHitsOutsideDrumLanes)
     // Off-beat hits 2 ms late read about 1 ms late, too little for the realignment.
     for (const int hits : { 6, 5 })
     {
-        LoopSpec spec;
-        spec.bars = 4;
-        spec.sixteenths = { 2, 6, 10, 14 };
-        spec.jitterSec = 0.0;
-        spec.lateSec = 0.002;
-        spec.hitLimit = hits;
-        const auto source = makeLoop (spec);
-        const auto sourceError = measureGridError (source, rate, spec.bpm, 0.0, false, false);
+        LoopRecipe recipe;
+        recipe.bars = 4;
+        recipe.sixteenths = { 2, 6, 10, 14 };
+        recipe.jitterSec = 0.0;
+        recipe.lateSec = 0.002;
+        recipe.hitLimit = hits;
+        const auto source = makeLoop (recipe);
+        const auto sourceError = measureGridError (source, rate, recipe.bpm, 0.0, false, false);
         ASSERT_EQ (sourceError.count, hits);
         ASSERT_GT (sourceError.medianMs, 0.8);
 
         resetWarpStatistics();
-        const auto render = renderWarpedLoop (source, 0.0, spec.bpm, spec.bpm, rate, nullptr, 0.0, false);
+        const auto render = renderWarpedLoop (source, 0.0, recipe.bpm, recipe.bpm, rate, nullptr, 0.0, false);
         ASSERT_NE (render, nullptr);
-        const auto after = measureGridError (*render, rate, spec.bpm, 0.0, false, false);
+        const auto after = measureGridError (*render, rate, recipe.bpm, 0.0, false, false);
         if (hits == 6)
         {
             EXPECT_NEAR (warpBiasFixMs, sourceError.medianMs, 0.4);
@@ -430,23 +430,23 @@ TEST (MeasureGridError, readsStraightAndSwungGrids)
 
 TEST (RenderWarpedLoop, cancelledRenderIsNeverReturned)
 {
-    LoopSpec spec;
-    const auto source = makeLoop (spec);
+    LoopRecipe recipe;
+    const auto source = makeLoop (recipe);
     std::atomic<bool> flag { true };
     const CancelScope scope (flag);
 
-    EXPECT_EQ (renderWarpedLoop (source, 3.0, spec.bpm, 128.0, rate, nullptr, 0.0, true), nullptr);
-    EXPECT_EQ (renderWarpedLoop (source, 0.0, spec.bpm, spec.bpm, rate, nullptr, 0.0, false), nullptr);
+    EXPECT_EQ (renderWarpedLoop (source, 3.0, recipe.bpm, 128.0, rate, nullptr, 0.0, true), nullptr);
+    EXPECT_EQ (renderWarpedLoop (source, 0.0, recipe.bpm, recipe.bpm, rate, nullptr, 0.0, false), nullptr);
 
     flag = false;
-    EXPECT_NE (renderWarpedLoop (source, 3.0, spec.bpm, 128.0, rate, nullptr, 0.0, true), nullptr);
+    EXPECT_NE (renderWarpedLoop (source, 3.0, recipe.bpm, 128.0, rate, nullptr, 0.0, true), nullptr);
 }
 
 TEST (RenderWarpedLoop, runningOutOfMemoryAnywhereGivesNothingInsteadOfThrowing)
 {
-    LoopSpec spec;
-    spec.sixteenths = { 0, 3, 4, 8, 11, 12 };
-    const auto source = makeLoop (spec);
+    LoopRecipe recipe;
+    recipe.sixteenths = { 0, 3, 4, 8, 11, 12 };
+    const auto source = makeLoop (recipe);
     bool failedSomewhere = false;
     for (size_t countdown = 1; countdown < 4000; countdown += countdown < 40 ? 1 : 97)
     {
@@ -454,13 +454,13 @@ TEST (RenderWarpedLoop, runningOutOfMemoryAnywhereGivesNothingInsteadOfThrowing)
         bool triggered = false;
         {
             const ScopedAllocationFailure failure (countdown);
-            EXPECT_NO_THROW (render = renderWarpedLoop (source, 3.0, spec.bpm, 128.0, rate, nullptr, 0.0, true));
+            EXPECT_NO_THROW (render = renderWarpedLoop (source, 3.0, recipe.bpm, 128.0, rate, nullptr, 0.0, true));
             triggered = failure.triggered();
         }
         failedSomewhere = failedSomewhere || (triggered && render == nullptr);
         if (render != nullptr)
         {
-            EXPECT_EQ (render->getNumSamples(), (int) std::llround (source.getNumSamples() * spec.bpm / 128.0));
+            EXPECT_EQ (render->getNumSamples(), (int) std::llround (source.getNumSamples() * recipe.bpm / 128.0));
         }
     }
     EXPECT_TRUE (failedSomewhere);
@@ -468,8 +468,8 @@ TEST (RenderWarpedLoop, runningOutOfMemoryAnywhereGivesNothingInsteadOfThrowing)
 
 TEST (RenderWarpedLoop, hostileArgumentsGiveNothingOrASafeRender)
 {
-    LoopSpec spec;
-    const auto source = makeLoop (spec);
+    LoopRecipe recipe;
+    const auto source = makeLoop (recipe);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
 
@@ -478,14 +478,14 @@ TEST (RenderWarpedLoop, hostileArgumentsGiveNothingOrASafeRender)
     juce::AudioBuffer<float> noSamples (2, 0);
     EXPECT_EQ (renderWarpedLoop (noSamples, 3.0, 120.0, 128.0, rate, nullptr, 0.0, true), nullptr);
     for (const double badRate : { 0.0, -44100.0, nan, inf })
-        EXPECT_EQ (renderWarpedLoop (source, 3.0, spec.bpm, 128.0, badRate, nullptr, 0.0, true), nullptr);
+        EXPECT_EQ (renderWarpedLoop (source, 3.0, recipe.bpm, 128.0, badRate, nullptr, 0.0, true), nullptr);
 
     struct Case { double semis, fileBpm, target, swing; };
     const Case cases[] = {
-        { nan, spec.bpm, 128.0, 0.0 }, { inf, spec.bpm, 128.0, 0.0 }, { 40.0, spec.bpm, 128.0, 0.0 },
-        { 0.0, nan, 128.0, 0.0 },      { 0.0, spec.bpm, nan, 0.0 },    { 0.0, spec.bpm, inf, 0.0 },
-        { 0.0, 1e300, 1e-300, 0.0 },   { 0.0, 1e-300, 1e300, 0.0 },    { 0.0, spec.bpm, 128.0, nan },
-        { 2.0, spec.bpm, 128.0, 5.0 }, { 0.0, -120.0, 128.0, -1.0 },
+        { nan, recipe.bpm, 128.0, 0.0 }, { inf, recipe.bpm, 128.0, 0.0 }, { 40.0, recipe.bpm, 128.0, 0.0 },
+        { 0.0, nan, 128.0, 0.0 },      { 0.0, recipe.bpm, nan, 0.0 },    { 0.0, recipe.bpm, inf, 0.0 },
+        { 0.0, 1e300, 1e-300, 0.0 },   { 0.0, 1e-300, 1e300, 0.0 },    { 0.0, recipe.bpm, 128.0, nan },
+        { 2.0, recipe.bpm, 128.0, 5.0 }, { 0.0, -120.0, 128.0, -1.0 },
     };
     for (const auto& c : cases)
     {
@@ -505,7 +505,7 @@ TEST (RenderWarpedLoop, hostileArgumentsGiveNothingOrASafeRender)
     auto noisy = source;
     noisy.setSample (0, 100, (float) nan);
     noisy.setSample (1, 5000, (float) inf);
-    const auto render = renderWarpedLoop (noisy, 3.0, spec.bpm, 128.0, rate, nullptr, 0.0, true);
+    const auto render = renderWarpedLoop (noisy, 3.0, recipe.bpm, 128.0, rate, nullptr, 0.0, true);
     ASSERT_NE (render, nullptr);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < render->getNumSamples(); ++i)
@@ -520,9 +520,9 @@ TEST (RenderWarpedLoop, statisticsBelongToTheCallingThread)
 
     Statistics seen {};
     std::thread worker ([&seen] {
-        LoopSpec spec;
+        LoopRecipe recipe;
         resetWarpStatistics();
-        const auto render = renderWarpedLoop (makeLoop (spec), 0.0, spec.bpm, 128.0, rate, nullptr, 0.0, false);
+        const auto render = renderWarpedLoop (makeLoop (recipe), 0.0, recipe.bpm, 128.0, rate, nullptr, 0.0, false);
         seen = Statistics::read();
     });
     worker.join();
