@@ -2,14 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-#if JUCE_WINDOWS
- #include <windows.h>
-#else
- #include <dlfcn.h>
- #include <link.h>
-#endif
+#include <dlfcn.h>
+#include <link.h>
 
-#if ! JUCE_WINDOWS
 namespace
 {
 /** Load address of the program itself: the first object that dl_iterate_phdr reports. */
@@ -28,21 +23,9 @@ const void* programBaseAddress()
     return base;
 }
 } // namespace
-#endif
 
 bool pinModuleContaining (const void* address)
 {
-   #if JUCE_WINDOWS
-    using GetHandleEx = BOOL (WINAPI*) (DWORD, LPCWSTR, HMODULE*);
-    juce::DynamicLibrary kernel ("kernel32.dll");
-    auto getHandleEx = reinterpret_cast<GetHandleEx> (kernel.getFunction ("GetModuleHandleExW"));
-    HMODULE module = nullptr;
-    const bool pinned = getHandleEx != nullptr
-                        && getHandleEx (GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                        static_cast<LPCWSTR> (address), &module) != 0;
-    kernel.close();
-    return pinned;
-   #else
     Dl_info info {};
     if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
         return false;
@@ -58,7 +41,6 @@ bool pinModuleContaining (const void* address)
         return true;
     }
     return false;
-   #endif
 }
 
 bool pinModuleInMemory()
