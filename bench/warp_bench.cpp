@@ -1,4 +1,6 @@
-// Stretch and transpose of a 4-bar stereo loop at 44.1 kHz: 124 to 128 BPM, +3 semitones.
+// Stretch and transpose of a 4-bar stereo loop at 44.1 kHz: 124 to 128 BPM, +3 semitones; alone
+// and as the whole loop warp (grid fit, stretch, self-check and drift measurement).
+#include "library/LoopWarpEngine.h"
 #include "library/TimeStretch.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +82,25 @@ void run (benchmark::State& state, bool anchored)
 
 void stretchAndTransposeUniform (benchmark::State& state) { run (state, false); }
 void stretchAndTransposeAnchored (benchmark::State& state) { run (state, true); }
+
+void renderWarpedLoopFourBars (benchmark::State& state)
+{
+    const auto loop = makeLoop();
+    juce::AudioBuffer<float> source (2, loop.n);
+    for (int c = 0; c < 2; ++c)
+        source.copyFrom (c, 0, loop.channels[(size_t) c].data(), loop.n);
+    const bool drumLane = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        double alignMs = 0.0;
+        resetWarpStatistics();
+        auto render = renderWarpedLoop (source, 3.0, sourceBpm, targetBpm, rate, &alignMs, 0.0, drumLane);
+        benchmark::DoNotOptimize (render);
+    }
+}
 } // namespace
 
 BENCHMARK (stretchAndTransposeUniform)->Unit (benchmark::kMillisecond);
 BENCHMARK (stretchAndTransposeAnchored)->Unit (benchmark::kMillisecond);
+BENCHMARK (renderWarpedLoopFourBars)->ArgName ("drumLane")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

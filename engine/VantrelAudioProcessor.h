@@ -169,6 +169,22 @@ public:
     SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
 
     //==============================================================================
+    // Loop vetting and lane loop rendering.
+
+    /** Loads a file for a lane and keeps it only when it is a loop fit for the lane: at least
+        1.4 s, hits on drum lanes, the lane type's sound rules, and under the strict rules also
+        the host tempo, the names and the category's sound. Empty when rejected or not loadable.
+        Takes laneLock briefly; safe on several threads at once. */
+    SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict);
+
+    /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
+        lane's semitones plus its automatic transpose, and logged. Empty when nothing was rendered
+        or the thread's job was cancelled; semisOut and bpmOut then are 0. Takes laneLock briefly;
+        safe on several threads at once; never throws. */
+    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut, double& bpmOut,
+                                         bool forGeneration);
+
+    //==============================================================================
     // Groove generation. Requests come from the editor; the work runs on the generation worker.
 
     /** GENERATE ALL: every lane not on HOLD gets a new loop and pattern. */
@@ -231,11 +247,11 @@ public:
     std::atomic<uint32_t> pendingLaneMask { 0 };
     std::atomic<int32_t> grooveStyle { 0 };
     std::atomic<bool> grooveFills { false };
-    std::atomic<int32_t> completedRequests { 0 };     // the editor refreshes when it changes
-    std::atomic<int32_t> pendingStyle { -1 };         // style drawn ahead for the next generation
+    std::atomic<bool> generationRendering { false };   // loop renders anticipate generation's tuning reset
+    std::atomic<float> prefetchSwing { -1.0f };        // swing of the running pre-load; -1 when none
+    std::atomic<int32_t> completedRequests { 0 };      // the editor refreshes when it changes
+    std::atomic<int32_t> pendingStyle { -1 };          // style drawn ahead for the next generation
     std::atomic<bool> pendingFills { false };
-    std::atomic<bool> generationRendering { false };  // loop renders are made as generation renders
-    std::atomic<float> prefetchSwing { -1.0f };       // swing of the pre-load run, -1 none
 
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;

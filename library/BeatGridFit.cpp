@@ -39,27 +39,6 @@ struct StrongOnset
     double position, strength;
 };
 
-std::vector<float> removeLowBand (const float* samples, int n, double sampleRate, double cornerHz)
-{
-    const double a = std::exp (-twoPi * cornerHz / sampleRate);
-    double l1 = 0.0, l2 = 0.0;
-    std::vector<float> out ((size_t) n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = finiteOrZero (samples[i]);
-        l1 = (1.0 - a) * x + a * l1;
-        l2 = (1.0 - a) * l1 + a * l2;
-
-        if (std::abs (l1) < 1e-20) l1 = 0.0;
-        if (std::abs (l2) < 1e-20) l2 = 0.0;
-
-        out[(size_t) i] = (float) (x - l2);
-    }
-
-    return out;
-}
-
 /** Comb of one tooth every two sixteenths, scored over the phase window at one tempo scale. */
 class CombPhaseScore
 {
@@ -152,7 +131,8 @@ std::vector<StrongOnset> strongOnsetsOf (const std::vector<Onset>& onsets, doubl
     return strong;
 }
 
-/** Drops anchors that would squeeze or stretch time implausibly, wrapping round the loop end. */
+} // namespace
+
 void pruneAnchors (std::vector<WarpAnchor>& anchors, int n, double sampleRate)
 {
     const auto& cfg = beatGridSettings;
@@ -182,7 +162,30 @@ void pruneAnchors (std::vector<WarpAnchor>& anchors, int n, double sampleRate)
             break;
     }
 }
-} // namespace
+
+std::vector<float> removeLowBand (const float* samples, int n, double sampleRate, double cornerHz)
+{
+    if (samples == nullptr || n <= 0)
+        return {};
+
+    const double a = std::exp (-twoPi * cornerHz / sampleRate);
+    double l1 = 0.0, l2 = 0.0;
+    std::vector<float> out ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = finiteOrZero (samples[i]);
+        l1 = (1.0 - a) * x + a * l1;
+        l2 = (1.0 - a) * l1 + a * l2;
+
+        if (std::abs (l1) < 1e-20) l1 = 0.0;
+        if (std::abs (l2) < 1e-20) l2 = 0.0;
+
+        out[(size_t) i] = (float) (x - l2);
+    }
+
+    return out;
+}
 
 std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleRate, int bars,
                                      double swing, bool highBand)

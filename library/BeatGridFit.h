@@ -48,6 +48,13 @@ struct BeatGridSettings
 
 extern const BeatGridSettings beatGridSettings;
 
+/** The signal less its two-pole low-pass at cornerHz: what is left once kicks and bass are removed.
+    Non-finite samples count as silence. */
+std::vector<float> removeLowBand (const float* samples, int n, double sampleRate, double cornerHz);
+
+/** Drops anchors that would squeeze or stretch time implausibly, wrapping round the loop end. */
+void pruneAnchors (std::vector<WarpAnchor>& anchors, int n, double sampleRate);
+
 /** Warp anchors that put the loop's hits on its (swung) sixteenth grid; empty when no usable grid
     was found or nothing needs correcting. */
 std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleRate, int bars,

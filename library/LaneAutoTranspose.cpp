@@ -17,6 +17,21 @@ int keyShiftSemitones (int targetRoot, bool targetMinor, int detectedRoot, bool 
     return up <= autoTransposeSettings.largestUpShift ? up : up - 12;
 }
 
+double keyShiftWithCents (int targetRoot, bool targetMinor, int detectedRoot, bool detectedMinor,
+                          bool centsKnown, double cents)
+{
+    double shift = keyShiftSemitones (targetRoot, targetMinor, detectedRoot, detectedMinor);
+
+    if (centsKnown)
+    {
+        // A detuning restored from hostile state may be non-finite: treat it as unmeasured.
+        const double c = AnalysisNumerics::finiteOrZero (cents);
+        shift -= std::clamp (c, -autoTransposeSettings.maxCentsCorrection, autoTransposeSettings.maxCentsCorrection) / 100.0;
+    }
+
+    return shift;
+}
+
 double autoTransposeFor (const LaneState& lane, int laneIndex)
 {
     const auto& cfg = autoTransposeSettings;
@@ -28,16 +43,8 @@ double autoTransposeFor (const LaneState& lane, int laneIndex)
     if (lane.targetRoot < 0 || ! lane.keyKnown)
         return 0.0;
 
-    double shift = keyShiftSemitones (lane.targetRoot, lane.targetMinor, lane.detectedRoot, lane.detectedMinor);
-
-    if (lane.centsKnown)
-    {
-        // A detuning restored from hostile state may be non-finite: treat it as unmeasured.
-        const double cents = AnalysisNumerics::finiteOrZero (lane.detectedCents);
-        shift -= std::clamp (cents, -cfg.maxCentsCorrection, cfg.maxCentsCorrection) / 100.0;
-    }
-
-    return shift;
+    return keyShiftWithCents (lane.targetRoot, lane.targetMinor, lane.detectedRoot, lane.detectedMinor,
+                              lane.centsKnown, lane.detectedCents);
 }
 
 void updateLaneAutoTranspose (LaneState& lane, int laneIndex)

@@ -16,6 +16,11 @@ extern const AutoTransposeSettings autoTransposeSettings;
     minor (C major equals A minor): -5..+6. Roots outside 0..11 are taken modulo 12. */
 int keyShiftSemitones (int targetRoot, bool targetMinor, int detectedRoot, bool detectedMinor);
 
+/** keyShiftSemitones, less a root note's measured detuning (clamped to +-50 cents) when
+    centsKnown. */
+double keyShiftWithCents (int targetRoot, bool targetMinor, int detectedRoot, bool detectedMinor,
+                          bool centsKnown, double cents);
+
 /** The automatic transpose of a lane from its category, sample key and target key; 0 when the
     lane is not melodic, has no target key or its sample has no valid key. */
 double autoTransposeFor (const LaneState& lane, int laneIndex);

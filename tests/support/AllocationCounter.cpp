@@ -8,9 +8,21 @@ namespace
 {
 thread_local size_t threadAllocations = 0;
 thread_local int activeCounters = 0;
+thread_local size_t failureCountdown = 0;
+thread_local bool failureTriggered = false;
+
+void failIfDue()
+{
+    if (failureCountdown > 0 && --failureCountdown == 0)
+    {
+        failureTriggered = true;
+        throw std::bad_alloc();
+    }
+}
 
 void* countedAlloc (std::size_t size)
 {
+    failIfDue();
     if (activeCounters > 0)
         ++threadAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -20,6 +32,7 @@ void* countedAlloc (std::size_t size)
 
 void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 {
+    failIfDue();
     if (activeCounters > 0)
         ++threadAllocations;
     void* p = nullptr;
@@ -32,6 +45,14 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 ScopedAllocationCounter::ScopedAllocationCounter() : startCount (threadAllocations) { ++activeCounters; }
 ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
 size_t ScopedAllocationCounter::allocations() const { return threadAllocations - startCount; }
+
+ScopedAllocationFailure::ScopedAllocationFailure (size_t countdown)
+{
+    failureCountdown = countdown;
+    failureTriggered = false;
+}
+ScopedAllocationFailure::~ScopedAllocationFailure() { failureCountdown = 0; }
+bool ScopedAllocationFailure::triggered() const { return failureTriggered; }
 
 void* operator new (std::size_t size) { return countedAlloc (size); }
 void* operator new[] (std::size_t size) { return countedAlloc (size); }

@@ -16,6 +16,14 @@ public:
         return lanes[(size_t) lane];
     }
 
+    /** Changes a lane record under the lock, as an accessor would. */
+    template <typename Edit>
+    void editLane (int lane, Edit&& edit)
+    {
+        const juce::ScopedLock lock (laneLock);
+        edit (lanes[(size_t) lane]);
+    }
+
     std::vector<LibraryEntry> libraryRows() const
     {
         const juce::ScopedLock lock (laneLock);
