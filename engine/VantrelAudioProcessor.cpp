@@ -1,6 +1,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "engine/LogFile.h"
+#include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
@@ -24,7 +25,8 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 }
 
 VantrelAudioProcessor::VantrelAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      prefetched (std::make_unique<PrefetchSlots>())
 {
     for (int i = 0; i < laneCount; ++i)
     {

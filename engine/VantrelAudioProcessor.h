@@ -35,6 +35,8 @@
 #include <vector>
 
 struct LibraryIndexRun;
+struct PrefetchedPick;
+struct PrefetchSlots;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor
@@ -285,6 +287,20 @@ protected:
     /** Takes a lane's sample away when the selected packs have nothing for it. Caller holds laneLock. */
     void emptyLane (int lane);
 
+    /** Draws from the lists until a file passes the vet (strict for the first six of eight tries);
+        empty when none does. No lock held. */
+    SharedPreparedSample pickAndVetCandidate (int lane, CandidateLists lists, juce::String& pickedPath);
+
+    /** Installs a new sample in a lane, with its loop render when there is one. Caller holds laneLock. */
+    void assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
+                               double renderSemitones, double renderBpm);
+
+    /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
+    bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
+
+    /** The pre-loading slots, one per lane; written by pre-load jobs, read by the generation worker. */
+    std::unique_ptr<PrefetchSlots> prefetched;
+
     // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
     std::vector<juce::File> packFolders;
     std::set<int32_t> removedPacks;
@@ -329,6 +345,24 @@ private:
     void runGenerationRequest (int32_t request);
     template <typename Work>
     void runGuarded (const char* what, Work&& work);
+    void generateAll();
+    void generateLane (int lane);
+    void undoRedoGeneration (bool undo);
+    void applyGenerationSnapshot (const GenerationSnapshot& snapshot);
+    void prefetchNextPicks (int lane);
+    void reRenderLoops();
+    juce::String describeGenerateAllStart() const;
+    void installGeneratedLane (int lane, const SharedPreparedSample& prepared, const SharedAudioBuffer& rendered,
+                               double renderSemitones, double renderBpm, juce::Random& patternRandom);
+
+public:
+    /** Ends a pre-load run: loop renders go back to the processor's own swing. */
+    void clearPrefetchSwing();
+
+private:
+    friend struct GenerateAllTask;
+    friend struct SnapshotLoadTask;
+    friend struct PrefetchTask;
 
     // Audio thread.
     SnapshotHandoff snapshots;

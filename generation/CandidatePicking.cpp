@@ -11,12 +11,8 @@ CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce:
         return lists;
 
     const auto& state = lanes[(size_t) lane];
-    CandidateQuery query { libraryEntries, scopes, lists };
-    query.laneType = state.category >= 0 ? state.category : lane;
-    query.wantedSubtype = state.subtype;
-    query.restrictToPacks = ! scopes.empty();
-    query.currentPath = currentPath;
-    query.usedPaths = usedPaths;
+    CandidateQuery query { libraryEntries, scopes, lists, state.category >= 0 ? state.category : lane, state.subtype,
+                           ! scopes.empty(), currentPath, usedPaths };
     query.collectWithFallback();
     return lists;
 }

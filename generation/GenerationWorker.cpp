@@ -67,6 +67,13 @@ void VantrelAudioProcessor::runGenerationRequest (int32_t request)
     runGuarded (requestName (request), [this, request] {
         if (auto& hook = generationRequestHookForTesting())
             hook (request);
+
+        if (request == GenerationRequest::all)
+            generateAll();
+        else if (request == GenerationRequest::undo || request == GenerationRequest::redo)
+            undoRedoGeneration (request == GenerationRequest::undo);
+        else if (isValidLane (request))
+            generateLane (request);
     });
 }
 
@@ -97,7 +104,10 @@ void VantrelAudioProcessor::generationWorkerLoop()
         runGuarded ("buffer release", [this] { releasePool.collect(); });
 
         if (rerenderPending.exchange (false))
+        {
             generationStage = "re-rendering loops";
+            runGuarded ("re-render", [this] { reRenderLoops(); });
+        }
 
         if (request == GenerationRequest::none)
         {
@@ -113,6 +123,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
         completedSerial.store (serial, std::memory_order_release);
 
         generationStage = "pre-loading next picks";
+        runGuarded ("pre-loading", [this, request] { prefetchNextPicks (request >= 0 ? request : -1); });
         generationStage = "idle";
     }
 }

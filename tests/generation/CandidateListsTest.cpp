@@ -29,12 +29,7 @@ public:
                             const juce::String& current = {}, const juce::StringArray& used = {}, bool fallback = true)
     {
         CandidateLists lists;
-        CandidateQuery query { rows, scopes, lists };
-        query.laneType = laneType;
-        query.wantedSubtype = subtype;
-        query.restrictToPacks = ! scopes.empty();
-        query.currentPath = current;
-        query.usedPaths = used;
+        CandidateQuery query { rows, scopes, lists, laneType, subtype, ! scopes.empty(), current, used };
         if (fallback)
             query.collectWithFallback();
         else

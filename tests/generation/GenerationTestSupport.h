@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/PrefetchedPick.h"
 #include "support/ProcessorProbe.h"
 
 #include <chrono>
@@ -63,6 +64,19 @@ public:
     {
         const juce::ScopedLock lock (laneLock);
         emptyLane (lane);
+    }
+
+    PrefetchedPick& prefetchSlot (int lane) { return prefetched->picks[(size_t) lane]; }
+
+    bool takePick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
+    {
+        return takePrefetchedPick (lane, excluded, out);
+    }
+
+    int32_t scopesVersionNow()
+    {
+        const juce::ScopedLock lock (laneLock);
+        return scopesVersion;
     }
 
     void drawGrooveStyle() { pickGrooveStyle(); }

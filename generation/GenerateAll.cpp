@@ -1,0 +1,228 @@
+#include "engine/VantrelAudioProcessor.h"
+
+#include "generation/LaneContentHistory.h"
+#include "generation/ParallelTasks.h"
+
+#include <chrono>
+
+namespace
+{
+juce::String flag (bool b)
+{
+    return b ? "1" : "0";
+}
+} // namespace
+
+juce::String VantrelAudioProcessor::describeGenerateAllStart() const
+{
+    auto text = "GENERATE ALL start  scopePacks=" + juce::String ((int) scopes.size())
+                + "  files=" + juce::String ((int) libraryEntries.size())
+                + "  folders=" + juce::String ((int) packFolders.size())
+                + "  libraryJobs=" + juce::String (pendingLibraryJobs.load());
+    for (int i = 0; i < laneCount; ++i)
+    {
+        const auto& lane = lanes[(size_t) i];
+        text << "\n   lane " << i << " cat=" << lane.category << " sub=" << lane.subtype
+             << " loop=" << flag (lane.searchLoop) << " locked=" << flag (lane.hold) << " now=" << lane.name;
+    }
+    return text;
+}
+
+void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
+                                                  const SharedAudioBuffer& rendered, double renderSemitones,
+                                                  double renderBpm, juce::Random& patternRandom)
+{
+    auto& state = lanes[(size_t) lane];
+    if (! state.tuneLocked)
+    {
+        state.semitones = 0;
+        state.targetRoot = -1;
+    }
+
+    if (prepared != nullptr)
+        assignPreparedSample (lane, prepared, rendered, renderSemitones, renderBpm);
+    else if (laneSampleOutsideScope (lane))
+        emptyLane (lane);
+    else
+        updateLaneAutoTranspose (lane);
+
+    generateLanePattern (lane, patternRandom);
+    markNewLaneContent (state);
+    enforceKickPattern (lane);
+}
+
+void VantrelAudioProcessor::generateAll()
+{
+    if (abortRequested.load())
+        return;
+    const auto started = std::chrono::steady_clock::now();
+
+    juce::String startText;
+    {
+        const juce::ScopedLock lock (laneLock);
+        startText = describeGenerateAllStart();
+    }
+    writeLog (startText);
+
+    {
+        const juce::ScopedLock lock (laneLock);
+        pushGenerationStep (generationUndo, captureGenerationSnapshot());
+        generationRedo.clear();
+    }
+
+    applyGrooveSettings();
+
+    std::array<GenerateAllJob, laneCount> jobs;
+    std::array<bool, laneCount> held {};
+    LaneJobResults results;
+    juce::StringArray usedPaths;
+
+    for (int w = 0; w < laneCount; ++w)
+    {
+        CandidateLists lists;
+        {
+            const juce::ScopedLock lock (laneLock);
+            const auto& lane = lanes[(size_t) w];
+            if (lane.hold)
+            {
+                if (lane.samplePath.isNotEmpty())
+                    usedPaths.addIfNotAlreadyThere (lane.samplePath);
+                held[(size_t) w] = true;
+                continue;
+            }
+            lists = buildCandidateLists (w, lane.samplePath, usedPaths);
+        }
+
+        auto& job = jobs[(size_t) w];
+        job.hasPick = true;
+        PrefetchedPick pick;
+        if (takePrefetchedPick (w, usedPaths, pick))
+        {
+            job.file = juce::File::createFileWithoutCheckingPath (pick.path);
+            results.prepared[(size_t) w] = pick.prepared;
+            results.rendered[(size_t) w] = pick.rendered;
+            results.renderSemitones[(size_t) w] = pick.renderSemitones;
+            results.renderBpm[(size_t) w] = pick.renderBpm;
+        }
+        else
+        {
+            job.file = pickFromCandidateLists (lists, generationRandom);
+            job.lists = std::move (lists);
+        }
+
+        if (job.file.existsAsFile())
+            usedPaths.add (job.file.getFullPathName());
+        else
+            job.hasPick = false;
+    }
+
+    juce::String picksText ("GENERATE ALL picks:");
+    for (int i = 0; i < laneCount; ++i)
+    {
+        picksText << "\n   lane " << i;
+        if (held[(size_t) i])
+            picksText << " HOLD";
+        else if (jobs[(size_t) i].hasPick)
+            picksText << " -> " << jobs[(size_t) i].file.getFileName();
+        else
+            picksText << " NO CANDIDATE";
+    }
+    writeLog (picksText);
+
+    const int preRendered = results.renderedCount();
+
+    {
+        const GenerationRenderingScope rendering (generationRendering);
+        GenerateAllTask task (*this, jobs, results);
+        runLaneJobs (*this, "GENERATE ALL", laneCount, task);
+
+        for (int e = 0; e < laneCount; ++e)
+        {
+            auto& job = jobs[(size_t) e];
+            if (! job.hasPick || results.prepared[(size_t) e] != nullptr)
+                continue;
+            job.lists.erase (job.file);
+            juce::String path;
+            if (auto prepared = pickAndVetCandidate (e, std::move (job.lists), path))
+            {
+                usedPaths.add (path);
+                results.prepared[(size_t) e] = prepared;
+                results.rendered[(size_t) e] = renderLoopForLane (e, prepared, results.renderSemitones[(size_t) e],
+                                                                  results.renderBpm[(size_t) e], true);
+            }
+        }
+    }
+
+    const juce::ScopedLock lock (laneLock);
+    auto patternRandom = generationRandom.fork();
+    for (int i = 0; i < laneCount; ++i)
+        if (! held[(size_t) i] && ! lanes[(size_t) i].hold)
+            installGeneratedLane (i, results.prepared[(size_t) i], results.rendered[(size_t) i],
+                                  results.renderSemitones[(size_t) i], results.renderBpm[(size_t) i], patternRandom);
+
+    publishSnapshot();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+    writeLog ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
+              + " of 9 loops were pre-rendered)");
+}
+
+void VantrelAudioProcessor::generateLane (int lane)
+{
+    if (! isValidLane (lane))
+        return;
+
+    CandidateLists lists;
+    juce::StringArray otherPaths;
+    {
+        const juce::ScopedLock lock (laneLock);
+        if (lanes[(size_t) lane].hold)
+            return;
+        for (int i = 0; i < laneCount; ++i)
+            if (i != lane)
+                otherPaths.add (lanes[(size_t) i].samplePath);
+        lists = buildCandidateLists (lane, lanes[(size_t) lane].samplePath, otherPaths);
+    }
+
+    juce::StringArray excluded;
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int i = 0; i < laneCount; ++i)
+            if (i != lane)
+                excluded.add (lanes[(size_t) i].samplePath);
+    }
+
+    SharedPreparedSample prepared;
+    SharedAudioBuffer rendered;
+    double renderSemitones = 0.0, renderBpm = 0.0;
+    PrefetchedPick pick;
+    if (takePrefetchedPick (lane, excluded, pick))
+    {
+        prepared = pick.prepared;
+        rendered = pick.rendered;
+        renderSemitones = pick.renderSemitones;
+        renderBpm = pick.renderBpm;
+        if (prepared->isLoop && rendered == nullptr)
+            rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, true);
+    }
+    else
+    {
+        juce::String path;
+        prepared = pickAndVetCandidate (lane, std::move (lists), path);
+        if (prepared != nullptr)
+        {
+            const GenerationRenderingScope rendering (generationRendering);
+            rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, false);
+        }
+    }
+
+    const juce::ScopedLock lock (laneLock);
+    if (! lanes[(size_t) lane].hold)
+    {
+        auto patternRandom = generationRandom.fork();
+        installGeneratedLane (lane, prepared, rendered, renderSemitones, renderBpm, patternRandom);
+    }
+    stepCount = 32;
+    publishSnapshot();
+    if (rerenderPending.load())
+        requestReRender();
+}

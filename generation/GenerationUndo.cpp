@@ -1,0 +1,69 @@
+#include "engine/VantrelAudioProcessor.h"
+
+#include "generation/LaneContentHistory.h"
+#include "generation/ParallelTasks.h"
+
+void VantrelAudioProcessor::undoRedoGeneration (bool undo)
+{
+    GenerationSnapshot target;
+    {
+        const juce::ScopedLock lock (laneLock);
+        auto& source = undo ? generationUndo : generationRedo;
+        auto& other = undo ? generationRedo : generationUndo;
+        if (source.empty())
+            return;
+        target = std::move (source.back());
+        source.pop_back();
+        pushGenerationStep (other, captureGenerationSnapshot());
+    }
+    applyGenerationSnapshot (target);
+}
+
+void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& snapshot)
+{
+    SnapshotLoadTask task (*this, snapshot);
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int i = 0; i < laneCount; ++i)
+        {
+            const auto& lane = lanes[(size_t) i];
+            const auto& path = snapshot.lanes[(size_t) i].samplePath;
+            task.reload[(size_t) i] = ! lane.hold && path.isNotEmpty() && path != lane.samplePath;
+        }
+    }
+
+    {
+        const GenerationRenderingScope rendering (generationRendering);
+        runLaneJobs (*this, "undo/redo", laneCount, task);
+    }
+
+    const juce::ScopedLock lock (laneLock);
+    grooveStyle = juce::jlimit (0, 3, snapshot.grooveStyle);
+    grooveFills = snapshot.fills;
+    swing = std::isfinite (snapshot.swing) ? juce::jlimit (0.0f, 1.0f, snapshot.swing) : 0.0f;
+    stepCount = snapshot.stepCount;
+
+    for (int i = 0; i < laneCount; ++i)
+    {
+        auto& lane = lanes[(size_t) i];
+        const auto& saved = snapshot.lanes[(size_t) i];
+        if (lane.hold || ! saved.unlocked)
+            continue;
+        if (task.reload[(size_t) i] && task.results.prepared[(size_t) i] != nullptr)
+            assignPreparedSample (i, task.results.prepared[(size_t) i], task.results.rendered[(size_t) i],
+                                  task.results.renderSemitones[(size_t) i], task.results.renderBpm[(size_t) i]);
+        lane.searchLoop = saved.searchLoop;
+        lane.semitones = saved.semitones;
+        lane.targetRoot = saved.targetRoot;
+        lane.steps = saved.steps;
+        lane.stepVel = saved.stepVel;
+        lane.stepDelay = saved.stepDelay;
+        lane.patternLength = saved.patternLength;
+        updateLaneAutoTranspose (i);
+        markNewLaneContent (lane);
+    }
+
+    publishSnapshot();
+    if (rerenderPending.load())
+        requestReRender();
+}

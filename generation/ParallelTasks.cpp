@@ -1,0 +1,83 @@
+#include "generation/ParallelTasks.h"
+
+#include "engine/CancelFlag.h"
+
+int LaneJobResults::renderedCount() const noexcept
+{
+    return (int) std::count_if (rendered.begin(), rendered.end(), [] (const auto& r) { return r != nullptr; });
+}
+
+void GenerateAllTask::run (int lane)
+{
+    const auto& job = jobs[(size_t) lane];
+    if (! job.hasPick || processor.abortRequested.load())
+        return;
+
+    auto& prepared = results.prepared[(size_t) lane];
+    if (prepared == nullptr)
+        prepared = processor.vetLoopCandidate (lane, job.file, false);
+
+    if (prepared != nullptr && prepared->isLoop && results.rendered[(size_t) lane] == nullptr)
+        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderSemitones[(size_t) lane],
+                                                                       results.renderBpm[(size_t) lane], true);
+}
+
+void SnapshotLoadTask::run (int lane)
+{
+    if (processor.abortRequested.load() || ! reload[(size_t) lane])
+        return;
+
+    const auto file = juce::File::createFileWithoutCheckingPath (snapshot.lanes[(size_t) lane].samplePath);
+    if (! file.existsAsFile())
+    {
+        reload[(size_t) lane] = false;
+        return;
+    }
+
+    auto prepared = processor.loadPreparedSample (lane, file);
+    results.prepared[(size_t) lane] = prepared;
+    if (prepared != nullptr && prepared->isLoop)
+        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderSemitones[(size_t) lane],
+                                                                       results.renderBpm[(size_t) lane], true);
+}
+
+void PrefetchTask::run (int index)
+{
+    const auto stopped = [this] { return processor.prefetchCancel.load() || processor.abortRequested.load(); };
+    if (stopped())
+        return;
+
+    const auto& job = jobs[(size_t) index];
+    auto& slot = slots[(size_t) index];
+
+    slot.prepared = processor.vetLoopCandidate (job.lane, juce::File::createFileWithoutCheckingPath (job.path), false);
+    if (slot.prepared == nullptr || processor.prefetchCancel.load())
+    {
+        slot.prepared.reset();
+        slot.rendered.reset();
+        return;
+    }
+
+    slot.hostBpm = processor.hostBpm.load();
+    slot.hostTempoKnown = processor.hostTempoKnown.load();
+    slot.swing = swing;
+    {
+        const juce::ScopedLock lock (processor.laneLock);
+        const auto& lane = processor.lanes[(size_t) job.lane];
+        slot.targetRoot = lane.targetRoot;
+        slot.targetMinor = lane.targetMinor;
+        slot.semitones = lane.semitones;
+    }
+
+    if (slot.prepared->isLoop)
+        slot.rendered = processor.renderLoopForLane (job.lane, slot.prepared, slot.renderSemitones, slot.renderBpm, true);
+
+    if (stopped())
+        return;
+    slot.path = job.path;
+    slot.categoryKey = job.categoryKey;
+    slot.wantLoop = job.wantLoop;
+    slot.scopesVersion = job.scopesVersion;
+    slot.ready = true;
+    processor.prefetched->picks[(size_t) job.lane] = slot;
+}

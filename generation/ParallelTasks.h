@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/VantrelAudioProcessor.h"
+#include "generation/CandidateLists.h"
+#include "generation/GenerationHistory.h"
+#include "generation/GuardedJobs.h"
+#include "generation/PrefetchedPick.h"
+
+#include <array>
+#include <vector>
+
+using SharedPreparedSample = VantrelAudioProcessor::SharedPreparedSample;
+
+/** Sets the processor's generation-render flag for a scope, so every loop render inside it is
+    made as a generation render; cleared on every way out. */
+class GenerationRenderingScope
+{
+public:
+    explicit GenerationRenderingScope (std::atomic<bool>& flagToSet) noexcept : flag (flagToSet) { flag = true; }
+    ~GenerationRenderingScope() { flag = false; }
+
+    GenerationRenderingScope (const GenerationRenderingScope&) = delete;
+    GenerationRenderingScope& operator= (const GenerationRenderingScope&) = delete;
+
+private:
+    std::atomic<bool>& flag;
+};
+
+/** What a lane job of a run produced: the loaded sample and its loop render. */
+struct LaneJobResults
+{
+    std::array<SharedPreparedSample, laneCount> prepared {};
+    std::array<SharedAudioBuffer, laneCount> rendered {};
+    std::array<double, laneCount> renderSemitones {};
+    std::array<double, laneCount> renderBpm {};
+
+    /** Loads were prepared by another hand (pre-loading); counts the lanes that already have a render. */
+    int renderedCount() const noexcept;
+};
+
+/** One lane's pick of a GENERATE ALL run. */
+struct GenerateAllJob
+{
+    bool hasPick = false;
+    juce::File file;
+    CandidateLists lists;
+};
+
+/** Vets the pick of each lane (leniently, unless it was pre-loaded) and renders its loop. */
+struct GenerateAllTask
+{
+    GenerateAllTask (VantrelAudioProcessor& owner, const std::array<GenerateAllJob, laneCount>& laneJobs, LaneJobResults& out)
+        : processor (owner), jobs (laneJobs), results (out) {}
+
+    void run (int lane);
+
+    VantrelAudioProcessor& processor;
+    const std::array<GenerateAllJob, laneCount>& jobs;
+    LaneJobResults& results;
+};
+
+/** Reloads the files of a generation history step for the lanes whose file differs. */
+struct SnapshotLoadTask
+{
+    SnapshotLoadTask (VantrelAudioProcessor& owner, const GenerationSnapshot& step) : processor (owner), snapshot (step) {}
+
+    void run (int lane);
+
+    VantrelAudioProcessor& processor;
+    const GenerationSnapshot& snapshot;
+    std::array<bool, laneCount> reload {};
+    LaneJobResults results;
+};
+
+/** Vets and renders the next pick of each lane to pre-load, one result slot per job. */
+struct PrefetchTask
+{
+    PrefetchTask (VantrelAudioProcessor& owner, std::vector<PrefetchJob> jobsToRun, float runSwing)
+        : processor (owner), jobs (std::move (jobsToRun)), slots (jobs.size()), swing (runSwing) {}
+
+    void run (int index);
+
+    VantrelAudioProcessor& processor;
+    std::vector<PrefetchJob> jobs;
+    std::vector<PrefetchedPick> slots;
+    float swing;
+};
+
+/** Runs a task's lane jobs in parallel; an item that throws is logged and ends only that item. */
+template <typename Task>
+void runLaneJobs (VantrelAudioProcessor& processor, const char* run, int count, Task& task)
+{
+    runGuardedJobs (run, count, task, [&processor] (const juce::String& message) { processor.writeLog (message); });
+}

@@ -1,0 +1,127 @@
+#include "engine/VantrelAudioProcessor.h"
+
+#include "generation/CandidateLists.h"
+#include "generation/GrooveStyle.h"
+#include "generation/ParallelTasks.h"
+#include "generation/PrefetchedPick.h"
+
+namespace
+{
+constexpr int32_t subtypeKeyFactor = 16;
+
+/** Clears the pre-load swing on every way out of a pre-load run. */
+struct PrefetchSwingReset
+{
+    VantrelAudioProcessor& processor;
+    ~PrefetchSwingReset() { processor.clearPrefetchSwing(); }
+};
+} // namespace
+
+int32_t pickCategoryKey (const LaneState& lane, int laneIndex) noexcept
+{
+    const int32_t type = lane.category >= 0 ? lane.category : laneIndex;
+    return type + subtypeKeyFactor * lane.subtype;
+}
+
+void VantrelAudioProcessor::clearPrefetchSwing()
+{
+    prefetchSwing = -1.0f;
+}
+
+void VantrelAudioProcessor::prefetchNextPicks (int lane)
+{
+    {
+        const std::lock_guard<std::mutex> lock (generationMutex);
+        if (generationQuit.load() || generationRequest.load() != -2)
+            return;
+        prefetchCancel = false;
+    }
+
+    const ParallelScope scope (&prefetchCancel);
+    const PrefetchSwingReset swingReset { *this };
+
+    if (pendingStyle.load() < 0)
+        pickGrooveStyle();
+
+    const float runSwing = swingUser.load() ? swing.load() : grooveSwingForStyle (pendingStyle.load());
+    prefetchSwing = runSwing;
+
+    juce::StringArray usedPaths;
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (const auto& l : lanes)
+            usedPaths.add (l.samplePath);
+    }
+
+    std::vector<PrefetchJob> jobs;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        if (lane != -1 && lane != i)
+            continue;
+
+        PrefetchJob job;
+        CandidateLists lists;
+        {
+            const juce::ScopedLock lock (laneLock);
+            const auto& state = lanes[(size_t) i];
+            if (state.hold)
+                continue;
+            job.lane = i;
+            job.categoryKey = pickCategoryKey (state, i);
+            job.wantLoop = true;
+            job.scopesVersion = scopesVersion;
+            lists = buildCandidateLists (i, state.samplePath, usedPaths);
+        }
+
+        const auto file = pickFromCandidateLists (lists, generationRandom);
+        if (file.existsAsFile())
+        {
+            job.path = file.getFullPathName();
+            usedPaths.add (job.path);
+            jobs.push_back (std::move (job));
+        }
+    }
+
+    PrefetchTask task (*this, std::move (jobs), runSwing);
+    runLaneJobs (*this, "pre-loading", (int) task.jobs.size(), task);
+}
+
+bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
+{
+    if (! isValidLane (lane))
+        return false;
+    auto& slot = prefetched->picks[(size_t) lane];
+    if (! slot.ready)
+        return false;
+    slot.ready = false;
+
+    int32_t key = 0, version = 0;
+    bool tuningSame = false;
+    juce::String currentPath;
+    {
+        const juce::ScopedLock lock (laneLock);
+        const auto& state = lanes[(size_t) lane];
+        key = pickCategoryKey (state, lane);
+        tuningSame = state.targetRoot == slot.targetRoot && state.targetMinor == slot.targetMinor
+                     && state.semitones == slot.semitones;
+        version = scopesVersion;
+        currentPath = state.samplePath;
+    }
+
+    if (slot.categoryKey != key || ! slot.wantLoop || slot.scopesVersion != version || slot.path == currentPath)
+        return false;
+    if (excluded.contains (slot.path, false) || slot.prepared == nullptr
+        || ! juce::File::createFileWithoutCheckingPath (slot.path).existsAsFile())
+        return false;
+
+    out = slot;
+    const bool tempoSame = slot.hostTempoKnown == hostTempoKnown.load() && std::abs (slot.hostBpm - hostBpm.load()) < 0.01;
+    const bool swingSame = slot.swing >= 0.0f && std::abs (slot.swing - swing.load()) < 0.005f;
+    if (! (tuningSame && tempoSame && swingSame))
+    {
+        out.rendered.reset();
+        out.renderSemitones = 0.0;
+        out.renderBpm = 0.0;
+    }
+    return true;
+}

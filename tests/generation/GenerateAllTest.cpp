@@ -1,0 +1,336 @@
+#include "demopack/DemoPackWriter.h"
+#include "engine/RenderHarness.h"
+#include "generation/GenerationTestSupport.h"
+#include "support/LogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+namespace
+{
+/** The demo pack, written once per test binary below the private HOME. */
+const juce::File& demoPack()
+{
+    static const juce::File pack = [] {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Demo Pack");
+        DemoPackWriter (124.0).write (folder);
+        return folder;
+    }();
+    return pack;
+}
+
+/** A processor at 124 BPM with the demo pack indexed and repeatable draws. */
+class GeneratingProcessor : public GenerationProbe
+{
+public:
+    explicit GeneratingProcessor (juce::int64 seed = 1)
+    {
+        seedGenerationRandomForTesting (seed);
+        hostBpm = 124.0;
+        hostTempoKnown = true;
+        addPack (demoPack(), true);
+        indexed = waitForLibraryIdle();
+    }
+
+    /** Posts a request and waits until its result is published and the worker is idle again. */
+    bool run (int32_t request)
+    {
+        queueGeneration (request);
+        return waitForRequests() && waitUntilIdle();
+    }
+
+    bool waitUntilIdle()
+    {
+        return waitUntil ([this] {
+            return ! rerenderPending.load() && std::strcmp (generationStage.load(), "idle") == 0;
+        });
+    }
+
+    std::array<LaneState, laneCount> lanesNow()
+    {
+        std::array<LaneState, laneCount> copy;
+        for (int i = 0; i < laneCount; ++i)
+            copy[(size_t) i] = laneCopy (i);
+        return copy;
+    }
+
+    bool indexed = false;
+};
+
+/** The "k of 9" of the newest "GENERATE ALL ready in" line, or -1. */
+int preRenderedOfLastRun()
+{
+    const auto lines = readLogLines();
+    for (int i = lines.size(); --i >= 0;)
+    {
+        std::smatch match;
+        const auto line = lines[i].toStdString();
+        if (std::regex_search (line, match, std::regex ("GENERATE ALL ready in [0-9]+ ms  \\(([0-9]) of 9 loops were pre-rendered\\)")))
+            return std::stoi (match[1]);
+    }
+    return -1;
+}
+
+int countLines (const juce::String& text)
+{
+    int n = 0;
+    for (const auto& line : readLogLines())
+        n += line.contains (text) ? 1 : 0;
+    return n;
+}
+
+bool isFourOnTheFloor (const LaneState& lane)
+{
+    for (int i = 0; i < lane.patternLength; ++i)
+        if ((lane.steps[(size_t) i] != 0) != (i % 4 == 0))
+            return false;
+    return lane.patternLength == 16;
+}
+
+bool inPack (const juce::String& path)
+{
+    return juce::File (path).isAChildOf (demoPack());
+}
+} // namespace
+
+TEST (GenerateAll, fillsUnheldLanesWithLoopsAndLeavesHeldLanesAlone)
+{
+    GeneratingProcessor processor;
+    ASSERT_TRUE (processor.indexed);
+
+    auto held = makeDc (44100, 0.25f, 44100.0);
+    held.isLoop = true;
+    held.fileName = "held.wav";
+    processor.installPreparedSampleForTesting (1, held);
+    processor.changeLane (1, [] (LaneState& l) {
+        l.samplePath = "/elsewhere/held.wav";
+        l.steps.fill (0);
+        l.steps[5] = 1;
+        l.hold = true;
+    });
+    const auto heldBefore = processor.laneCopy (1);
+    processor.changeLane (0, [] (LaneState& l) { l.steps.fill (1); });
+
+    ASSERT_TRUE (processor.run (-1));
+    const auto lanes = processor.lanesNow();
+
+    EXPECT_EQ (lanes[1].playBuffer, heldBefore.playBuffer);
+    EXPECT_EQ (lanes[1].samplePath, heldBefore.samplePath);
+    EXPECT_EQ (lanes[1].steps, heldBefore.steps);
+
+    int loops = 0;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        if (i == 1 || lanes[(size_t) i].playBuffer == nullptr)
+            continue;
+        EXPECT_TRUE (lanes[(size_t) i].isLoop) << i;
+        EXPECT_TRUE (inPack (lanes[(size_t) i].samplePath)) << i;
+        ++loops;
+    }
+    EXPECT_GE (loops, 6);
+    EXPECT_TRUE (isFourOnTheFloor (lanes[0])) << "KICK keeps four on the floor";
+
+    ASSERT_TRUE (lanes[3].samplePath.isNotEmpty());
+    ASSERT_TRUE (lanes[4].samplePath.isNotEmpty());
+    EXPECT_NE (lanes[3].samplePath, lanes[4].samplePath) << "two PERC lanes prefer different loops";
+
+    EXPECT_EQ (processor.undoSteps(), 1u);
+    EXPECT_EQ (processor.stepCount.load(), 32);
+
+    const auto lines = readLogLines();
+    const int start = findLogLine (lines, "GENERATE ALL start  scopePacks=0  files=");
+    ASSERT_GE (start, 0);
+    EXPECT_GE (findLogLine (lines, "GENERATE ALL picks:", start), 0);
+    EXPECT_GE (findLogLine (lines, "GENERATE ALL ready in ", start), 0);
+    EXPECT_GE (lines.indexOf ("   lane 1 HOLD"), 0);
+    EXPECT_GE (countLines (" locked=1 now=held.wav"), 1);
+}
+
+TEST (GenerateAll, undoAndRedoRestoreFilesPatternsAndTuning)
+{
+    GeneratingProcessor processor (2);
+    ASSERT_TRUE (processor.indexed);
+
+    ASSERT_TRUE (processor.run (-1));
+    const auto first = processor.lanesNow();
+    processor.changeLane (6, [] (LaneState& l) { l.semitones = 3; });
+
+    ASSERT_TRUE (processor.run (-1));
+    const auto second = processor.lanesNow();
+    EXPECT_EQ (second[6].semitones, 3) << "TUNE LOCK keeps the user's tuning";
+    processor.changeLane (6, [] (LaneState& l) { l.semitones = -1; });
+    EXPECT_EQ (processor.undoSteps(), 2u);
+
+    ASSERT_TRUE (processor.run (-3));
+    auto now = processor.lanesNow();
+    for (int i = 0; i < laneCount; ++i)
+    {
+        EXPECT_EQ (now[(size_t) i].samplePath, first[(size_t) i].samplePath) << i;
+        EXPECT_EQ (now[(size_t) i].steps, first[(size_t) i].steps) << i;
+        EXPECT_EQ (now[(size_t) i].stepVel, first[(size_t) i].stepVel) << i;
+        EXPECT_EQ (now[(size_t) i].patternLength, first[(size_t) i].patternLength) << i;
+    }
+    EXPECT_EQ (now[6].semitones, 3);
+    EXPECT_EQ (processor.undoSteps(), 1u);
+    EXPECT_EQ (processor.redoSteps(), 1u);
+
+    ASSERT_TRUE (processor.run (-4));
+    now = processor.lanesNow();
+    for (int i = 0; i < laneCount; ++i)
+    {
+        EXPECT_EQ (now[(size_t) i].samplePath, second[(size_t) i].samplePath) << i;
+        EXPECT_EQ (now[(size_t) i].steps, second[(size_t) i].steps) << i;
+    }
+    EXPECT_EQ (now[6].semitones, -1);
+    EXPECT_EQ (processor.redoSteps(), 0u);
+
+    // An empty list does nothing, and a new generation ends the redo road.
+    ASSERT_TRUE (processor.run (-4));
+    ASSERT_TRUE (processor.run (-3));
+    EXPECT_EQ (processor.redoSteps(), 1u);
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_EQ (processor.redoSteps(), 0u);
+}
+
+TEST (GenerateAll, aSecondRunTakesThePreloadedPicks)
+{
+    GeneratingProcessor processor (3);
+    ASSERT_TRUE (processor.indexed);
+
+    ASSERT_TRUE (processor.run (-1));
+    const int loopLanes = [&] {
+        int n = 0;
+        for (const auto& l : processor.lanesNow())
+            n += l.isLoop ? 1 : 0;
+        return n;
+    }();
+
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_GT (preRenderedOfLastRun(), 0);
+    EXPECT_LE (preRenderedOfLastRun(), loopLanes);
+
+    // A hand-set swing keeps the pre-loaded samples but none of their renders.
+    processor.swingUser = true;
+    processor.swing = 0.55f;
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_EQ (preRenderedOfLastRun(), 0);
+}
+
+TEST (GenerateAll, allLanesOnHoldStillRecordAStepAndChangeTheGroove)
+{
+    GeneratingProcessor processor;
+    ASSERT_TRUE (processor.indexed);
+    for (int i = 0; i < laneCount; ++i)
+        processor.setLaneHold (i, true);
+    processor.stepCount = 16;
+    processor.pendingStyle = 2;
+    const auto before = processor.lanesNow();
+
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_EQ (processor.undoSteps(), 1u);
+    EXPECT_EQ (processor.grooveStyle.load(), 2);
+    EXPECT_FLOAT_EQ (processor.swing.load(), 0.30f);
+    EXPECT_EQ (processor.stepCount.load(), 32);
+    const auto after = processor.lanesNow();
+    for (int i = 0; i < laneCount; ++i)
+        EXPECT_EQ (after[(size_t) i].steps, before[(size_t) i].steps) << i;
+    EXPECT_GE (readLogLines().indexOf ("   lane 8 HOLD"), 0);
+}
+
+TEST (GenerateLane, renewsOneLaneWithoutTouchingTheGrooveOrTheHistory)
+{
+    GeneratingProcessor processor (4);
+    ASSERT_TRUE (processor.indexed);
+    ASSERT_TRUE (processor.run (-1));
+    const auto before = processor.lanesNow();
+    const auto style = processor.grooveStyle.load();
+    const auto swing = processor.swing.load();
+    processor.stepCount = 16;
+    processor.changeLane (0, [] (LaneState& l) { l.steps.fill (1); });
+
+    ASSERT_TRUE (processor.run (0));
+    const auto after = processor.lanesNow();
+    EXPECT_TRUE (isFourOnTheFloor (after[0]));
+    EXPECT_EQ (processor.grooveStyle.load(), style);
+    EXPECT_FLOAT_EQ (processor.swing.load(), swing);
+    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_EQ (processor.undoSteps(), 1u);
+    for (int i = 1; i < laneCount; ++i)
+        EXPECT_EQ (after[(size_t) i].playBuffer, before[(size_t) i].playBuffer) << i;
+
+    // On HOLD, GENERATE leaves the lane alone.
+    processor.setLaneHold (5, true);
+    ASSERT_TRUE (processor.run (5));
+    EXPECT_EQ (processor.laneCopy (5).playBuffer, after[5].playBuffer);
+}
+
+TEST (GenerationWorker, aSettledTempoChangeReWarpsTheLoopsOnce)
+{
+    GeneratingProcessor processor (5);
+    ASSERT_TRUE (processor.indexed);
+    ASSERT_TRUE (processor.run (-1));
+
+    int loopLane = -1;
+    for (int i = 0; i < laneCount && loopLane < 0; ++i)
+        if (processor.laneCopy (i).isLoop && processor.laneCopy (i).renderBpm > 0.0)
+            loopLane = i;
+    ASSERT_GE (loopLane, 0);
+    const auto bufferBefore = processor.laneCopy (loopLane).playBuffer;
+
+    const auto passesBefore = processor.completedRequests.load();
+    processor.hostBpm = 128.0;
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (processor.laneCopy (loopLane).renderBpm - 128.0) < 0.01; }));
+    EXPECT_NE (processor.laneCopy (loopLane).playBuffer, bufferBefore);
+    ASSERT_TRUE (processor.waitUntilIdle());
+    const auto passesAfter = processor.completedRequests.load();
+    EXPECT_GE (passesAfter, passesBefore + 1);
+
+    // A steady tempo starts no further passes.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+    EXPECT_EQ (processor.completedRequests.load(), passesAfter);
+}
+
+TEST (Prefetch, followsEachRequestForItsLanesOnly)
+{
+    GeneratingProcessor processor (6);
+    ASSERT_TRUE (processor.indexed);
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_GE (processor.pendingStyle.load(), 0) << "the next style is drawn ahead";
+    EXPECT_FLOAT_EQ (processor.prefetchSwing.load(), -1.0f);
+
+    std::array<VantrelAudioProcessor::SharedPreparedSample, laneCount> before;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        EXPECT_TRUE (processor.prefetchSlot (i).ready) << i;
+        before[(size_t) i] = processor.prefetchSlot (i).prepared;
+    }
+
+    ASSERT_TRUE (processor.run (3));
+    for (int i = 0; i < laneCount; ++i)
+    {
+        EXPECT_TRUE (processor.prefetchSlot (i).ready) << i;
+        if (i != 3)
+        {
+            EXPECT_EQ (processor.prefetchSlot (i).prepared, before[(size_t) i]) << i;
+        }
+    }
+
+    // Other packs selected: every pre-loaded pick is stale.
+    processor.setScopes ({ 0 });
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_EQ (preRenderedOfLastRun(), 0);
+}
+
+TEST (Prefetch, withEveryLaneOnHoldOnlyTheStyleIsDrawn)
+{
+    GeneratingProcessor processor (7);
+    ASSERT_TRUE (processor.indexed);
+    for (int i = 0; i < laneCount; ++i)
+        processor.setLaneHold (i, true);
+    ASSERT_TRUE (processor.run (-1));
+    EXPECT_GE (processor.pendingStyle.load(), 0);
+    for (int i = 0; i < laneCount; ++i)
+        EXPECT_FALSE (processor.prefetchSlot (i).ready) << i;
+}
