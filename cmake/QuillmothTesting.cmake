@@ -43,3 +43,10 @@ if(TARGET quillmoth_host)
     set_tests_properties(vst3_bundle_headless_host PROPERTIES
         LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
 endif()
+
+# The main job: GENERATE ALL on the demo pack and eight bars rendered through processBlock.
+if(TARGET quillmoth_demo)
+    add_test(NAME demo_generate_all_groove
+        COMMAND quillmoth_demo --bars 8 --bpm 124 --out "${CMAKE_BINARY_DIR}/demo_groove.wav")
+    set_tests_properties(demo_generate_all_groove PROPERTIES LABELS host TIMEOUT 600)
+endif()

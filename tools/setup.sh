@@ -15,6 +15,10 @@ rm -rf "$HOME/.vst3/Quillmoth.vst3"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Quillmoth.vst3"
 
-# Main job: load the installed bundle in the headless host and render the default pattern.
-build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_demo.wav --check-state
-echo "Rendered build/quillmoth_demo.wav"
+# The installed bundle in the headless host: loads, renders with a running transport, saves and
+# restores its state.
+build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_host.wav --check-state
+
+# Main job: the demo pack indexed in a temporary HOME, GENERATE ALL, eight bars at 124 BPM rendered
+# into a WAV file. Pass another pack folder with QUILLMOTH_PACK=<folder>.
+build/quillmoth_demo ${QUILLMOTH_PACK:+--pack "$QUILLMOTH_PACK"} --bars 8 --bpm 124 --out build/quillmoth_groove.wav

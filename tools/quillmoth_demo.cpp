@@ -1,0 +1,278 @@
+// The headless main job: a groove generated from a sample pack and rendered to a WAV file.
+//
+//   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
+//
+// Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
+// fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
+// left alone.
+#include "demopack/DemoPackWriter.h"
+#include "engine/VantrelAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+constexpr double renderRate = 44100.0;
+constexpr int blockSize = 512;
+
+const char* const usageText =
+    "usage: quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]\n";
+
+struct Options
+{
+    juce::File pack;
+    juce::File out;
+    int bars = 8;
+    double bpm = 124.0;
+    bool useHome = false;
+};
+
+juce::File fromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool parseOptions (int argc, char** argv, Options& options)
+{
+    options.out = fromArgument ("quillmoth_groove.wav");
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--use-home")
+            options.useHome = true;
+        else if (arg == "--pack" && hasValue)
+            options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--out" && hasValue)
+            options.out = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--bars" && hasValue)
+            options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--bpm" && hasValue)
+            options.bpm = juce::jlimit (60.0, 200.0, juce::String (argv[++i]).getDoubleValue());
+        else
+            return false;
+    }
+    return true;
+}
+
+/** A fresh HOME below the temporary folder, so nothing of the user's is read or written; empty
+    when none can be made. */
+std::string useTemporaryHome()
+{
+    std::string pattern = "/tmp/quillmoth-demo-home-XXXXXX";
+    if (mkdtemp (pattern.data()) == nullptr)
+        return {};
+    setenv ("HOME", pattern.c_str(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    return pattern;
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, int limitSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (limitSeconds);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+/** A host transport at a fixed tempo, from bar 1, moved on after every block. */
+class DemoPlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = 124.0;
+    bool playing = false;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+
+    void advance (int samples) { ppq += samples / renderRate * bpm / 60.0; }
+};
+
+/** Writes the demo pack into the temporary HOME, or into a fresh temporary folder beside the real one. */
+juce::File writeDemoPack (double bpm, bool inHome)
+{
+    const auto base = inHome ? juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             : juce::File::createTempFile ("");
+    const auto folder = base.getChildFile ("Quillmoth Demo Pack");
+    const DemoPackWriter writer (bpm);
+    const auto files = writer.write (folder);
+    std::cout << "Demo pack: " << files.size() << " files in " << folder.getFullPathName() << "\n";
+    return files.isEmpty() ? juce::File() : folder;
+}
+
+bool indexPack (VantrelAudioProcessor& processor, const juce::File& pack)
+{
+    processor.addPack (pack, true);
+    const bool indexed = waitFor ([&processor] {
+        return processor.pendingLibraryJobs.load() == 0 && std::strcmp (processor.libraryStage.load(), "waiting for work") == 0;
+    }, 600);
+    std::cout << "Indexed " << processor.getLibraryFileCount() << " files\n";
+    return indexed && processor.getLibraryFileCount() > 0;
+}
+
+/** GENERATE ALL, then waits until the worker has installed the groove and gone idle. */
+bool generateGroove (VantrelAudioProcessor& processor)
+{
+    processor.requestGenerateAll();
+    return waitFor ([&processor] {
+        return processor.completedSerial.load() == processor.requestSerial.load()
+               && ! processor.rerenderPending.load() && std::strcmp (processor.generationStage.load(), "idle") == 0;
+    }, 600);
+}
+
+bool renderToWav (VantrelAudioProcessor& processor, DemoPlayHead& head, const Options& options)
+{
+    options.out.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (options.out);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), renderRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+
+    const auto total = (juce::int64) std::llround (options.bars * 4 * 60.0 / options.bpm * renderRate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    head.ppq = 0.0;
+    head.playing = true;
+    for (juce::int64 done = 0; done < total; done += blockSize)
+    {
+        const int n = (int) std::min<juce::int64> (blockSize, total - done);
+        buffer.setSize (2, n, false, false, true);
+        processor.processBlock (buffer, midi);
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            return false;
+        head.advance (n);
+    }
+    head.playing = false;
+    return true;
+}
+
+juce::String decibels (float gain)
+{
+    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dB" : "silent";
+}
+
+/** Prints each lane's pick and level; false when a lane with a sample stayed silent. */
+bool printPicks (const VantrelAudioProcessor& processor)
+{
+    bool allPlayed = true;
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        const auto info = processor.getLaneInfo (lane);
+        juce::String line = juce::String (laneDisplayNames[lane]).paddedRight (' ', 10);
+        if (! info.hasSample)
+            line << "(nothing fitting)";
+        else
+            line << processor.getLaneSampleName (lane) << "  " << (info.isLoop ? "loop, " + juce::String (info.loopBars) + " bar(s) at "
+                                                                                     + juce::String (info.fileBpm, 1) + " BPM"
+                                                                              : juce::String ("one-shot"))
+                 << "  peak " << decibels (processor.meters.peakHold[(size_t) lane].load());
+        std::cout << line << "\n";
+        allPlayed = allPlayed && (! info.hasSample || processor.meters.peakHold[(size_t) lane].load() > 0.0f);
+    }
+    return allPlayed;
+}
+
+int runDemo (const Options& options)
+{
+    auto pack = options.pack;
+    if (pack == juce::File())
+        pack = writeDemoPack (options.bpm, ! options.useHome);
+    if (! pack.isDirectory())
+    {
+        std::cerr << "quillmoth_demo: no pack folder " << pack.getFullPathName() << "\n";
+        return 1;
+    }
+
+    VantrelAudioProcessor processor;
+    DemoPlayHead head;
+    head.bpm = options.bpm;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (renderRate, blockSize);
+
+    // One stopped block tells the plug-in the host tempo, so the loops are warped to it.
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    if (! indexPack (processor, pack))
+    {
+        std::cerr << "quillmoth_demo: the pack could not be indexed\n";
+        return 1;
+    }
+    if (! generateGroove (processor))
+    {
+        std::cerr << "quillmoth_demo: GENERATE ALL did not finish\n";
+        return 1;
+    }
+    if (! renderToWav (processor, head, options))
+    {
+        std::cerr << "quillmoth_demo: cannot write " << options.out.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << "GENERATE ALL picked:\n";
+    const bool allPlayed = printPicks (processor);
+    std::cout << "Rendered " << options.bars << " bars at " << options.bpm << " BPM to " << options.out.getFullPathName()
+              << "  (output peak " << decibels (processor.meters.peakHold[laneCount].load()) << ")\n";
+    processor.setPlayHead (nullptr);
+    if (! allPlayed || processor.meters.peakHold[laneCount].load() <= 0.0f)
+    {
+        std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    if (! parseOptions (argc, argv, options))
+    {
+        std::cerr << usageText;
+        return 2;
+    }
+    std::string temporaryHome;
+    if (! options.useHome)
+    {
+        temporaryHome = useTemporaryHome();
+        if (temporaryHome.empty())
+        {
+            std::cerr << "quillmoth_demo: cannot make a temporary HOME\n";
+            return 1;
+        }
+    }
+
+    int result = 1;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = runDemo (options);
+    }
+    if (! temporaryHome.empty())
+        juce::File (temporaryHome).deleteRecursively();
+    return result;
+}
