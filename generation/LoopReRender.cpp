@@ -45,6 +45,8 @@ void VantrelAudioProcessor::reRenderLoops()
 
         const float renderSwing = swing.load();
         auto rendered = renderWarpedLoop (*prepared, tuning, fileBpm, target, rate, nullptr, renderSwing, false);
+        if (abortRequested.load())
+            return;   // the render was cut short by the close; nothing of it is used
 
         const juce::ScopedLock lock (laneLock);
         auto& lane = lanes[(size_t) i];

@@ -79,6 +79,12 @@ public:
         return scopesVersion;
     }
 
+    void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, double semis, double bpm)
+    {
+        const juce::ScopedLock lock (laneLock);
+        assignPreparedSample (lane, std::move (sample), std::move (rendered), semis, bpm);
+    }
+
     void drawGrooveStyle() { pickGrooveStyle(); }
     void applyGrooveSettingsNow() { applyGrooveSettings(); }
 
