@@ -112,6 +112,12 @@ TEST (GenerateAll, fillsUnheldLanesWithLoopsAndLeavesHeldLanesAlone)
     });
     const auto heldBefore = processor.laneCopy (1);
     processor.changeLane (0, [] (LaneState& l) { l.steps.fill (1); });
+    processor.changeLane (7, [] (LaneState& l) {
+        l.tuneLocked = false;
+        l.semitones = 4;
+        l.targetRoot = 2;
+    });
+    processor.changeLane (6, [] (LaneState& l) { l.semitones = -3; });
 
     ASSERT_TRUE (processor.run (-1));
     const auto lanes = processor.lanesNow();
@@ -131,6 +137,10 @@ TEST (GenerateAll, fillsUnheldLanesWithLoopsAndLeavesHeldLanesAlone)
     }
     EXPECT_GE (loops, 6);
     EXPECT_TRUE (isFourOnTheFloor (lanes[0])) << "KICK keeps four on the floor";
+    EXPECT_EQ (lanes[7].semitones, 0) << "without TUNE LOCK the tuning is reset";
+    EXPECT_EQ (lanes[7].targetRoot, -1);
+    EXPECT_EQ (lanes[6].semitones, -3) << "with TUNE LOCK it stays";
+    EXPECT_EQ (lanes[6].targetRoot, 9);
 
     ASSERT_TRUE (lanes[3].samplePath.isNotEmpty());
     ASSERT_TRUE (lanes[4].samplePath.isNotEmpty());
@@ -155,18 +165,32 @@ TEST (GenerateAll, undoAndRedoRestoreFilesPatternsAndTuning)
 
     ASSERT_TRUE (processor.run (-1));
     const auto first = processor.lanesNow();
+    const float swingAfterFirst = processor.swing.load();
     processor.changeLane (6, [] (LaneState& l) { l.semitones = 3; });
 
     ASSERT_TRUE (processor.run (-1));
     const auto second = processor.lanesNow();
     EXPECT_EQ (second[6].semitones, 3) << "TUNE LOCK keeps the user's tuning";
+    int changedFiles = 0;
+    for (int i = 0; i < laneCount; ++i)
+        changedFiles += first[(size_t) i].samplePath != second[(size_t) i].samplePath ? 1 : 0;
+    EXPECT_GE (changedFiles, 3) << "lanes with another fitting loop move on to it";
     processor.changeLane (6, [] (LaneState& l) { l.semitones = -1; });
     EXPECT_EQ (processor.undoSteps(), 2u);
+    processor.setLaneHold (2, true);   // held since: undo leaves it alone
+    processor.swingUser = true;
+    processor.swing = 0.66f;
 
     ASSERT_TRUE (processor.run (-3));
     auto now = processor.lanesNow();
+    EXPECT_EQ (now[2].samplePath, second[2].samplePath);
+    EXPECT_EQ (now[2].steps, second[2].steps);
+    EXPECT_FLOAT_EQ (processor.swing.load(), swingAfterFirst) << "undo brings the groove's swing back over a hand-set one";
+    processor.setLaneHold (2, false);
     for (int i = 0; i < laneCount; ++i)
     {
+        if (i == 2)
+            continue;
         EXPECT_EQ (now[(size_t) i].samplePath, first[(size_t) i].samplePath) << i;
         EXPECT_EQ (now[(size_t) i].steps, first[(size_t) i].steps) << i;
         EXPECT_EQ (now[(size_t) i].stepVel, first[(size_t) i].stepVel) << i;
