@@ -74,16 +74,6 @@ std::vector<float> drumLoop (double bpm, double seconds, double lateSec = 0.0, d
     return x;
 }
 
-/** Index of the first sample whose magnitude reaches the level, or -1. */
-int firstAbove (const juce::AudioBuffer<float>& b, float level)
-{
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            if (std::abs (b.getSample (ch, i)) >= level)
-                return i;
-    return -1;
-}
-
 /** A format for files that start with "SCRIPT": its reader serves 'good' frames of a fixed
     pattern as 32-bit fixed-point data, then fails or throws. */
 class ScriptedFormat : public juce::AudioFormat
@@ -392,8 +382,8 @@ TEST_F (SampleLoading, drumOneShotsAreCutFromTheirAttack)
         EXPECT_NEAR (b.getMagnitude (0, b.getNumSamples()), std::pow (10.0f, -0.3f / 20.0f), 1e-5);
 
         // It begins 0.4 ms before the kick, whose first samples sit below the threshold.
-        EXPECT_LT (firstAbove (b, 1e-4f), lead + 10);
-        EXPECT_GT (firstAbove (b, 1e-4f), 0);
+        EXPECT_LT (fixtures::firstAbove (b, 1e-4f), lead + 10);
+        EXPECT_GT (fixtures::firstAbove (b, 1e-4f), 0);
         EXPECT_NEAR (b.getSample (0, b.getNumSamples() - 1), 0.0f, 1e-3f) << "faded out";
         EXPECT_FALSE (sample->keyValid) << "no key for drum lanes";
     }
@@ -499,7 +489,7 @@ TEST_F (SampleLoading, lateLoopsRotateOnlyWithinTheGridLimits)
         ASSERT_NE (sample, nullptr) << c.name;
         ASSERT_TRUE (sample->isLoop);
         const int sourceStart = (int) std::llround (c.lateSec * rate);
-        const int start = firstAbove (*sample->buffer, 1e-3f);
+        const int start = fixtures::firstAbove (*sample->buffer, 1e-3f);
         if (c.rotated)
             EXPECT_LT (std::abs (start), (int) (0.002 * rate)) << c.name;
         else

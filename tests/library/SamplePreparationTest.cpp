@@ -19,15 +19,6 @@ int attackOf (const std::vector<float>& x, double windowSec, double sampleRate =
     return findAttackStart (channels, 1, (int) x.size(), sampleRate, windowSec);
 }
 
-/** Index of the first sample whose magnitude reaches the level, or -1. */
-int firstAbove (const juce::AudioBuffer<float>& b, float level)
-{
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            if (std::abs (b.getSample (ch, i)) >= level)
-                return i;
-    return -1;
-}
 } // namespace
 
 TEST (FindAttackStart, firstCrossingOfTwoPercentOfThePeakLessFourTenthsOfAMillisecond)
@@ -221,7 +212,7 @@ TEST (SamplePreparation, leadingSilenceIsDroppedOnlyBeforeALateAttack)
     const int dropped = before - late.getNumSamples();
     EXPECT_GT (dropped, 8820 - lead - 10);
     EXPECT_LE (dropped, 8820 - lead + 20);
-    EXPECT_EQ (firstAbove (late, 1e-6f), 8821 - dropped) << "the tone's first non-zero sample stays";
+    EXPECT_EQ (fixtures::firstAbove (late, 1e-6f), 8821 - dropped) << "the tone's first non-zero sample stays";
 
     struct Case { const char* what; juce::AudioBuffer<float> b; };
     Case unchanged[] = {

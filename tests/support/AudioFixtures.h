@@ -131,4 +131,13 @@ inline std::vector<float> afterSilence (double rate, double silenceSec, std::vec
     x.insert (x.begin(), (size_t) std::llround (silenceSec * rate), 0.0f);
     return x;
 }
+/** Index of the first sample whose magnitude reaches the level, or -1. */
+inline int firstAbove (const juce::AudioBuffer<float>& b, float level)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            if (std::abs (b.getSample (ch, i)) >= level)
+                return i;
+    return -1;
+}
 } // namespace fixtures
