@@ -9,8 +9,6 @@
 #include <array>
 #include <vector>
 
-using SharedPreparedSample = VantrelAudioProcessor::SharedPreparedSample;
-
 /** Sets the processor's generation-render flag for a scope, so every loop render inside it is
     made as a generation render; cleared on every way out. */
 class GenerationRenderingScope
@@ -29,12 +27,12 @@ private:
 /** What a lane job of a run produced: the loaded sample and its loop render. */
 struct LaneJobResults
 {
-    std::array<SharedPreparedSample, laneCount> prepared {};
+    std::array<VantrelAudioProcessor::SharedPreparedSample, laneCount> prepared {};
     std::array<SharedAudioBuffer, laneCount> rendered {};
     std::array<double, laneCount> renderSemitones {};
     std::array<double, laneCount> renderBpm {};
 
-    /** Loads were prepared by another hand (pre-loading); counts the lanes that already have a render. */
+    /** The lanes that already have a render (pre-loaded picks whose render still fits). */
     int renderedCount() const noexcept;
 };
 
