@@ -13,6 +13,7 @@
 #include "generation/GenerationHistory.h"
 #include "generation/SharedRandom.h"
 #include "generation/TempoWatch.h"
+#include "library/AddPackResult.h"
 #include "library/IndexCacheFile.h"
 #include "library/LibraryEntry.h"
 #include "library/LibraryJobQueue.h"
@@ -143,6 +144,8 @@ public:
     void saveGlobalLibrary();
     void loadGlobalLibrary();
     int32_t addPackNow (const juce::File& folder);
+    /** Indexes a folder on the calling thread, selects only it and queues GENERATE ALL. */
+    AddPackResult addPackIndexAndGenerate (const juce::File& folder);
     int32_t indexLibraryFolder (int32_t packIndex, const juce::File& folder);
     void loadIndexCache();
     void saveIndexCache();

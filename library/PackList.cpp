@@ -229,3 +229,30 @@ int32_t VantrelAudioProcessor::addPackNow (const juce::File& folder)
     const auto packIndex = findOrAddPack (folder);
     return packIndex < 0 ? 0 : indexLibraryFolder (packIndex, folder);
 }
+
+AddPackResult VantrelAudioProcessor::addPackIndexAndGenerate (const juce::File& folder)
+{
+    addPackNow (folder);
+    {
+        const juce::ScopedLock lock (laneLock);
+        const auto found = std::find (packFolders.begin(), packFolders.end(), folder);
+        if (found != packFolders.end())
+        {
+            scopes.clear();
+            scopes.insert ((int32_t) std::distance (packFolders.begin(), found));
+            ++scopesVersion;
+        }
+    }
+
+    requestGenerateAll();
+
+    AddPackResult result;
+    result.fileCount = getLibraryFileCount();
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        const juce::ScopedLock lock (laneLock);
+        result.laneNames[(size_t) lane] = lanes[(size_t) lane].name;
+        result.namedLanes += result.laneNames[(size_t) lane].isNotEmpty() ? 1 : 0;
+    }
+    return result;
+}

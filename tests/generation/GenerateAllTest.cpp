@@ -358,3 +358,35 @@ TEST (Prefetch, withEveryLaneOnHoldOnlyTheStyleIsDrawn)
     for (int i = 0; i < laneCount; ++i)
         EXPECT_FALSE (processor.prefetchSlot (i).ready) << i;
 }
+
+TEST (AddPackAndGenerate, indexesSelectsOnlyThatPackAndGeneratesFromIt)
+{
+    const auto other = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Other Pack");
+    other.createDirectory();
+
+    GeneratingProcessor processor;
+    ASSERT_TRUE (processor.indexed);
+    processor.setScopes ({ 0 });
+    const auto versionBefore = processor.scopesVersionNow();
+
+    const auto result = processor.addPackIndexAndGenerate (other);
+    EXPECT_EQ (result.fileCount, (int32_t) DemoPackWriter().entries().size()) << "an empty pack adds no rows";
+    const auto scopes = processor.getScopes();
+    ASSERT_EQ (scopes.size(), 1u);
+    EXPECT_EQ (processor.getPackNames().size(), 2);
+    EXPECT_GT (processor.scopesVersionNow(), versionBefore);
+    EXPECT_NE (scopes.front(), 0) << "only the new pack is selected";
+
+    ASSERT_TRUE (processor.waitForRequests());
+    ASSERT_TRUE (processor.waitUntilIdle());
+
+    const auto again = processor.addPackIndexAndGenerate (demoPack());
+    EXPECT_EQ (processor.getScopes(), std::vector<int32_t> { 0 });
+    ASSERT_TRUE (processor.waitForRequests());
+    ASSERT_TRUE (processor.waitUntilIdle());
+    EXPECT_EQ (again.fileCount, result.fileCount);
+    int named = 0;
+    for (int lane = 0; lane < laneCount; ++lane)
+        named += processor.laneCopy (lane).name.isNotEmpty() ? 1 : 0;
+    EXPECT_EQ (named, laneCount) << "the demo pack has a loop for every lane";
+}
