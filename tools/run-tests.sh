@@ -8,12 +8,18 @@ build_dir="${QUILLMOTH_TEST_BUILD:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" -j "$jobs"
 
-# The lock-free snapshot hand-off under ThreadSanitizer (skip with QUILLMOTH_SKIP_TSAN=1).
+# The threaded parts under ThreadSanitizer: the engine (snapshot hand-off, workers, renderer), the
+# generation worker with its parallel jobs, and library indexing. Skip with QUILLMOTH_SKIP_TSAN=1.
 if [ "${QUILLMOTH_SKIP_TSAN:-0}" != "1" ]; then
     cmake --preset tsan >/dev/null
-    cmake --build --preset tsan -j "$jobs" --target engine_tests
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ./engine_tests --gtest_brief=1 \
-        --gtest_filter='SnapshotHandoff.*:BufferReleasePool.*')
+    cmake --build --preset tsan -j "$jobs" --target engine_tests generation_tests library_tests
+    export TSAN_OPTIONS="halt_on_error=1"
+    (cd build-tsan \
+        && ./engine_tests --gtest_brief=1 \
+        && ./generation_tests --gtest_brief=1 \
+        && ./library_tests --gtest_brief=1 \
+               --gtest_filter='LibraryIndexing*:PackList*:DemoPackIndexing*:ModulePinning*')
+    unset TSAN_OPTIONS
 fi
 
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
