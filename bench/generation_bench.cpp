@@ -1,6 +1,7 @@
 // GENERATE ALL over a library of 500 loops at 124 BPM in a 128 BPM host, from the request to the
 // published groove: cold (no pre-loaded picks, empty sample cache) and with the picks the worker
 // pre-loaded after the last one.
+#include "support/BenchHome.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
 
@@ -17,29 +18,10 @@ namespace
 {
 constexpr int libraryLoops = 500;
 
-/** The benchmark's HOME, library and log live in a private temp folder, removed at exit. */
-struct BenchHome
-{
-    BenchHome()
-    {
-        std::string pattern = "/tmp/quillmoth-bench-XXXXXX";
-        if (mkdtemp (pattern.data()) != nullptr)
-        {
-            folder = juce::File (juce::String (pattern));
-            setenv ("HOME", pattern.c_str(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-
-    ~BenchHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 /** The demo pack's loops, linked under numbered names until the pack holds 500 loops. */
 juce::File fiveHundredLoopPack()
 {
-    static const BenchHome home;
+    const auto& home = BenchHome::get();
     const auto pack = home.folder.getChildFile ("Big Pack");
     if (pack.isDirectory())
         return pack;

@@ -1,5 +1,6 @@
 // Indexing costs: a cold pack of short files on the four analysis threads, and a start-up whose
 // files are all in the index cache.
+#include "support/BenchHome.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "library/IndexCacheFile.h"
@@ -17,16 +18,7 @@
 namespace
 {
 /** Runs before main: the benchmarks must never read or write the user's own library files. */
-const bool privateHome = []
-{
-    std::string pattern = "/tmp/quillmoth-bench-home-XXXXXX";
-    if (char* dir = mkdtemp (pattern.data()))
-    {
-        setenv ("HOME", dir, 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-    return true;
-}();
+const bool privateHome = (BenchHome::get(), true);
 
 juce::File benchFolder (const char* name)
 {

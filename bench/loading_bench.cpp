@@ -1,4 +1,5 @@
 // Loading and preparing samples, and the audio category decision of indexed files.
+#include "support/BenchHome.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "library/AudioFileOpening.h"
 #include "library/CategoryDecision.h"
@@ -14,29 +15,9 @@ namespace
 constexpr double rate = 44100.0;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-/** The benchmarks write their fixtures and their log lines into a private temp folder, never
-    into the user's own, and remove it at exit. */
-struct BenchHome
-{
-    BenchHome()
-    {
-        std::string pattern = "/tmp/quillmoth-bench-XXXXXX";
-        if (mkdtemp (pattern.data()) != nullptr)
-        {
-            folder = juce::File (juce::String (pattern));
-            setenv ("HOME", pattern.c_str(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-
-    ~BenchHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 juce::File benchFolder()
 {
-    static const BenchHome home;
+    const auto& home = BenchHome::get();
     return home.folder;
 }
 
