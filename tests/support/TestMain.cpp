@@ -17,21 +17,26 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-void usePrivateHome()
+/** Points HOME at a fresh temp folder and returns it, so the log and library files of the tests
+    never touch the user's own. */
+std::string usePrivateHome()
 {
     std::string pattern = "/tmp/quillmoth-test-home-XXXXXX";
-    if (char* dir = mkdtemp (pattern.data()))
-    {
-        setenv ("HOME", dir, 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
+    if (mkdtemp (pattern.data()) == nullptr)
+        return {};
+    setenv ("HOME", pattern.c_str(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    return pattern;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    usePrivateHome();
+    const auto home = usePrivateHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (! home.empty())
+        juce::File (home).deleteRecursively();
+    return result;
 }
