@@ -1,25 +1,12 @@
 #pragma once
 
 #include "generation/PrefetchedPick.h"
+#include "support/Polling.h"
 #include "support/ProcessorProbe.h"
 
 #include <chrono>
 #include <functional>
 #include <thread>
-
-/** Polls until the condition holds; false after a generous limit, so a fault fails instead of hanging. */
-template <typename Condition>
-bool waitUntil (Condition condition, int limitMs = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 /** A processor whose lanes and generation state a test reads and changes behind its locks. */
 class GenerationProbe : public ProcessorProbe

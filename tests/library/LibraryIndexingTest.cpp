@@ -137,7 +137,7 @@ TEST_F (LibraryIndexing, aPackRemovedWhileItIsIndexedGetsNoRows)
     ScriptedAnalyser analyser (60);   // the first batch completes, the second is held
     ProcessorProbe processor;
     processor.addPack (pack.get(), true);
-    ASSERT_TRUE (eventually ([&] { return analyser.held() > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return analyser.held() > 0; }));
     ASSERT_EQ (processor.getLibraryFileCount(), 48) << "the first batch was published";
 
     processor.removePack (0);
@@ -201,7 +201,7 @@ TEST_F (LibraryIndexing, closingDuringALargePackAbandonsTheBatchAndLeavesValidFi
         ProcessorProbe processor;
         processor.addPack (pack.get(), true);
         processor.saveGlobalLibrary();
-        ASSERT_TRUE (eventually ([&] { return analyser.held() > 0; }));
+        ASSERT_TRUE (waitUntil ([&] { return analyser.held() > 0; }));
     }
     EXPECT_GT (analyser.held(), 0) << "the processor was destroyed without waiting for its analysis threads";
 
@@ -211,7 +211,7 @@ TEST_F (LibraryIndexing, closingDuringALargePackAbandonsTheBatchAndLeavesValidFi
     EXPECT_GT (findLogLine (log, "CLOSE  library worker ", abandon), abandon);
 
     analyser.release();
-    ASSERT_TRUE (eventually ([&] { return analyser.running() == 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return analyser.running() == 0; }));
 
     EXPECT_EQ (readSavedIndexCache().size(), 432u);
     const auto list = LibraryListFile::read (LibraryListFile::defaultLocation());

@@ -18,7 +18,7 @@ protected:
     {
         blocker.addFiles ({ "held.wav" });
         processor.addPack (blocker.get(), false);
-        ASSERT_TRUE (eventually ([&] { return analyser.held() == 1; }));
+        ASSERT_TRUE (waitUntil ([&] { return analyser.held() == 1; }));
     }
 
     static juce::File folderIn (const ScratchFolder& root, const juce::String& name)

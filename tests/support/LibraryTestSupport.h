@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Polling.h"
 #include "library/IndexCacheFile.h"
 #include "library/IndexCacheWriter.h"
 #include "library/LibraryFileAnalyser.h"
@@ -44,20 +45,6 @@ private:
     juce::File folder;
 };
 
-/** Polls until the condition holds; false after a generous limit so a fault fails instead of hanging. */
-template <typename Condition>
-bool eventually (Condition condition, int limitMs = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
-
 /**
     Stands in for the audio analysis while installed: the category comes from a word of the file
     name ("kick" 0, "clap" 1, "hat" 2, "bass" 5, else -1), "loop" in the name makes a loop, "THROW"
@@ -76,7 +63,7 @@ public:
     ~ScriptedAnalyser()
     {
         release();
-        eventually ([this] { return active.load() == 0; });
+        waitUntil ([this] { return active.load() == 0; });
         libraryFileAnalyserOverrideForTesting() = {};
     }
 

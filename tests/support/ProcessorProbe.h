@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Polling.h"
 #include "engine/VantrelAudioProcessor.h"
 
 #include <chrono>
@@ -67,13 +68,6 @@ public:
     /** Waits (with a generous limit, so a fault fails rather than hangs) until libraryIdle. */
     bool waitForLibraryIdle (int limitMs = 120000) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-        while (! libraryIdle())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        return true;
+        return waitUntil ([this] { return libraryIdle(); }, limitMs);
     }
 };
