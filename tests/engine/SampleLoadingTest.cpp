@@ -202,9 +202,6 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
     const auto text = folder.file ("Text.wav");
     text.replaceWithText ("not audio, just a few words that are long enough to be read as a header");
 
-    const auto wrongExtension = folder.file ("Good.aiff");
-    good.copyFileTo (wrongExtension);
-
     const auto directory = folder.file ("Directory.wav");
     directory.createDirectory();
 
@@ -222,7 +219,6 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
         { truncated, decodeError + truncated.getFullPathName() },
         { lyingSize, decodeError + lyingSize.getFullPathName() },
         { text, noReader + text.getFullPathName() },
-        { wrongExtension, noReader + wrongExtension.getFullPathName() },
         { directory, noReader + directory.getFullPathName() },
         { fifo, noReader + fifo.getFullPathName() },
         { folder.file ("Missing.wav"), noReader + folder.file ("Missing.wav").getFullPathName() },
@@ -297,6 +293,42 @@ TEST_F (SampleLoading, compressedFilesMayStopEarlyIfFiftyMillisecondsDecoded)
 
     EXPECT_EQ (processor.loadPreparedSample (3, throwing), nullptr);
     EXPECT_TRUE (logHas ("LOAD FAIL (error: scripted decoder failure): " + throwing.getFullPathName()));
+}
+
+TEST_F (SampleLoading, damagedFlacIsShortenedOrRefusedAndMislabelledFilesLoad)
+{
+    juce::FlacAudioFormat flac;
+    const auto kick = fixtures::bufferOf (fixtures::kick (rate, 1.0));
+    const auto write = [&] (juce::AudioFormat& format, const char* name)
+    {
+        const auto file = folder.file (name);
+        EXPECT_TRUE (fixtures::writeAudio (format, file, kick, rate, 16)) << name;
+        return file;
+    };
+
+    const auto truncated = write (flac, "Kick truncated.flac");
+    const auto audioStart = fixtures::flacAudioOffset (truncated);
+    fixtures::truncateFile (truncated, audioStart + (size_t) (truncated.getSize() - (juce::int64) audioStart) / 2);
+    const auto sample = processor.loadPreparedSample (3, truncated);
+    ASSERT_NE (sample, nullptr);
+    const int got = sample->buffer->getNumSamples();
+    EXPECT_GT (got, 2205);
+    EXPECT_LT (got, 44100);
+    EXPECT_TRUE (logHas ("LOAD short read accepted (" + juce::String (got) + " of 44100 frames): Kick truncated.flac"));
+
+    const auto headerOnly = write (flac, "Kick header only.flac");
+    fixtures::truncateFile (headerOnly, fixtures::flacAudioOffset (headerOnly));
+    EXPECT_EQ (processor.loadPreparedSample (3, headerOnly), nullptr);
+    EXPECT_TRUE (logHas ("LOAD FAIL (decode error, format FLAC file): " + headerOnly.getFullPathName()));
+
+    juce::AiffAudioFormat aiff;
+    juce::WavAudioFormat wav;
+    for (const auto& mislabelled : { write (aiff, "Kick aiff.wav"), write (wav, "Kick wav.aiff"), write (flac, "Kick flac.wav") })
+    {
+        const auto loaded = processor.loadPreparedSample (3, mislabelled);
+        ASSERT_NE (loaded, nullptr) << mislabelled.getFileName();
+        EXPECT_EQ (loaded->buffer->getNumSamples(), 44100) << mislabelled.getFileName();
+    }
 }
 
 TEST_F (SampleLoading, everyCommonFormatAndShapeLoads)

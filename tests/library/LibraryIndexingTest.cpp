@@ -1,4 +1,5 @@
 #include "library/LibraryListFile.h"
+#include "support/AudioFixtures.h"
 #include "support/LibraryTestSupport.h"
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
@@ -164,6 +165,47 @@ TEST_F (LibraryIndexing, aFailingAnalysisCountsTheFileAsNotIdentified)
     EXPECT_EQ (rows.at (pack.get().getChildFile ("clap.wav").getFullPathName()).category, 1);
     EXPECT_GE (findLogLine (readLogLines(), "ANALYSIS ERROR  " + pack.get().getChildFile ("THROW kick.wav").getFullPathName()
                                                 + "  scripted failure"), 0);
+}
+
+TEST_F (LibraryIndexing, damagedAndMislabelledFilesAreJudgedAsTheLoaderWouldAndReported)
+{
+    constexpr double rate = 44100.0;
+    const ScratchFolder pack;
+    const auto at = [&] (const char* name) { return pack.get().getChildFile (name); };
+    const auto kick = fixtures::bufferOf (fixtures::kick (rate, 1.0));
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+
+    for (const char* name : { "Kick header only.flac", "Synth header only.flac", "Kick truncated.flac" })
+    {
+        ASSERT_TRUE (fixtures::writeAudio (flac, at (name), kick, rate, 16));
+        const auto audioStart = fixtures::flacAudioOffset (at (name));
+        const bool keepsHalf = juce::String (name).contains ("truncated");
+        fixtures::truncateFile (at (name), audioStart + (keepsHalf ? (size_t) (at (name).getSize() - (juce::int64) audioStart) / 2 : 0));
+    }
+    fixtures::writeWavHeader (at ("Kick lying.wav"), 44100u, 1, 5 * 44100 * 2, (size_t) (0.5 * 44100 * 2));
+    ASSERT_TRUE (fixtures::writeAudio (aiff, at ("Kick aiff.wav"), kick, rate, 16));
+
+    ProcessorProbe processor;
+    processor.addPack (pack.get(), true);
+    ASSERT_TRUE (processor.waitForLibraryIdle());
+
+    const auto rows = rowsByPath (processor.libraryRows());
+    const std::pair<const char*, int32_t> expected[] = { { "Kick header only.flac", -1 }, { "Synth header only.flac", -1 },
+                                                         { "Kick lying.wav", -1 }, { "Kick truncated.flac", 0 },
+                                                         { "Kick aiff.wav", 0 } };
+    ASSERT_EQ (rows.size(), std::size (expected));
+    for (const auto& [name, category] : expected)
+    {
+        ASSERT_EQ (rows.count (at (name).getFullPathName()), 1u) << name;
+        EXPECT_EQ (rows.at (at (name).getFullPathName()).category, category) << name;
+        EXPECT_EQ (processor.loadPreparedSample (0, at (name)) != nullptr, category >= 0) << name << ": the loader agrees";
+    }
+
+    const auto report = LibraryReport::defaultLocation().loadFileAsString();
+    EXPECT_TRUE (report.contains ("NOT IDENTIFIED (unreadable, silent or damaged files): 3")) << report;
+    for (const char* name : { "Kick header only.flac", "Synth header only.flac", "Kick lying.wav" })
+        EXPECT_TRUE (report.contains ("  " + at (name).getFullPathName() + "\r\n")) << name;
 }
 
 TEST_F (LibraryIndexing, aThousandNewFilesAreAnalysedFourAtATimeAndCachedOnTheWay)

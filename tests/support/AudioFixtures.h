@@ -46,20 +46,27 @@ inline juce::AudioBuffer<float> bufferOf (const std::vector<float>& left, const 
     return b;
 }
 
-/** Writes a WAV file; 32 bits means float samples. */
-inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+/** Writes audio with one of the framework's writers. */
+inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                        double rate, int bits)
 {
     file.deleteFile();
-    juce::WavAudioFormat wav;
     auto out = std::make_unique<juce::FileOutputStream> (file);
     if (out->failedToOpen())
         return false;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        format.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
         return false;
     out.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+/** Writes a WAV file; 32 bits means float samples. */
+inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    juce::WavAudioFormat wav;
+    return writeAudio (wav, file, audio, rate, bits);
 }
 
 inline bool writeWav (const juce::File& file, const std::vector<float>& mono, double rate, int bits = 24)
@@ -90,6 +97,21 @@ inline void truncateFile (const juce::File& file, size_t bytes)
     file.loadFileAsData (data);
     data.setSize (std::min (bytes, data.getSize()));
     file.replaceWithData (data.getData(), data.getSize());
+}
+
+/** The byte offset at which a FLAC file's audio frames begin, after its metadata blocks. */
+inline size_t flacAudioOffset (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    size_t at = 4;   // "fLaC"
+    for (bool last = false; ! last && at + 4 <= data.getSize();)
+    {
+        last = (bytes[at] & 0x80) != 0;
+        at += 4 + (((size_t) bytes[at + 1] << 16) | ((size_t) bytes[at + 2] << 8) | bytes[at + 3]);
+    }
+    return at;
 }
 
 /** A low sine that falls in pitch and dies away: a synthetic kick. */
