@@ -308,11 +308,13 @@ protected:
     std::vector<juce::File> packFolders;
     std::set<int32_t> removedPacks;
     juce::StringArray removedPackPaths;
+    juce::StringArray missingPackPaths;   // listed packs whose folder was absent at start-up; kept in the list
     std::set<int32_t> scopes;
     int32_t scopesVersion = 0;
     std::vector<LibraryEntry> libraryEntries;
     std::unordered_set<std::string> libraryPaths;
     bool isLivePack (int32_t packIndex) const;
+    void keepMissingPack (const juce::String& path);   // logs it once; it stays in library.xml
 
     // Index cache, guarded by indexCacheMutex (never held with laneLock or libraryMutex).
     mutable std::mutex indexCacheMutex;
