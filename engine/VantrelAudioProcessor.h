@@ -313,6 +313,7 @@ protected:
     int32_t scopesVersion = 0;
     std::vector<LibraryEntry> libraryEntries;
     std::unordered_set<std::string> libraryPaths;
+    std::map<juce::String, int32_t> unnamedLibraryEntries;   // printable path -> pack: names that are not valid UTF-8
     bool isLivePack (int32_t packIndex) const;
     void keepMissingPack (const juce::String& path);   // logs it once; it stays in library.xml
 
@@ -344,6 +345,7 @@ private:
     void markLibraryWorkerFinished();
     void runLibraryJob (const LibraryJob& job);
     void flushLibraryEntries (LibraryIndexRun& run);
+    void noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath);   // logs it, lists it in the report
     void runAnalysisBatch (LibraryIndexRun& run);
     void generationWorkerLoop();
     bool takeGenerationRequest (int32_t& request, uint32_t& serial);

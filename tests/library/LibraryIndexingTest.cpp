@@ -5,6 +5,7 @@
 #include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,35 @@ TEST_F (LibraryIndexing, damagedAndMislabelledFilesAreJudgedAsTheLoaderWouldAndR
     EXPECT_TRUE (report.contains ("NOT IDENTIFIED (unreadable, silent or damaged files): 3")) << report;
     for (const char* name : { "Kick header only.flac", "Synth header only.flac", "Kick lying.wav" })
         EXPECT_TRUE (report.contains ("  " + at (name).getFullPathName() + "\r\n")) << name;
+}
+
+TEST_F (LibraryIndexing, namesThatAreNotUtf8AreLoggedAndReportedUnderTheirOwnHeading)
+{
+    ScriptedAnalyser analyser;
+    const ScratchFolder pack;
+    pack.addFiles ({ "Kick.wav" });
+    const auto root = pack.get().getFullPathName().toStdString() + "/";
+    const auto makeFile = [] (const std::string& path) { ::close (::open (path.c_str(), O_CREAT | O_WRONLY, 0600)); };
+    makeFile (root + "Kick \xE9.wav");               // Latin-1, as packs zipped on other systems name them
+    makeFile (root + "Notes \xE9.txt");              // not audio: not worth a line
+    ASSERT_EQ (::mkdir ((root + "Gr\xC3\xBC\xDF").c_str(), 0700), 0);
+    makeFile (root + "Gr\xC3\xBC\xDF/Snare.wav");
+
+    ProcessorProbe processor;
+    processor.addPack (pack.get(), true);
+    ASSERT_TRUE (processor.waitForLibraryIdle());
+    EXPECT_EQ (processor.getLibraryFileCount(), 1);
+
+    const auto base = pack.get().getFullPathName() + "/";
+    const juce::StringArray skipped { base + "Kick \\xE9.wav", base + juce::String::fromUTF8 ("Gr\xC3\xBC\\xDF") };
+    const auto log = readLogLines();
+    for (const auto& path : skipped)
+        EXPECT_GE (findLogLine (log, "SKIPPED (name is not valid UTF-8): " + path), 0) << path;
+
+    const auto report = LibraryReport::defaultLocation().loadFileAsString();
+    EXPECT_TRUE (report.contains ("\r\n\r\nNOT INDEXED (file and folder names that are not valid UTF-8): 2\r\n")) << report;
+    for (const auto& path : skipped)
+        EXPECT_TRUE (report.contains ("  " + path + "\r\n")) << path;
 }
 
 TEST_F (LibraryIndexing, aThousandNewFilesAreAnalysedFourAtATimeAndCachedOnTheWay)
