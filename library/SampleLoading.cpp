@@ -5,6 +5,7 @@
 #include "library/BarFitting.h"
 #include "library/CategoryDecision.h"
 #include "library/KeyDetection.h"
+#include "library/LoopBarChoice.h"
 #include "library/NameClassification.h"
 #include "library/OnsetDetection.h"
 #include "library/SamplePreparation.h"
@@ -169,7 +170,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     const auto name = (file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName()).toLowerCase();
     const bool oneShot = isOneShotPath (file);
     const bool loopHint = indexedLoop.value_or (! oneShot && nameHasLoopMarker (name));
-    const auto fit = fitBarsToDuration (durationSec, preferredTempo (hostBpm), bpmCandidatesFromName (name.toStdString()));
+    auto fit = fitBarsToDuration (durationSec, preferredTempo (hostBpm), bpmCandidatesFromName (name.toStdString()));
     const bool fitLoop = fit.fromName && fit.nominalSec <= 0.0 && std::abs (fit.error) <= nameTempoTolerance
                       && durationSec >= shortestNameFitLoopSec;
     const bool isLoop = ! oneShot && (loopHint || fitLoop) && durationSec >= shortestLoopSec;
@@ -177,7 +178,10 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     double bpm = 0.0;
 
     if (isLoop)
+    {
+        fit = confirmLoopBars (fit, durationSec, preferredTempo (hostBpm), name.toStdString(), mixToMono (audio), fileRate);
         bpm = prepareLoop (audio, fileRate, fit, file, log);
+    }
     else if (role.category <= Category::hiHat)
         audio = cutDrumWindow (audio, fileRate, drumWindowSeconds (role.category, role.subtype));
     else

@@ -55,25 +55,6 @@ bool logMentions (const juce::String& text)
     return readLogLines().joinIntoString ("\n").contains (text);
 }
 
-/** A drum loop: a loud noise hit on every beat and a softer tick on every off-beat eighth, the
-    whole pattern lateSec behind the grid. */
-std::vector<float> drumLoop (double bpm, double seconds, double lateSec = 0.0, double sampleRate = rate)
-{
-    std::vector<float> x ((size_t) (seconds * sampleRate), 0.0f);
-    const auto hitOnBeat = fixtures::noiseBurst (sampleRate, 0.06, 0.015, 0.9f);
-    const auto tick = fixtures::noiseBurst (sampleRate, 0.03, 0.006, 0.4f);
-    const double eighth = 30.0 / bpm;
-
-    for (int k = 0; (k * eighth + lateSec) * sampleRate < (double) x.size(); ++k)
-    {
-        const auto& hit = k % 2 == 0 ? hitOnBeat : tick;
-        const auto start = (size_t) std::llround ((k * eighth + lateSec) * sampleRate);
-        for (size_t i = 0; i < hit.size() && start + i < x.size(); ++i)
-            x[start + i] += hit[i];
-    }
-    return x;
-}
-
 /** A format for files that start with "SCRIPT": its reader serves 'good' frames of a fixed
     pattern as 32-bit fixed-point data, then fails or throws. */
 class ScriptedFormat : public juce::AudioFormat
@@ -457,7 +438,7 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
                            { "Beat Loop 120bpm short.wav", 7.5 } };
     for (const auto& c : cases)
     {
-        const auto source = drumLoop (120.0, c.seconds);
+        const auto source = fixtures::drumLoop (120.0, c.seconds);
         const auto sample = processor.loadPreparedSample (8, stereoWav (c.name, source));
         ASSERT_NE (sample, nullptr) << c.name;
         const auto& b = *sample->buffer;
@@ -473,13 +454,13 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
     }
 
     // A loop word in the folder, no tempo: at least 1.0 s long makes a loop; 0.9 s never does.
-    const auto loopFolder = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 1.wav", drumLoop (124.0, 1.2)));
+    const auto loopFolder = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 1.wav", fixtures::drumLoop (124.0, 1.2)));
     ASSERT_NE (loopFolder, nullptr);
     EXPECT_TRUE (loopFolder->isLoop);
-    const auto tooShort = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 2.wav", drumLoop (124.0, 0.9)));
+    const auto tooShort = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 2.wav", fixtures::drumLoop (124.0, 0.9)));
     ASSERT_NE (tooShort, nullptr);
     EXPECT_FALSE (tooShort->isLoop);
-    const auto oneShotFolder = processor.loadPreparedSample (3, stereoWav ("One Shots/Beat 120bpm.wav", drumLoop (120.0, 8.0)));
+    const auto oneShotFolder = processor.loadPreparedSample (3, stereoWav ("One Shots/Beat 120bpm.wav", fixtures::drumLoop (120.0, 8.0)));
     ASSERT_NE (oneShotFolder, nullptr);
     EXPECT_FALSE (oneShotFolder->isLoop) << "a one-shot folder wins";
 }
@@ -487,7 +468,7 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
 TEST_F (SampleLoading, tempoIsRefinedFromTheHitsWhenTheLengthIsOff)
 {
     // 8.1 s with no tempo in the name: four bars at 118.52 BPM by length, but the hits say 120.
-    const auto file = stereoWav ("Groove 03.wav", drumLoop (120.0, 8.1));
+    const auto file = stereoWav ("Groove 03.wav", fixtures::drumLoop (120.0, 8.1));
     std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (processor.audioFormats, file));
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
@@ -506,6 +487,16 @@ TEST_F (SampleLoading, tempoIsRefinedFromTheHitsWhenTheLengthIsOff)
     EXPECT_NEAR (sample->bpm, refined, 0.01);
 }
 
+TEST_F (SampleLoading, aFourBarLoopWithoutANameTempoIsNotReadAsThreeBarsAtTheHostTempo)
+{
+    processor.hostBpm = 100.0;
+    const auto sample = processor.loadPreparedSample (0, stereoWav ("Drum Loops/Groove.wav", fixtures::drumLoop (140.0, 960.0 / 140.0)));
+    ASSERT_NE (sample, nullptr);
+    EXPECT_TRUE (sample->isLoop);
+    EXPECT_EQ (sample->bars, 4);
+    EXPECT_NEAR (sample->bpm, 140.0, 0.05);
+}
+
 TEST_F (SampleLoading, lateLoopsRotateOnlyWithinTheGridLimits)
 {
     struct Case { const char* name; double lateSec; bool rotated; };
@@ -516,7 +507,7 @@ TEST_F (SampleLoading, lateLoopsRotateOnlyWithinTheGridLimits)
     };
     for (const auto& c : cases)
     {
-        const auto source = drumLoop (120.0, 8.0, c.lateSec);
+        const auto source = fixtures::drumLoop (120.0, 8.0, c.lateSec);
         const auto sample = processor.loadPreparedSample (8, stereoWav (c.name, source));
         ASSERT_NE (sample, nullptr) << c.name;
         ASSERT_TRUE (sample->isLoop);
@@ -602,7 +593,7 @@ TEST_F (SampleLoading, cacheEvictsTheOldestOfFortyEightKeysEvenAfterAHit)
 
 TEST_F (SampleLoading, concurrentLoadsOfOneFileLeaveOneCacheEntry)
 {
-    const auto file = stereoWav ("Shared Loop 120bpm.wav", drumLoop (120.0, 8.0));
+    const auto file = stereoWav ("Shared Loop 120bpm.wav", fixtures::drumLoop (120.0, 8.0));
     std::vector<VantrelAudioProcessor::SharedPreparedSample> results (4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t)

@@ -147,6 +147,25 @@ inline std::vector<float> tone (double rate, double seconds, double hz, float am
     return x;
 }
 
+/** A drum loop: a loud noise hit on every beat and a softer tick on every off-beat eighth, the
+    whole pattern lateSec behind the grid. */
+inline std::vector<float> drumLoop (double bpm, double seconds, double lateSec = 0.0, double sampleRate = 44100.0)
+{
+    std::vector<float> x ((size_t) (seconds * sampleRate), 0.0f);
+    const auto hitOnBeat = fixtures::noiseBurst (sampleRate, 0.06, 0.015, 0.9f);
+    const auto tick = fixtures::noiseBurst (sampleRate, 0.03, 0.006, 0.4f);
+    const double eighth = 30.0 / bpm;
+
+    for (int k = 0; (k * eighth + lateSec) * sampleRate < (double) x.size(); ++k)
+    {
+        const auto& hit = k % 2 == 0 ? hitOnBeat : tick;
+        const auto start = (size_t) std::llround ((k * eighth + lateSec) * sampleRate);
+        for (size_t i = 0; i < hit.size() && start + i < x.size(); ++i)
+            x[start + i] += hit[i];
+    }
+    return x;
+}
+
 /** leading zeros, then the signal. */
 inline std::vector<float> afterSilence (double rate, double silenceSec, std::vector<float> x)
 {
