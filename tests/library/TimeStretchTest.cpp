@@ -399,6 +399,12 @@ TEST (FindBestOverlap, findsTheCopyOfTheReferenceNearTheExpectedStart)
     EXPECT_EQ (findBestOverlap (signal.data(), 2500, 3500, refIndex, 3000, count), hidden);   // coarse and fine
     EXPECT_EQ (findBestOverlap (signal.data(), 3025, 3045, refIndex, 3030, count), hidden);   // exhaustive
     EXPECT_EQ (findBestOverlap (signal.data(), 3500, 3400, refIndex, 3450, count), 3450);     // empty range
+
+    // A low tone continues in phase a whole period (882 samples at 50 Hz) before the reference,
+    // 300 samples from the expected start: the search goes there rather than break the phase.
+    const auto tone = sine (50.0, 12000);
+    const int inPhase = 8000 - 882;
+    EXPECT_EQ (findBestOverlap (tone.data(), 6900, 7900, 8000, inPhase + 300, count), inPhase);
 }
 
 //==============================================================================
