@@ -22,9 +22,10 @@ bool hasPlausibleHeader (const juce::AudioFormatReader& reader);
 
 /**
     Opens a reader for an audio file: the first registered format that claims the extension and
-    accepts the content, else any format that accepts the content (for names such as ".wave" or
-    ".aifc" that no format claims). Returns null for anything that is not a regular file or whose
-    header is implausible.
+    accepts the content, else another format that accepts the content: for names no format claims
+    (".wave", ".aifc") and for mislabelled files (an AIFF named ".wav"). MP3, which has no file
+    signature, is tried on content only for unclaimed names. Returns null for anything that is not
+    a regular file or whose header is implausible.
 */
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatManager& formats, const juce::File& file);
 
