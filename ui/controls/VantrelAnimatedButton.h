@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/controls/DragGesture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A rounded button with a hover glow, a click ripple, an optional icon and an optional drag
+    gesture: generation UNDO / REDO, MIX, SYNC, the waveform toolbar and each row's GENERATE, AUDIO
+    and MIDI. Its 60 Hz timer runs only while the glow or the ripple moves. */
+class VantrelAnimatedButton : public juce::TextButton, private juce::Timer
+{
+public:
+    enum Icon { noIcon = 0, hexagonIcon = 1, noteIcon = 2, plusIcon = 3 };
+
+    explicit VantrelAnimatedButton (const juce::String& text);
+    ~VantrelAnimatedButton() override;
+
+    void setAppearance (bool lit, int iconId, const juce::String& caption);
+
+    /** Fired once per press that travels more than dragThreshold pixels; that press does not click. */
+    std::function<void()> onDrag;
+    bool isDragged() const noexcept { return gesture.isDragged(); }
+
+    juce::Colour accentColour { 0xffff287b };
+    bool lit = false;
+    int iconId = noIcon;
+    juce::String captionOverride;
+    float glow = 0.0f;
+    float ripple = 0.0f;
+    juce::Point<float> rippleCentre;
+
+    using juce::Timer::isTimerRunning;
+
+    static constexpr int dragThreshold = 8;
+
+    /** Draws one of the icons in the square (any other id draws nothing). */
+    static void drawIcon (juce::Graphics& g, int iconId, juce::Rectangle<float> square);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+protected:
+    void clicked() override;
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    void buttonStateChanged() override;
+
+private:
+    void timerCallback() override;
+
+    DragGesture gesture { dragThreshold };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAnimatedButton)
+};
