@@ -28,6 +28,17 @@ TEST (VantrelDial, DetentCatchesOnlyStrictlyInsideItsRangeAndNeverInFineMode)
 
 namespace
 {
+/** A vertical-drag dial of 100 px as the owners set one up: no text box, range 0..1. */
+std::unique_ptr<VantrelDial> verticalDial()
+{
+    auto dial = std::make_unique<VantrelDial>();
+    dial->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    dial->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    dial->setRange (0.0, 1.0);
+    dial->setSize (100, 100);
+    return dial;
+}
+
 /** Drags a vertical-drag dial up by the given pixels from the middle of the range. */
 double valueAfterDragUp (VantrelDial& dial, float pixels, juce::ModifierKeys mods)
 {
@@ -43,11 +54,8 @@ double valueAfterDragUp (VantrelDial& dial, float pixels, juce::ModifierKeys mod
 
 TEST (VantrelDial, ShiftAtThePressNeedsFourTimesTheTravelAndSkipsTheDetent)
 {
-    VantrelDial dial;
-    dial.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    dial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    dial.setRange (0.0, 1.0);
-    dial.setSize (100, 100);
+    auto owned = verticalDial();
+    auto& dial = *owned;
     dial.setDragSettings (200, 0.75, 0.05);
 
     // 46 px of 200 is 0.23: 0.73 lies inside the detent and is caught.
@@ -62,11 +70,8 @@ TEST (VantrelDial, ShiftAtThePressNeedsFourTimesTheTravelAndSkipsTheDetent)
 
 TEST (VantrelDial, ZeroSensitivityKeepsTheSlidersOwn)
 {
-    VantrelDial dial;
-    dial.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    dial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    dial.setRange (0.0, 1.0);
-    dial.setSize (100, 100);
+    auto owned = verticalDial();
+    auto& dial = *owned;
     dial.setMouseDragSensitivity (400);
     dial.setDragSettings (0, 0.0, 0.0);
     EXPECT_NEAR (valueAfterDragUp (dial, 40, juce::ModifierKeys::shiftModifier), 0.6, 0.002);

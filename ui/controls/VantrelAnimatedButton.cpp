@@ -6,7 +6,7 @@
 
 using ControlPainting::safeRect;
 
-VantrelAnimatedButton::VantrelAnimatedButton (const juce::String& text) : juce::TextButton (text) {}
+VantrelAnimatedButton::VantrelAnimatedButton (const juce::String& text) : DragOutButton (text, dragThreshold) {}
 
 VantrelAnimatedButton::~VantrelAnimatedButton() { stopTimer(); }
 
@@ -20,21 +20,8 @@ void VantrelAnimatedButton::setAppearance (bool shouldBeLit, int icon, const juc
 
 void VantrelAnimatedButton::mouseDown (const juce::MouseEvent& e)
 {
-    gesture.press();
     rippleCentre = e.position;
-    juce::TextButton::mouseDown (e);
-}
-
-void VantrelAnimatedButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! gesture.drag (*this, e, onDrag))
-        juce::TextButton::mouseDrag (e);
-}
-
-void VantrelAnimatedButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (! gesture.release())
-        juce::TextButton::mouseUp (e);
+    DragOutButton::mouseDown (e);
 }
 
 void VantrelAnimatedButton::clicked()

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/controls/DragGesture.h"
+#include "ui/controls/DragOutButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A rounded button with a hover glow, a click ripple, an optional icon and an optional drag
     gesture: generation UNDO / REDO, MIX, SYNC, the waveform toolbar and each row's GENERATE, AUDIO
     and MIDI. Its 60 Hz timer runs only while the glow or the ripple moves. */
-class VantrelAnimatedButton : public juce::TextButton, private juce::Timer
+class VantrelAnimatedButton : public DragOutButton, private juce::Timer
 {
 public:
     enum Icon { noIcon = 0, hexagonIcon = 1, noteIcon = 2, plusIcon = 3 };
@@ -16,10 +16,6 @@ public:
     ~VantrelAnimatedButton() override;
 
     void setAppearance (bool lit, int iconId, const juce::String& caption);
-
-    /** Fired once per press that travels more than dragThreshold pixels; that press does not click. */
-    std::function<void()> onDrag;
-    bool isDragged() const noexcept { return gesture.isDragged(); }
 
     juce::Colour accentColour { 0xffff287b };
     bool lit = false;
@@ -37,8 +33,6 @@ public:
     static void drawIcon (juce::Graphics& g, int iconId, juce::Rectangle<float> square);
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 protected:
     void clicked() override;
@@ -47,8 +41,6 @@ protected:
 
 private:
     void timerCallback() override;
-
-    DragGesture gesture { dragThreshold };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAnimatedButton)
 };

@@ -71,13 +71,17 @@ void VantrelDial::paintPointer (juce::Graphics& g, float proportion)
                   -sweepHalf + proportion * 2.0f * sweepHalf, 2.0f);
 }
 
+VantrelDial::Frame VantrelDial::frameFor (float unitsAcross, float halfSweep, float proportion) const noexcept
+{
+    return { (float) juce::jmin (getWidth(), getHeight()) / unitsAcross, getLocalBounds().toFloat().getCentre(),
+             -halfSweep + proportion * 2.0f * halfSweep };
+}
+
 void VantrelDial::paintKnob (juce::Graphics& g, float proportion)
 {
-    const float d = (float) juce::jmin (getWidth(), getHeight()) / 37.0f;
+    const auto [d, c, a] = frameFor (37.0f, sweepHalf, proportion);
     if (d <= 0.0f)
         return;
-    const auto c = getLocalBounds().toFloat().getCentre();
-    const float a = -sweepHalf + proportion * 2.0f * sweepHalf;
     const auto butt = juce::PathStrokeType::butt;
 
     g.setColour (juce::Colour (0xff0a070c));
@@ -111,11 +115,9 @@ void VantrelDial::paintKnob (juce::Graphics& g, float proportion)
 
 void VantrelDial::paintRing (juce::Graphics& g, float proportion)
 {
-    const float u = (float) juce::jmin (getWidth(), getHeight()) / 100.0f;
+    const auto [u, c, a] = frameFor (100.0f, ringHalf, proportion);
     if (u <= 0.0f)
         return;
-    const auto c = getLocalBounds().toFloat().getCentre();
-    const float a = -ringHalf + proportion * 2.0f * ringHalf;
     if (a > -ringHalf + 0.01f)
     {
         g.setColour (juce::Colour (0xfff521b7));

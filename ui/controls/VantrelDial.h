@@ -35,6 +35,15 @@ public:
     static constexpr float ringHitRadius = 0.42f;
 
 private:
+    /** Size unit (the shorter side over unitsAcross), centre and value angle of one paint style. */
+    struct Frame
+    {
+        float unit;
+        juce::Point<float> centre;
+        float angle;
+    };
+    Frame frameFor (float unitsAcross, float halfSweep, float proportion) const noexcept;
+
     void paintPointer (juce::Graphics& g, float proportion);
     void paintKnob (juce::Graphics& g, float proportion);
     void paintRing (juce::Graphics& g, float proportion);

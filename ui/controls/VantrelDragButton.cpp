@@ -13,7 +13,7 @@ std::atomic<int> dragButtonsBuilt { 0 };
 }
 
 VantrelDragButton::VantrelDragButton (const juce::String& text)
-    : juce::TextButton (text), phase (phaseForIndex (dragButtonsBuilt++))
+    : DragOutButton (text, dragThreshold), phase (phaseForIndex (dragButtonsBuilt++))
 {
     tick.startTimerHz (24);
 }
@@ -22,24 +22,6 @@ VantrelDragButton::~VantrelDragButton()
 {
     tick.stopTimer();
     stopTimer();
-}
-
-void VantrelDragButton::mouseDown (const juce::MouseEvent& e)
-{
-    gesture.press();
-    juce::TextButton::mouseDown (e);
-}
-
-void VantrelDragButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! gesture.drag (*this, e, onDrag))
-        juce::TextButton::mouseDrag (e);
-}
-
-void VantrelDragButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (! gesture.release())
-        juce::TextButton::mouseUp (e);
 }
 
 void VantrelDragButton::clicked()

@@ -4,28 +4,6 @@
 
 using ControlPainting::safeRect;
 
-VantrelHotspot::VantrelHotspot (const juce::String& name) : juce::TextButton (name) {}
-
-VantrelHotspot::~VantrelHotspot() { onDrag = nullptr; }
-
-void VantrelHotspot::mouseDown (const juce::MouseEvent& e)
-{
-    gesture.press();
-    juce::TextButton::mouseDown (e);
-}
-
-void VantrelHotspot::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! gesture.drag (*this, e, onDrag))
-        juce::TextButton::mouseDrag (e);
-}
-
-void VantrelHotspot::mouseUp (const juce::MouseEvent& e)
-{
-    if (! gesture.release())
-        juce::TextButton::mouseUp (e);
-}
-
 void VantrelHotspot::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     if (! highlighted && ! down)

@@ -1,32 +1,22 @@
 #pragma once
 
-#include "ui/controls/DragGesture.h"
+#include "ui/controls/DragOutButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A transparent click area over a button of the illustrated background: a thin outline while
     hovered or pressed, never its text, and an optional drag gesture. */
-class VantrelHotspot : public juce::TextButton
+class VantrelHotspot : public DragOutButton
 {
 public:
-    explicit VantrelHotspot (const juce::String& name);
-    ~VantrelHotspot() override;
-
-    std::function<void()> onDrag;
-    bool isDragged() const noexcept { return gesture.isDragged(); }
+    explicit VantrelHotspot (const juce::String& name) : DragOutButton (name, dragThreshold) {}
 
     static constexpr int dragThreshold = 8;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
-    DragGesture gesture { dragThreshold };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelHotspot)
 };
 
