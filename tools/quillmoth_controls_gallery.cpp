@@ -97,7 +97,7 @@ private:
         }
         else if (cell.backdrop == ControlSample::paintedPlate)
         {
-            drawShadedPlate (g, r.reduced (0.1f * r.getWidth()), juce::Colour (0xffff287b), false, false);
+            drawShadedPlate (g, r.reduced (0.1f * r.getWidth()), juce::Colour (0xff4a2a78), false, false);
         }
     }
 

@@ -120,7 +120,7 @@ TEST (ControlSnapshots, DisabledPanelDialFadesAsAWhole)
     EXPECT_EQ (disabled.getRed(), enabled.getRed());   // same colour, only less opaque
 }
 
-TEST (ControlSnapshots, OutOfRangeKindsAndIconsDrawTheirFallbacks)
+TEST (ControlSnapshots, OutOfRangeKindsIconsGlyphsAndEndlessCaptionsDrawSafely)
 {
     ControlPainting::ScopedFrozenAnimationClock frozen (0.7);
     auto pill = [] (int kind)
@@ -142,6 +142,15 @@ TEST (ControlSnapshots, OutOfRangeKindsAndIconsDrawTheirFallbacks)
     EXPECT_FALSE (samePixels (unknownIcon, button (VantrelAnimatedButton::hexagonIcon)));
     // Unknown ids draw no icon but keep its slot, like any other unknown id.
     EXPECT_TRUE (samePixels (button (-1), unknownIcon));
+
+    const auto endless = juce::String::repeatedString ("GENERATE ", 5000);
+    auto longCaption = gallery::animated (endless, false, VantrelAnimatedButton::noteIcon, endless, juce::Colour (0xffff287b));
+    longCaption->setSize (56, 30);
+    snapshot (*longCaption);
+    VantrelExportPill longPill (endless, 3, juce::Colour (0xffec328f), endless, endless);
+    longPill.setSize (106, 44);
+    longPill.flashCopied (endless, 1000);
+    snapshot (longPill);
 
     for (juce::juce_wchar glyph : { (juce::juce_wchar) 0x1f600, (juce::juce_wchar) 0xffffffff, (juce::juce_wchar) 0xd800 })
     {

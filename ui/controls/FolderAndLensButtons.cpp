@@ -82,11 +82,10 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
 
     const float textX = X + I + 0.3f * F.getHeight();
     g.setColour (plateInk);
-    g.setFont (juce::Font (captionHeightFor (F.getHeight()), juce::Font::bold));
-    g.drawFittedText ("BROWSER", juce::Rectangle<int> (juce::roundToInt (textX), juce::roundToInt (F.getY()),
-                                                       juce::jmax (0, juce::roundToInt (F.getRight() - textX - 4)),
-                                                       juce::roundToInt (F.getHeight())),
-                      juce::Justification::centredLeft, 1, 0.7f);
+    ControlPainting::drawFittedCaption (g, "BROWSER",
+                                        { juce::roundToInt (textX), juce::roundToInt (F.getY()),
+                                          juce::jmax (0, juce::roundToInt (F.getRight() - textX - 4)), juce::roundToInt (F.getHeight()) },
+                                        juce::Font (captionHeightFor (F.getHeight()), juce::Font::bold), juce::Justification::centredLeft, 0.7f);
 }
 
 VantrelLensButton::VantrelLensButton() : VantrelHotspot ("LOAD") { startTimerHz (24); }

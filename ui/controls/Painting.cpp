@@ -44,6 +44,23 @@ juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noex
     return safeRect (r.getX() + amount, r.getY() + amount, r.getWidth() - 2 * amount, r.getHeight() - 2 * amount);
 }
 
+bool captionFits (const juce::String& text, const juce::Font& font, float width, float minScale)
+{
+    return font.getStringWidthFloat (text) * minScale <= width;
+}
+
+void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
+                        juce::Justification justification, float minScale)
+{
+    if (area.isEmpty() || text.isEmpty())
+        return;
+    const float needed = font.getStringWidthFloat (text) * minScale;
+    if (needed > (float) area.getWidth())
+        font.setHeight (juce::jmax (4.0f, font.getHeight() * (float) area.getWidth() / needed));
+    g.setFont (font);
+    g.drawFittedText (text, area, justification, 1, minScale);
+}
+
 double animationSeconds() noexcept
 {
     return frozenSeconds >= 0.0 ? frozenSeconds : juce::Time::getMillisecondCounterHiRes() * 0.001;

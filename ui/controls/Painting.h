@@ -22,6 +22,14 @@ juce::Rectangle<float> safeRect (float x, float y, float w, float h) noexcept;
 /** The bounds shrunk by the same amount on every side, never to a negative size. */
 juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noexcept;
 
+/** One line of text fitted into the area: squashed down to minScale, and only where even that is
+    too wide at the small window scales, drawn at a smaller height instead of being cut short. */
+void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
+                        juce::Justification justification, float minScale);
+
+/** Whether one line of text fits the width at the font, squashed down to minScale. */
+bool captionFits (const juce::String& text, const juce::Font& font, float width, float minScale);
+
 /** Seconds of the animation clock: the high-resolution millisecond counter, or the frozen time a
     snapshot tool or test has set. Message thread only. */
 double animationSeconds() noexcept;

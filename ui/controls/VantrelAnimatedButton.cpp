@@ -132,19 +132,26 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
 
     const auto ink = filled ? juce::Colour (0xff0b0a10) : accentColour.brighter (0.35f);
     auto content = safeRect (x + 4, y + 1, w - 8, h - 2);
-    if (iconId != noIcon)
+    const auto caption = captionOverride.isNotEmpty() ? captionOverride : getButtonText();
+    auto fontFor = [&caption] (juce::Rectangle<float> box)
     {
-        const float s = juce::jmin (0.34f * content.getWidth(), 0.62f * content.getHeight());
-        const float slot = juce::jmin (content.getWidth(), s + 4);
+        return juce::Font (juce::jlimit (7.0f, 15.0f, juce::jmin (box.getWidth() / juce::jmax (0.66f * (float) caption.length(), 1.0f),
+                                                                  0.44f * box.getHeight())), juce::Font::bold);
+    };
+    const float iconSide = juce::jmin (0.34f * content.getWidth(), 0.62f * content.getHeight());
+    const float iconSlot = juce::jmin (content.getWidth(), iconSide + 4);
+    const auto besideIcon = content.withTrimmedLeft (iconSlot);
+    // On a button too small for both, the caption wins: it says what the button does.
+    const bool showIcon = iconId != noIcon
+                          && (caption.isEmpty() || ControlPainting::captionFits (caption, fontFor (besideIcon), besideIcon.getWidth(), 0.9f));
+    if (showIcon)
+    {
         g.setColour (ink);
-        drawIcon (g, iconId, { content.getX() + (slot - s) / 2, content.getY() + (content.getHeight() - s) / 2, s, s });
-        content.removeFromLeft (slot);
+        drawIcon (g, iconId, { content.getX() + (iconSlot - iconSide) / 2, content.getY() + (content.getHeight() - iconSide) / 2,
+                               iconSide, iconSide });
+        content = besideIcon;
     }
 
-    const auto caption = captionOverride.isNotEmpty() ? captionOverride : getButtonText();
-    const float height = juce::jlimit (7.0f, 15.0f, juce::jmin (content.getWidth() / juce::jmax (0.66f * (float) caption.length(), 1.0f),
-                                                                0.44f * content.getHeight()));
     g.setColour (filled ? ink : juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, 0.85f + 0.15f * glow)));
-    g.setFont (juce::Font (height, juce::Font::bold));
-    g.drawFittedText (caption, content.toNearestInt(), juce::Justification::centred, 1, 0.9f);
+    ControlPainting::drawFittedCaption (g, caption, content.toNearestInt(), fontFor (content), juce::Justification::centred, 0.9f);
 }

@@ -76,8 +76,8 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     g.setColour (juce::Colour (0xff0b0a10));
     if (copiedFlash)
     {
-        g.setFont (juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold));
-        g.drawFittedText ("COPIED", box.toNearestInt(), juce::Justification::centred, 1);
+        ControlPainting::drawFittedCaption (g, "COPIED", box.toNearestInt(), juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold),
+                                            juce::Justification::centred, 0.8f);
         return;
     }
 
@@ -101,7 +101,6 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     g.strokePath (arrow, juce::PathStrokeType (juce::jmax (0.075f * ch, 1.6f), juce::PathStrokeType::curved,
                                                juce::PathStrokeType::rounded));
 
-    g.setFont (juce::Font (juce::jlimit (8.0f, 12.5f, tH), juce::Font::bold));
-    g.drawFittedText (getButtonText(), juce::Rectangle<float> (box.getX(), ib + gp, cw, tH).toNearestInt(),
-                      juce::Justification::centred, 1);
+    ControlPainting::drawFittedCaption (g, getButtonText(), juce::Rectangle<float> (box.getX(), ib + gp, cw, tH).toNearestInt(),
+                                        juce::Font (juce::jlimit (8.0f, 12.5f, tH), juce::Font::bold), juce::Justification::centred, 0.8f);
 }

@@ -136,11 +136,11 @@ void VantrelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool d
         const float textW = juce::jmax (0.0f, F.getRight() - X - 4 * u);
         const float split = juce::jmin (F.getHeight(), F.getHeight() / 2 + u);
         g.setColour (plateInk);
-        g.setFont (juce::Font (13 * u, juce::Font::bold));
-        g.drawFittedText (topLine, juce::Rectangle<float> (X, F.getY(), textW, split).toNearestInt(),
-                          juce::Justification::bottomLeft, 1, 0.7f);
-        g.drawFittedText (bottomLine, juce::Rectangle<float> (X, F.getY() + split, textW, F.getHeight() - split).toNearestInt(),
-                          juce::Justification::topLeft, 1, 0.7f);
+        const juce::Font font (13 * u, juce::Font::bold);
+        ControlPainting::drawFittedCaption (g, topLine, juce::Rectangle<float> (X, F.getY(), textW, split).toNearestInt(), font,
+                                            juce::Justification::bottomLeft, 0.7f);
+        ControlPainting::drawFittedCaption (g, bottomLine, juce::Rectangle<float> (X, F.getY() + split, textW, F.getHeight() - split).toNearestInt(),
+                                            font, juce::Justification::topLeft, 0.7f);
     }
     if (copiedFlash)
         VantrelCopyHotspot::paintButton (g, highlighted, down);

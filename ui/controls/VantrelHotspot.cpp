@@ -40,8 +40,8 @@ void VantrelCopyHotspot::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.fillRoundedRectangle (r, 6.0f);
     g.setColour (juce::Colour (0xff53ff7a));
     g.drawRoundedRectangle (safeRect (1.8f, 1.8f, r.getWidth() - 1.6f, r.getHeight() - 1.6f), 6.0f, 1.5f);
-    g.setFont (juce::Font (juce::jmax (0.42f * r.getHeight(), 8.0f), juce::Font::bold));
-    g.drawFittedText (copiedText, safeRect (3, 1, w - 6, h - 2).toNearestInt(), juce::Justification::centred, 1);
+    ControlPainting::drawFittedCaption (g, copiedText, safeRect (3, 1, w - 6, h - 2).toNearestInt(),
+                                        juce::Font (juce::jmax (0.42f * r.getHeight(), 8.0f), juce::Font::bold), juce::Justification::centred, 0.8f);
 }
 
 juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,

@@ -59,8 +59,8 @@ void VantrelToggle::paintHold (juce::Graphics& g, bool on, bool hot)
     g.drawEllipse (cx - r - 0.3f, cy - r - 0.3f, d + 0.6f, d + 0.6f, 0.9f);
 
     g.setColour (on ? juce::Colour (0xffb6ff9c) : juce::Colours::white);
-    g.setFont (juce::Font (juce::jmax (0.9f * tH, 7.5f), juce::Font::bold));
-    g.drawText ("HOLD", juce::Rectangle<float> (b.getX(), b.getY(), b.getWidth(), tH), juce::Justification::centred, true);
+    ControlPainting::drawFittedCaption (g, "HOLD", juce::Rectangle<float> (b.getX(), b.getY(), b.getWidth(), tH).toNearestInt(),
+                                        juce::Font (juce::jmax (0.9f * tH, 7.5f), juce::Font::bold), juce::Justification::centred, 0.75f);
 }
 
 void VantrelToggle::paintGlyphKey (juce::Graphics& g, bool on, bool highlighted, bool down)
