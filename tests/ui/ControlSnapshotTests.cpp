@@ -33,7 +33,9 @@ TEST (ControlSnapshots, EveryControlDrawsAtEverySizeTheWindowAllows)
             const auto image = snapshot (*control);
             EXPECT_EQ (image.getWidth(), w);
             if (scale == 1.0f)
+            {
                 EXPECT_TRUE (hasVisiblePixels (image));
+            }
         }
         control->setSize (0, 0);
         snapshot (*control);

@@ -10,7 +10,7 @@
 class DragOutButton : public juce::TextButton
 {
 public:
-    DragOutButton (const juce::String& text, int thresholdPixels) : juce::TextButton (text), threshold (thresholdPixels) {}
+    DragOutButton (const juce::String& buttonText, int thresholdPixels) : juce::TextButton (buttonText), threshold (thresholdPixels) {}
     ~DragOutButton() override { onDrag = nullptr; }
 
     std::function<void()> onDrag;

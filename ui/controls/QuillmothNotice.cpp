@@ -39,8 +39,8 @@ void openLog (ProcessLauncher& launcher)
         DesktopOpen::open (log.getParentDirectory(), launcher);
 }
 
-QuillmothNotice::Btn::Btn (const juce::String& caption, juce::Colour fill, juce::Colour outline, juce::Colour text)
-    : juce::Button (caption), fillColour (fill), outlineColour (outline), textColour (text)
+QuillmothNotice::Btn::Btn (const juce::String& caption, juce::Colour fill, juce::Colour outline, juce::Colour textInk)
+    : juce::Button (caption), fillColour (fill), outlineColour (outline), textColour (textInk)
 {
 }
 

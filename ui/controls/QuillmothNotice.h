@@ -22,7 +22,7 @@ public:
     class Btn : public juce::Button
     {
     public:
-        Btn (const juce::String& caption, juce::Colour fill, juce::Colour outline, juce::Colour text);
+        Btn (const juce::String& caption, juce::Colour fill, juce::Colour outline, juce::Colour textInk);
 
     protected:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;

@@ -6,7 +6,7 @@
 
 using ControlPainting::safeRect;
 
-VantrelAnimatedButton::VantrelAnimatedButton (const juce::String& text) : DragOutButton (text, dragThreshold) {}
+VantrelAnimatedButton::VantrelAnimatedButton (const juce::String& buttonText) : DragOutButton (buttonText, dragThreshold) {}
 
 VantrelAnimatedButton::~VantrelAnimatedButton() { stopTimer(); }
 

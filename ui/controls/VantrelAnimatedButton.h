@@ -35,6 +35,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
 
 protected:
+    using juce::Button::clicked;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void buttonStateChanged() override;

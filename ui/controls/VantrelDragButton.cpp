@@ -12,8 +12,8 @@ namespace
 std::atomic<int> dragButtonsBuilt { 0 };
 }
 
-VantrelDragButton::VantrelDragButton (const juce::String& text)
-    : DragOutButton (text, dragThreshold), phase (phaseForIndex (dragButtonsBuilt++))
+VantrelDragButton::VantrelDragButton (const juce::String& buttonText)
+    : DragOutButton (buttonText, dragThreshold), phase (phaseForIndex (dragButtonsBuilt++))
 {
     tick.startTimerHz (24);
 }

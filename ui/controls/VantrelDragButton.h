@@ -27,6 +27,7 @@ public:
     bool isFlashTimerRunning() const noexcept { return isTimerRunning(); }
 
 protected:
+    using juce::Button::clicked;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

@@ -4,7 +4,7 @@
 
 using ControlPainting::safeRect;
 
-VantrelToggle::VantrelToggle (const juce::String& text) : juce::ToggleButton (text) {}
+VantrelToggle::VantrelToggle (const juce::String& buttonText) : juce::ToggleButton (buttonText) {}
 
 VantrelToggle::~VantrelToggle() { stopTimer(); }
 
