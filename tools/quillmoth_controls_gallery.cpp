@@ -17,6 +17,7 @@ class Sheet : public juce::Component
 public:
     Sheet (const std::vector<ControlSample>& samples, float scale) : s (scale)
     {
+        ControlPainting::setDesignScale (*this, s);
         // Cells flow left to right in rows, each wide and tall enough for its control and caption.
         const int sheetWidth = juce::roundToInt (1340 * s);
         int x = margin(), y = header(), rowHeight = 0;
@@ -138,7 +139,7 @@ int main (int argc, char** argv)
 
     int failures = 0;
     const std::pair<const char*, float> scales[] = { { "smallest", WindowScale::smallest() }, { "design", 1.0f },
-                                                     { "large", 2.0f } };
+                                                     { "largest", WindowScale::largest() } };
     for (const auto& [label, scale] : scales)
     {
         Sheet sheet (controls, scale);

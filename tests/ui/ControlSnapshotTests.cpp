@@ -161,3 +161,32 @@ TEST (ControlSnapshots, OutOfRangeKindsIconsGlyphsAndEndlessCaptionsDrawSafely)
         snapshot (*t);
     }
 }
+
+TEST (ControlSnapshots, FixedPixelSizesGrowWithTheAnnouncedDesignScale)
+{
+    // Above the design size a caption's font limit grows with the window, so a large window shows
+    // the design magnified rather than small texts in big buttons.
+    auto inkPixels = [] (bool announce)
+    {
+        juce::Component window;
+        window.setSize (300, 120);
+        if (announce)
+            ControlPainting::setDesignScale (window, 3.0f);
+        auto button = gallery::animated ("UNDO", true, 0, {}, juce::Colour (0xffff287b));
+        window.addAndMakeVisible (*button);
+        button->setBounds (0, 0, 270, 102);
+        const auto image = snapshot (*button);
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getBrightness() < 0.2f ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT (inkPixels (true), 2 * inkPixels (false));
+
+    juce::Component small;
+    ControlPainting::setDesignScale (small, WindowScale::smallest());
+    EXPECT_EQ (ControlPainting::pixelScaleOf (small), 1.0f) << "below the design size nothing shrinks";
+    ControlPainting::setDesignScale (small, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (ControlPainting::pixelScaleOf (small), 1.0f);
+}

@@ -200,8 +200,8 @@ inline std::vector<ControlSample> controlCatalogue()
     add ("OFF", 37, 28, [] { return onOff (false); });
     add ("pack scope", 319, 35, []
     {
-        auto b = std::make_unique<VantrelPackScopeBox>();
-        auto& box = *b;
+        auto b = std::make_unique<LookHost> (std::make_unique<VantrelCrispKnobLook>(), std::make_unique<VantrelPackScopeBox>());
+        auto& box = static_cast<VantrelPackScopeBox&> (b->control());
         box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff1e102c));
         box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff7846be));
         box.setColour (juce::ComboBox::textColourId, juce::Colour (0xfff0e8ff));

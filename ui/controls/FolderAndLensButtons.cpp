@@ -42,7 +42,8 @@ float VantrelFolderButton::flapOpening (float t, bool highlighted) noexcept
 void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const float t = clockSeconds();
-    const auto F = drawShadedPlate (g, getLocalBounds().toFloat(), juce::Colour (0xfff5a828), highlighted, down);
+    const float px = ControlPainting::pixelScaleOf (*this);
+    const auto F = drawShadedPlate (g, getLocalBounds().toFloat(), juce::Colour (0xfff5a828), highlighted, down, px);
     const float I = 0.64f * F.getHeight();
     if (I <= 0.0f)
         return;
@@ -54,20 +55,20 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     g.setColour (juce::Colour (0xffb5701a));
     g.fillPath (back);
     g.setColour (plateInk);
-    g.strokePath (back, juce::PathStrokeType (1.5f));
+    g.strokePath (back, juce::PathStrokeType (1.5f * px));
 
     const juce::Rectangle<float> sheet (X + 0.16f * I, Y + 0.3f * I - 0.2f * I * p, 0.62f * I, 0.55f * I);
     g.setColour (juce::Colour (0xfffff4d8));
     g.fillRoundedRectangle (sheet, 1.5f);
     g.setColour (plateInk);
-    g.drawRoundedRectangle (sheet, 1.5f, 1.2f);
+    g.drawRoundedRectangle (sheet, 1.5f * px, 1.2f * px);
 
     const auto flap = roundedPolygon ({ { X, Y + 0.95f * I }, { X + 0.08f * p * I, Y + (0.5f - 0.05f * p) * I },
                                         { X + (1 + 0.1f * p) * I, Y + (0.5f - 0.12f * p) * I }, { X + I, Y + 0.95f * I } }, 2.0f);
     g.setColour (juce::Colour (0xffffd25a));
     g.fillPath (flap);
     g.setColour (plateInk);
-    g.strokePath (flap, juce::PathStrokeType (1.5f));
+    g.strokePath (flap, juce::PathStrokeType (1.5f * px));
 
     const float r = 0.2f * I;
     const juce::Point<float> c (X + 0.8f * I + 0.04f * I * std::sin (1.9f * t), Y + 0.74f * I + 0.03f * I * std::cos (2.3f * t));
@@ -85,7 +86,7 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     ControlPainting::drawFittedCaption (g, "BROWSER",
                                         { juce::roundToInt (textX), juce::roundToInt (F.getY()),
                                           juce::jmax (0, juce::roundToInt (F.getRight() - textX - 4)), juce::roundToInt (F.getHeight()) },
-                                        juce::Font (captionHeightFor (F.getHeight()), juce::Font::bold), juce::Justification::centredLeft, 0.7f);
+                                        juce::Font (captionHeightFor (F.getHeight(), px), juce::Font::bold), juce::Justification::centredLeft, 0.7f);
 }
 
 VantrelLensButton::VantrelLensButton() : VantrelHotspot ("LOAD") { startTimerHz (24); }
@@ -107,10 +108,11 @@ void VantrelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool d
 {
     const float t = clockSeconds();
     const auto B = getLocalBounds().toFloat();
+    const float px = ControlPainting::pixelScaleOf (*this);
     g.setColour (juce::Colour (0xff0b0f18));
-    g.fillRoundedRectangle (B, 7.0f);
+    g.fillRoundedRectangle (B, 7.0f * px);
     g.setColour (accentColour.withAlpha (highlighted ? 0.9f : 0.5f));
-    g.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f), 7.0f, highlighted ? 1.8f : 1.2f);
+    g.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f * px), 7.0f * px, (highlighted ? 1.8f : 1.2f) * px);
 
     const float m = juce::jmin (B.getWidth(), B.getHeight());
     const float r = glassRadiusFor (m, highlighted, down);

@@ -10,8 +10,9 @@ public:
     explicit VantrelFolderButton (const juce::String& name);
     ~VantrelFolderButton() override;
 
-    /** The caption's font height for a plate face of the given height: 0.3 of it, within 9..14. */
-    static float captionHeightFor (float faceHeight) noexcept { return juce::jlimit (9.0f, 14.0f, 0.3f * faceHeight); }
+    /** The caption's font height for a plate face of the given height: 0.3 of it, within 9..14
+        (the upper limit grown by the pixel scale). */
+    static float captionHeightFor (float faceHeight, float px = 1.0f) noexcept { return juce::jlimit (9.0f, 14.0f * px, 0.3f * faceHeight); }
     /** How far the flap is open at time t: 0..1, held wider while hovered. */
     static float flapOpening (float t, bool highlighted) noexcept;
 

@@ -44,6 +44,24 @@ juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noex
     return safeRect (r.getX() + amount, r.getY() + amount, r.getWidth() - 2 * amount, r.getHeight() - 2 * amount);
 }
 
+namespace
+{
+const juce::Identifier designScaleProperty ("quillmothDesignScale");
+}
+
+void setDesignScale (juce::Component& root, float scale)
+{
+    root.getProperties().set (designScaleProperty, std::isfinite (scale) && scale > 0.0f ? scale : 1.0f);
+}
+
+float pixelScaleOf (const juce::Component& c)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+        if (const auto* v = p->getProperties().getVarPointer (designScaleProperty))
+            return juce::jmax (1.0f, (float) static_cast<double> (*v));
+    return 1.0f;
+}
+
 bool captionFits (const juce::String& text, const juce::Font& font, float width, float minScale)
 {
     return font.getStringWidthFloat (text) * minScale <= width;

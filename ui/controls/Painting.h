@@ -22,6 +22,14 @@ juce::Rectangle<float> safeRect (float x, float y, float w, float h) noexcept;
 /** The bounds shrunk by the same amount on every side, never to a negative size. */
 juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noexcept;
 
+/** Announces the window's design scale (pixels per design unit) on the editor, for the controls in it. */
+void setDesignScale (juce::Component& root, float scale);
+
+/** How much the looks' fixed pixel sizes (strokes, corners, font limits) grow: the design scale
+    announced on the component or its nearest ancestor when above 1, else 1. Below the design size
+    they stay as they are, so thin lines and small texts never fall under legibility. */
+float pixelScaleOf (const juce::Component& c);
+
 /** One line of text fitted into the area: squashed down to minScale, and only where even that is
     too wide at the small window scales, drawn at a smaller height instead of being cut short. */
 void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,

@@ -50,7 +50,7 @@ void VantrelAnimatedButton::timerCallback()
         stopTimer();
 }
 
-void VantrelAnimatedButton::drawIcon (juce::Graphics& g, int icon, juce::Rectangle<float> square)
+void VantrelAnimatedButton::drawIcon (juce::Graphics& g, int icon, juce::Rectangle<float> square, float px)
 {
     const float ex = square.getCentreX(), ey = square.getCentreY(), r = square.getWidth() * 0.5f;
     const float pi = juce::MathConstants<float>::pi;
@@ -64,26 +64,26 @@ void VantrelAnimatedButton::drawIcon (juce::Graphics& g, int icon, juce::Rectang
             i == 0 ? hexagon.startNewSubPath (p) : hexagon.lineTo (p);
         }
         hexagon.closeSubPath();
-        g.strokePath (hexagon, juce::PathStrokeType (1.8f));
+        g.strokePath (hexagon, juce::PathStrokeType (1.8f * px));
         for (int j = 0; j < 3; ++j)
         {
             const float b = (float) j * 2 * pi / 3 - pi / 2;
-            g.drawLine (ex, ey, ex + 0.8f * r * std::cos (b), ey + 0.8f * r * std::sin (b), 1.6f);
+            g.drawLine (ex, ey, ex + 0.8f * r * std::cos (b), ey + 0.8f * r * std::sin (b), 1.6f * px);
         }
     }
     else if (icon == noteIcon)
     {
         g.fillEllipse (ex - 0.75f * r, ey + 0.2f * r, 0.9f * r, 0.7f * r);
-        g.drawLine (ex + 0.1f * r, ey + 0.5f * r, ex + 0.1f * r, ey - 0.8f * r, 1.8f);
+        g.drawLine (ex + 0.1f * r, ey + 0.5f * r, ex + 0.1f * r, ey - 0.8f * r, 1.8f * px);
         juce::Path flag;
         flag.startNewSubPath (ex + 0.1f * r, ey - 0.8f * r);
         flag.quadraticTo (ex + 0.9f * r, ey - 0.5f * r, ex + 0.55f * r, ey + 0.05f * r);
-        g.strokePath (flag, juce::PathStrokeType (1.6f));
+        g.strokePath (flag, juce::PathStrokeType (1.6f * px));
     }
     else if (icon == plusIcon)
     {
-        g.fillRoundedRectangle (ex - 0.28f * r, ey - 0.85f * r, 0.56f * r, 1.7f * r, 1.5f);
-        g.fillRoundedRectangle (ex - 0.85f * r, ey - 0.28f * r, 1.7f * r, 0.56f * r, 1.5f);
+        g.fillRoundedRectangle (ex - 0.28f * r, ey - 0.85f * r, 0.56f * r, 1.7f * r, 1.5f * px);
+        g.fillRoundedRectangle (ex - 0.85f * r, ey - 0.28f * r, 1.7f * r, 0.56f * r, 1.5f * px);
     }
 }
 
@@ -93,14 +93,15 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
     if (down)
         body = body.withSizeKeepingCentre (body.getWidth() * 0.965f, body.getHeight() * 0.965f);
     const float x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
-    const float k = juce::jmin (0.28f * h, 9.0f);
+    const float px = ControlPainting::pixelScaleOf (*this);
+    const float k = juce::jmin (0.28f * h, 9.0f * px);
     const bool on = getToggleState() || getButtonText().endsWithIgnoreCase (" ON");
     const bool filled = on || lit;
 
     for (int n = 3; n >= 1; --n)
     {
         g.setColour (accentColour.withAlpha (juce::jlimit (0.0f, 1.0f, (4 - n) * 0.05f * glow + (on ? 0.03f : 0.0f))));
-        g.drawRoundedRectangle (body.expanded (1.4f * (float) n), k + (float) n, 2.0f);
+        g.drawRoundedRectangle (body.expanded (1.4f * px * (float) n), k + px * (float) n, 2.0f * px);
     }
 
     if (filled)
@@ -116,7 +117,7 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
         g.setColour (juce::Colour (0xff0d111a).interpolatedWith (accentColour, 0.1f + 0.2f * glow));
         g.fillRoundedRectangle (body, k);
         g.setColour (accentColour.withAlpha (0.65f + 0.35f * glow));
-        g.drawRoundedRectangle (body, k, 1.4f + 0.8f * glow);
+        g.drawRoundedRectangle (body, k, (1.4f + 0.8f * glow) * px);
     }
 
     if (ripple > 0.0f)
@@ -133,9 +134,9 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
     const auto ink = filled ? juce::Colour (0xff0b0a10) : accentColour.brighter (0.35f);
     auto content = safeRect (x + 4, y + 1, w - 8, h - 2);
     const auto caption = captionOverride.isNotEmpty() ? captionOverride : getButtonText();
-    auto fontFor = [&caption] (juce::Rectangle<float> box)
+    auto fontFor = [&caption, px] (juce::Rectangle<float> box)
     {
-        return juce::Font (juce::jlimit (7.0f, 15.0f, juce::jmin (box.getWidth() / juce::jmax (0.66f * (float) caption.length(), 1.0f),
+        return juce::Font (juce::jlimit (7.0f, 15.0f * px, juce::jmin (box.getWidth() / juce::jmax (0.66f * (float) caption.length(), 1.0f),
                                                                   0.44f * box.getHeight())), juce::Font::bold);
     };
     const float iconSide = juce::jmin (0.34f * content.getWidth(), 0.62f * content.getHeight());
@@ -148,7 +149,7 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
     {
         g.setColour (ink);
         drawIcon (g, iconId, { content.getX() + (iconSlot - iconSide) / 2, content.getY() + (content.getHeight() - iconSide) / 2,
-                               iconSide, iconSide });
+                               iconSide, iconSide }, px);
         content = besideIcon;
     }
 

@@ -29,8 +29,8 @@ public:
 
     static constexpr int dragThreshold = 8;
 
-    /** Draws one of the icons in the square (any other id draws nothing). */
-    static void drawIcon (juce::Graphics& g, int iconId, juce::Rectangle<float> square);
+    /** Draws one of the icons in the square (any other id draws nothing); px scales its strokes. */
+    static void drawIcon (juce::Graphics& g, int iconId, juce::Rectangle<float> square, float px = 1.0f);
 
     void mouseDown (const juce::MouseEvent& e) override;
 

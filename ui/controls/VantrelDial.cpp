@@ -68,7 +68,7 @@ void VantrelDial::paintPointer (juce::Graphics& g, float proportion)
     const float R = 0.43f * (float) juce::jmin (getWidth(), getHeight());
     g.setColour (pointerWhite);
     strokeRadial (g, getLocalBounds().toFloat().getCentre(), 0.78f * R, 1.02f * R,
-                  -sweepHalf + proportion * 2.0f * sweepHalf, 2.0f);
+                  -sweepHalf + proportion * 2.0f * sweepHalf, 2.0f * ControlPainting::pixelScaleOf (*this));
 }
 
 VantrelDial::Frame VantrelDial::frameFor (float unitsAcross, float halfSweep, float proportion) const noexcept

@@ -50,7 +50,8 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
 {
     const float x = 2.5f, W = juce::jmax (0.0f, getWidth() - 5.0f), H = juce::jmax (0.0f, getHeight() - 5.0f);
     const float y = 2.5f + (down ? 1.0f : 0.0f);
-    const float k = juce::jmin (0.3f * H, 9.0f);
+    const float px = ControlPainting::pixelScaleOf (*this);
+    const float k = juce::jmin (0.3f * H, 9.0f * px);
     const auto base = copiedFlash ? juce::Colour (0xff53ff7a) : accentColour;
     const juce::Rectangle<float> body (x, y, W, H);
 
@@ -62,13 +63,13 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     g.setColour (juce::Colours::white.withAlpha (down ? 0.1f : 0.26f));
     g.fillRoundedRectangle (safeRect (x + 2, y + 1.5f, W - 4, 0.38f * H), 0.7f * k);
     g.setColour (juce::Colours::white.withAlpha (0.22f));
-    g.drawRoundedRectangle (safeRect (x + 1.2f, y + 1.2f, W - 2.4f, H - 2.4f), juce::jmax (0.0f, k - 0.8f), 0.9f);
+    g.drawRoundedRectangle (safeRect (x + 1.2f, y + 1.2f, W - 2.4f, H - 2.4f), juce::jmax (0.0f, k - 0.8f * px), 0.9f * px);
     g.setColour (juce::Colour (0xff12081c));
-    g.drawRoundedRectangle (body, k, 1.5f);
+    g.drawRoundedRectangle (body, k, 1.5f * px);
     if (highlighted && ! down)
     {
         g.setColour (juce::Colours::white.withAlpha (0.55f));
-        g.drawRoundedRectangle (body.expanded (1.0f), k + 1, 1.2f);
+        g.drawRoundedRectangle (body.expanded (px), k + px, 1.2f * px);
     }
 
     const auto box = safeRect (x + 3, y + 2, W - 6, H - 4);
@@ -76,7 +77,7 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     g.setColour (juce::Colour (0xff0b0a10));
     if (copiedFlash)
     {
-        ControlPainting::drawFittedCaption (g, "COPIED", box.toNearestInt(), juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold),
+        ControlPainting::drawFittedCaption (g, "COPIED", box.toNearestInt(), juce::Font (juce::jlimit (8.0f, 13.0f * px, 0.36f * ch), juce::Font::bold),
                                             juce::Justification::centred, 0.8f);
         return;
     }
@@ -102,5 +103,5 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
                                                juce::PathStrokeType::rounded));
 
     ControlPainting::drawFittedCaption (g, getButtonText(), juce::Rectangle<float> (box.getX(), ib + gp, cw, tH).toNearestInt(),
-                                        juce::Font (juce::jlimit (8.0f, 12.5f, tH), juce::Font::bold), juce::Justification::centred, 0.8f);
+                                        juce::Font (juce::jlimit (8.0f, 12.5f * px, tH), juce::Font::bold), juce::Justification::centred, 0.8f);
 }

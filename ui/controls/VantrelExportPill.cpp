@@ -126,7 +126,8 @@ void VantrelExportPill::drawIcon (juce::Graphics& g, float L, float T, float u, 
 void VantrelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const float t = (float) std::fmod (ControlPainting::animationSeconds(), 3600.0);
-    const auto F = drawShadedPlate (g, getLocalBounds().toFloat(), accentColour, highlighted, down);
+    const auto F = drawShadedPlate (g, getLocalBounds().toFloat(), accentColour, highlighted, down,
+                                    ControlPainting::pixelScaleOf (*this));
     const float u = F.getHeight() / 44.0f;
     if (u > 0.0f)
     {

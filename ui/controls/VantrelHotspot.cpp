@@ -8,8 +8,9 @@ void VantrelHotspot::paintButton (juce::Graphics& g, bool highlighted, bool down
 {
     if (! highlighted && ! down)
         return;
+    const float px = ControlPainting::pixelScaleOf (*this);
     g.setColour (juce::Colours::white.withAlpha (down ? 0.22f : 0.09f));
-    g.drawRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 6.0f, down ? 2.5f : 1.5f);
+    g.drawRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 6.0f * px, (down ? 2.5f : 1.5f) * px);
 }
 
 VantrelCopyHotspot::~VantrelCopyHotspot() { stopTimer(); }
@@ -34,21 +35,21 @@ void VantrelCopyHotspot::paintButton (juce::Graphics& g, bool highlighted, bool 
     VantrelHotspot::paintButton (g, highlighted, down);
     if (! copiedFlash)
         return;
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const float w = (float) getWidth(), h = (float) getHeight(), px = ControlPainting::pixelScaleOf (*this);
     const auto r = safeRect (1, 1, w - 2, h - 2);
     g.setColour (juce::Colour (0xf0063d12));
-    g.fillRoundedRectangle (r, 6.0f);
+    g.fillRoundedRectangle (r, 6.0f * px);
     g.setColour (juce::Colour (0xff53ff7a));
-    g.drawRoundedRectangle (safeRect (1.8f, 1.8f, r.getWidth() - 1.6f, r.getHeight() - 1.6f), 6.0f, 1.5f);
+    g.drawRoundedRectangle (safeRect (1.8f, 1.8f, r.getWidth() - 1.6f, r.getHeight() - 1.6f), 6.0f * px, 1.5f * px);
     ControlPainting::drawFittedCaption (g, copiedText, safeRect (3, 1, w - 6, h - 2).toNearestInt(),
                                         juce::Font (juce::jmax (0.42f * r.getHeight(), 8.0f), juce::Font::bold), juce::Justification::centred, 0.8f);
 }
 
 juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
-                                        bool highlighted, bool down)
+                                        bool highlighted, bool down, float px)
 {
-    auto F = ControlPainting::insetSafely (bounds, 2.5f);
-    const float r = juce::jmin (0.3f * F.getHeight(), 10.0f);
+    auto F = ControlPainting::insetSafely (bounds, 2.5f * px);
+    const float r = juce::jmin (0.3f * F.getHeight(), 10.0f * px);
 
     g.setColour (juce::Colour (0x59000000));
     g.fillRoundedRectangle (F.translated (0, 1.5f), r);
@@ -63,8 +64,8 @@ juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float
     g.setColour (juce::Colours::white.withAlpha (0.24f));
     g.fillRoundedRectangle (safeRect (F.getX() + 3, F.getY() + 1.8f, F.getWidth() - 6, 0.36f * F.getHeight()), 0.7f * r);
     g.setColour (juce::Colours::white.withAlpha (highlighted ? 0.55f : 0.32f));
-    g.drawRoundedRectangle (ControlPainting::insetSafely (F, 1.2f), juce::jmax (0.0f, r - 1), 1.0f);
+    g.drawRoundedRectangle (ControlPainting::insetSafely (F, 1.2f * px), juce::jmax (0.0f, r - px), px);
     g.setColour (plateInk);
-    g.drawRoundedRectangle (F, r, 1.7f);
+    g.drawRoundedRectangle (F, r, 1.7f * px);
     return F;
 }

@@ -43,9 +43,10 @@ private:
 };
 
 /** Paints the shaded rounded plate of the pills and the folder button and returns its face,
-    moved down by 1 when pressed, for the caller to lay its content on. */
+    moved down by 1 when pressed, for the caller to lay its content on. px scales its fixed pixel
+    sizes (see ControlPainting::pixelScaleOf). */
 juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
-                                        bool highlighted, bool down);
+                                        bool highlighted, bool down, float px = 1.0f);
 
 /** The ink of the plates' icons and captions. */
 inline const juce::Colour plateInk { 0xff12081c };

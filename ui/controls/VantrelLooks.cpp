@@ -30,26 +30,28 @@ void drawDialBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Colour 
 void VantrelCrispKnobLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                          juce::ComboBox& box)
 {
-    const float w = (float) width, h = (float) height;
+    const float w = (float) width, h = (float) height, px = pixelScaleOf (box);
     g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
-    g.fillRoundedRectangle (0, 0, w, h, 5.0f);
+    g.fillRoundedRectangle (0, 0, w, h, 5.0f * px);
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
-    g.drawRoundedRectangle (safeRect (0.8f, 0.8f, w - 1.6f, h - 1.6f), 5.0f, 1.5f);
+    g.drawRoundedRectangle (safeRect (0.8f * px, 0.8f * px, w - 1.6f * px, h - 1.6f * px), 5.0f * px, 1.5f * px);
     juce::Path arrow;
-    arrow.addTriangle (w - 14.5f, h / 2 - 2.5f, w - 5.5f, h / 2 - 2.5f, w - 10.0f, h / 2 + 3.0f);
+    arrow.addTriangle (w - 14.5f * px, h / 2 - 2.5f * px, w - 5.5f * px, h / 2 - 2.5f * px, w - 10.0f * px, h / 2 + 3.0f * px);
     g.setColour (box.findColour (juce::ComboBox::arrowColourId));
     g.fillPath (arrow);
 }
 
-juce::Font VantrelCrispKnobLook::getComboBoxFont (juce::ComboBox&) { return juce::Font (10.5f, juce::Font::bold); }
+juce::Font VantrelCrispKnobLook::getComboBoxFont (juce::ComboBox& box) { return juce::Font (10.5f * pixelScaleOf (box), juce::Font::bold); }
 
 void VantrelCrispKnobLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (4, 1, box.getWidth() - 20, box.getHeight() - 2);
+    const float px = pixelScaleOf (box);
+    label.setBounds (juce::roundToInt (4 * px), juce::roundToInt (px), box.getWidth() - juce::roundToInt (20 * px),
+                     box.getHeight() - juce::roundToInt (2 * px));
     label.setFont (getComboBoxFont (box));
 }
 
-juce::Font VantrelCrispKnobLook::getLabelFont (juce::Label&) { return juce::Font (12.0f, juce::Font::bold); }
+juce::Font VantrelCrispKnobLook::getLabelFont (juce::Label& label) { return juce::Font (12.0f * pixelScaleOf (label), juce::Font::bold); }
 
 void VantrelCrispKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                              float sliderPos, float startAngle, float endAngle,
@@ -81,7 +83,7 @@ void VantrelCrispKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, in
 
     const float bodyD = juce::jmax (0.0f, s - 2 * (k + 3.5f));
     drawDialBody (g, juce::Rectangle<float> (bodyD, bodyD).withCentre (c), juce::Colour (0xff463a66),
-                  juce::Colour (0xff130c1e), juce::Colour (0xffc9b6f2).withAlpha (0.85f), 1.5f, angle, 0.22f,
+                  juce::Colour (0xff130c1e), juce::Colour (0xffc9b6f2).withAlpha (0.85f), 1.5f * pixelScaleOf (slider), angle, 0.22f,
                   0.9f, juce::jmax (2.4f, 0.075f * s));
 
     if (dimmed)
@@ -105,10 +107,11 @@ juce::Slider::SliderLayout VantrelFadeKnobLook::getSliderLayout (juce::Slider& s
 void VantrelFadeKnobLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto box = insetSafely (label.getLocalBounds().toFloat(), 0.5f);
+    const float px = pixelScaleOf (label);
     g.setColour (juce::Colour (0xff0a0610));
-    g.fillRoundedRectangle (box, 5.0f);
+    g.fillRoundedRectangle (box, 5.0f * px);
     g.setColour (label.findColour (juce::Label::outlineColourId));
-    g.drawRoundedRectangle (box, 5.0f, 1.2f);
+    g.drawRoundedRectangle (box, 5.0f * px, 1.2f * px);
     if (label.isBeingEdited())
         return;
     g.setColour (juce::Colours::white);
@@ -144,7 +147,7 @@ void VantrelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
     {
         const float alpha = (0.03f + (hover ? 0.05f : 0.0f) + 0.04f * p) * (float) (4 - n);
         g.setColour (accent.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-        g.drawEllipse (dial.expanded ((float) n * (hover ? 1.6f : 1.0f)), 2.0f);
+        g.drawEllipse (dial.expanded ((float) n * (hover ? 1.6f : 1.0f) * pixelScaleOf (slider)), 2.0f * pixelScaleOf (slider));
     }
 
     const float k = juce::jmax (3.0f, 0.12f * e);
@@ -163,7 +166,7 @@ void VantrelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     const float bodyD = juce::jmax (0.0f, e - 2 * (k + 1.5f));
     drawDialBody (g, juce::Rectangle<float> (bodyD, bodyD).withCentre (c), juce::Colour (0xff2c2c3a),
-                  juce::Colour (0xff07060c), juce::Colours::black, 1.2f, angle, 0.25f, 0.92f,
+                  juce::Colour (0xff07060c), juce::Colours::black, 1.2f * pixelScaleOf (slider), angle, 0.25f, 0.92f,
                   juce::jmax (1.8f, 0.06f * e));
 }
 
@@ -175,20 +178,21 @@ void VantrelZoomLook::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (juce::Colour (0xff1d1c17));
     g.fillRoundedRectangle (track, 0.3f * h);
     g.setColour (juce::Colour (0xff3a3a30));
-    g.drawRoundedRectangle (track, 0.3f * h, 1.0f);
+    g.drawRoundedRectangle (track, 0.3f * h, pixelScaleOf (slider));
 
     if (! std::isfinite (sliderPos))
         sliderPos = (float) x;
     const float t = 0.46f * h;
     g.setColour (juce::Colour (0xff2fa3b0).withAlpha (slider.isMouseOverOrDragging() ? 0.35f : 0.18f));
-    g.fillEllipse (juce::Rectangle<float> (2 * (t + 3), 2 * (t + 3)).withCentre ({ sliderPos, cy }));
+    const float halo = t + 3 * pixelScaleOf (slider);
+    g.fillEllipse (juce::Rectangle<float> (2 * halo, 2 * halo).withCentre ({ sliderPos, cy }));
 
     const auto thumb = juce::Rectangle<float> (2 * t, 2 * t).withCentre ({ sliderPos, cy });
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff6fe3ee), thumb.getY(),
                                                        juce::Colour (0xff1f8a96), thumb.getBottom()));
     g.fillEllipse (thumb);
     g.setColour (juce::Colour (0xff0e2b30));
-    g.drawEllipse (thumb, 1.4f);
+    g.drawEllipse (thumb, 1.4f * pixelScaleOf (slider));
 }
 
 int VantrelZoomLook::getSliderThumbRadius (juce::Slider& slider) { return juce::jmax (6, slider.getHeight() / 2); }

@@ -30,7 +30,7 @@ void VantrelPowerButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.strokePath (icon, stroke);
 
     g.setColour (iconColour.withAlpha (on ? 0.9f : 0.5f));
-    g.drawEllipse (body, 1.2f);
+    g.drawEllipse (body, 1.2f * ControlPainting::pixelScaleOf (*this));
 }
 
 juce::Colour VantrelOnOffButton::captionColourFor (juce::Colour fill) noexcept
@@ -41,6 +41,7 @@ juce::Colour VantrelOnOffButton::captionColourFor (juce::Colour fill) noexcept
 void VantrelOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto r = ControlPainting::safeRect (0.5f, 0.5f, getWidth() - 1.0f, getHeight() - 1.0f);
+    const float px = ControlPainting::pixelScaleOf (*this);
     auto fill = findColour (juce::TextButton::buttonColourId);
     if (highlighted)
         fill = fill.brighter (0.15f);
@@ -48,9 +49,9 @@ void VantrelOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool 
         fill = fill.darker (0.2f);
 
     g.setColour (fill);
-    g.fillRoundedRectangle (r, 5.0f);
+    g.fillRoundedRectangle (r, 5.0f * px);
     g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawRoundedRectangle (r, 5.0f, 1.2f);
+    g.drawRoundedRectangle (r, 5.0f * px, 1.2f * px);
 
     const float height = juce::jmin (0.34f * (getWidth() - 1.0f), 0.5f * (getHeight() - 1.0f));
     if (height <= 0.0f)

@@ -22,6 +22,7 @@ void VantrelToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
 void VantrelToggle::paintHold (juce::Graphics& g, bool on, bool hot)
 {
     const auto b = getLocalBounds().toFloat();
+    const float px = ControlPainting::pixelScaleOf (*this);
     const float tH = juce::jmax (0.27f * b.getHeight(), 8.0f);
     // Below about 11 px the LED has no room left: it shrinks to nothing instead of turning inside out.
     const float d = juce::jmax (0.0f, juce::jmin (b.getHeight() - tH - 3.0f, b.getWidth() - 4.0f));
@@ -54,9 +55,9 @@ void VantrelToggle::paintHold (juce::Graphics& g, bool on, bool hot)
     }
 
     g.setColour (juce::Colours::white.withAlpha (hot ? 1.0f : 0.92f));
-    g.drawEllipse (safeRect (cx - r + 0.8f, cy - r + 0.8f, d - 1.6f, d - 1.6f), hot ? 2.0f : 1.6f);
+    g.drawEllipse (safeRect (cx - r + 0.8f, cy - r + 0.8f, d - 1.6f, d - 1.6f), (hot ? 2.0f : 1.6f) * px);
     g.setColour (juce::Colour (0x66000000));
-    g.drawEllipse (cx - r - 0.3f, cy - r - 0.3f, d + 0.6f, d + 0.6f, 0.9f);
+    g.drawEllipse (cx - r - 0.3f, cy - r - 0.3f, d + 0.6f, d + 0.6f, 0.9f * px);
 
     g.setColour (on ? juce::Colour (0xffb6ff9c) : juce::Colours::white);
     ControlPainting::drawFittedCaption (g, "HOLD", juce::Rectangle<float> (b.getX(), b.getY(), b.getWidth(), tH).toNearestInt(),
@@ -75,6 +76,7 @@ void VantrelToggle::paintGlyphKey (juce::Graphics& g, bool on, bool highlighted,
         b = juce::jmax (20.4f * o, 0.0f);
     }
     const float c = 5.0f * o;
+    const float px = ControlPainting::pixelScaleOf (*this);
     const auto key = safeRect (x, y, b, b);
     const juce::String letter = juce::String::charToString (glyph);
     g.setFont (juce::Font (juce::jmax (0.62f * b, 10.0f), juce::Font::bold));
@@ -99,7 +101,7 @@ void VantrelToggle::paintGlyphKey (juce::Graphics& g, bool on, bool highlighted,
         g.setColour (juce::Colours::white.withAlpha (0.07f));
         g.fillRoundedRectangle (safeRect (x + 1.4f * o, y + 0.6f * o, b - 2.8f * o, juce::jmax (0.4f * b, 0.0f) - 1.2f * o), 0.8f * c);
         g.setColour (accentColour.withAlpha (highlighted ? 0.95f : 0.7f));
-        g.drawRoundedRectangle (safeRect (x + 0.6f * o, y + 0.6f * o, b - 1.2f * o, b - 1.2f * o), c, 1.5f);
+        g.drawRoundedRectangle (safeRect (x + 0.6f * o, y + 0.6f * o, b - 1.2f * o, b - 1.2f * o), c, 1.5f * px);
         g.setColour (accentColour.brighter (0.15f).withAlpha (highlighted ? 1.0f : 0.92f));
         g.drawText (letter, key.toNearestInt(), juce::Justification::centred, true);
     }
@@ -107,7 +109,7 @@ void VantrelToggle::paintGlyphKey (juce::Graphics& g, bool on, bool highlighted,
     if (highlighted || down)
     {
         g.setColour (accentColour.brighter (0.2f).withAlpha (down ? 0.95f : 0.75f));
-        g.drawRoundedRectangle (originX + 0.5f * o, originY + 0.5f * o, 21.0f * o, 21.0f * o, c, 1.4f);
+        g.drawRoundedRectangle (originX + 0.5f * o, originY + 0.5f * o, 21.0f * o, 21.0f * o, c, 1.4f * px);
     }
 }
 
@@ -116,5 +118,5 @@ void VantrelToggle::paintPlain (juce::Graphics& g, bool on, bool highlighted)
     if (! on && ! highlighted)
         return;
     g.setColour (on ? juce::Colours::yellow.withAlpha (0.7f) : juce::Colours::white.withAlpha (0.25f));
-    g.fillRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 4.0f);
+    g.fillRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 4.0f * ControlPainting::pixelScaleOf (*this));
 }
