@@ -4,6 +4,7 @@
 #include "ui/controls/ChannelAnimation.h"
 #include "ui/controls/FolderAndLensButtons.h"
 #include "ui/controls/GenerateBounce.h"
+#include "ui/controls/Painting.h"
 #include "ui/controls/VantrelDragButton.h"
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/WindowScale.h"
@@ -52,9 +53,13 @@ void animatedWidgetsFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const float s = state.range (0) == 0 ? 1.0f : WindowScale::largest();
+    juce::Component editor;
+    editor.setSize (juce::roundToInt (WindowScale::designWidth * s), juce::roundToInt (WindowScale::designHeight * s));
+    ControlPainting::setDesignScale (editor, s);
     std::vector<std::unique_ptr<juce::Component>> widgets;
-    auto place = [&widgets, s] (std::unique_ptr<juce::Component> c, float x, float y, float w, float h)
+    auto place = [&widgets, &editor, s] (std::unique_ptr<juce::Component> c, float x, float y, float w, float h)
     {
+        editor.addAndMakeVisible (*c);
         c->setBounds (juce::roundToInt (x * s), juce::roundToInt (y * s), juce::roundToInt (w * s), juce::roundToInt (h * s));
         widgets.push_back (std::move (c));
     };
@@ -69,8 +74,7 @@ void animatedWidgetsFrame (benchmark::State& state)
         place (std::make_unique<VantrelDragButton>(), 1424, top + 9, 52, 36);
     }
 
-    juce::Image window (juce::Image::ARGB, juce::roundToInt (WindowScale::designWidth * s),
-                        juce::roundToInt (WindowScale::designHeight * s), true);
+    juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {
         juce::Graphics g (window);
