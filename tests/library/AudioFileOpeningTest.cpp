@@ -146,6 +146,7 @@ TEST (AudioFileOpening, hostileFilesFailFast)
 
 TEST (AudioFileOpening, aFileTheClaimingFormatCannotOpenIsOpenedByItsContent)
 {
+    const fixtures::TempFolder folder ("quillmoth-mislabelled");
     juce::AudioFormatManager formats;
     registerSampleFormats (formats);
     const auto audio = sine (1, 4410, 441.0, 44100.0);
@@ -157,7 +158,7 @@ TEST (AudioFileOpening, aFileTheClaimingFormatCannotOpenIsOpenedByItsContent)
     for (const auto& c : { Case { "aiff-inside.wav", &aiff, "AIFF file" }, Case { "wav-inside.aiff", &wav, "WAV file" },
                            Case { "flac-inside.wav", &flac, "FLAC file" } })
     {
-        const auto file = testFolder().getChildFile (c.name);
+        const auto file = folder.file (c.name);
         ASSERT_TRUE (fixtures::writeAudio (*c.format, file, audio, 44100.0, 16)) << c.name;
         const auto opened = openForDecoding (formats, file);
         ASSERT_EQ (opened.refusal, DecodeRefusal::none) << c.name;
@@ -168,6 +169,7 @@ TEST (AudioFileOpening, aFileTheClaimingFormatCannotOpenIsOpenedByItsContent)
 
 TEST (AudioFileOpening, compressedDecodersThatStopEarlyNeverPadWithSilence)
 {
+    const fixtures::TempFolder folder ("quillmoth-early-stop");
     juce::AudioFormatManager formats;
     registerSampleFormats (formats);
     constexpr int frames = 10 * 48000;   // long enough for several Ogg pages
@@ -188,7 +190,7 @@ TEST (AudioFileOpening, compressedDecodersThatStopEarlyNeverPadWithSilence)
     for (const auto& c : { Case { "half.flac", 0.5 }, Case { "header-only.flac", 0.0 }, Case { "half.ogg", 0.5 },
                            Case { "header-only.ogg", 0.0 }, Case { "half.opus", 0.5 } })
     {
-        const auto file = testFolder().getChildFile (c.name);
+        const auto file = folder.file (c.name);
         ASSERT_TRUE (write (file)) << c.name;
         const auto audioStart = file.hasFileExtension ("flac") ? fixtures::flacAudioOffset (file) : (size_t) 200;
         fixtures::truncateFile (file, audioStart + (size_t) (c.keep * (double) ((size_t) file.getSize() - audioStart)));
