@@ -54,3 +54,23 @@ bool VantrelAudioProcessor::isLaneHeld (int lane) const
     const juce::ScopedLock lock (laneLock);
     return lanes[(size_t) lane].hold;
 }
+
+bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file)
+{
+    if (! isValidLane (lane))
+        return false;
+
+    // Decoding and warping run unlocked; only the assignment holds the lane lock.
+    const auto prepared = loadPreparedSample (lane, file);
+    if (prepared == nullptr)
+        return false;
+    double renderSemitones = 0.0, renderBpm = 0.0;
+    const auto rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, false);
+
+    const juce::ScopedLock lock (laneLock);
+    assignPreparedSample (lane, prepared, rendered, renderSemitones, renderBpm);
+    publishSnapshot();
+    if (rerenderPending.load())
+        requestReRender();
+    return true;
+}

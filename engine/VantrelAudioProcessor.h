@@ -6,6 +6,7 @@
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
+#include "engine/LaneWaveform.h"
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
@@ -116,6 +117,63 @@ public:
     LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
+
+    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
+    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
+    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
+    std::vector<float> getLaneCuts (int lane) const;
+    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
+    bool isLaneMuted (int lane) const;
+    bool isLanePlaybackEnabled (int lane) const;
+    bool isLaneRepeatEnabled (int lane) const;
+    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
+
+    // Lane accessors of the editor; a bad lane makes a setter do nothing and a getter return its
+    // default, and setters ignore non-finite numbers. Loads decode and warp outside the lane lock.
+    bool loadLaneSample (int lane, const juce::File& file);
+    void setLanePlaybackEnabled (int lane, bool enabled);
+    void enableLaneAndTrigger (int lane);
+    void disableLane (int lane);
+    void markAllLanesRestarted();
+    void releaseAllLanes();
+    void setLaneMute (int lane, bool mute);
+    void setLaneSolo (int lane, bool solo);
+    bool isLaneSoloed (int lane) const;
+    bool isLaneAudible (int lane) const;
+    void setLaneSequencerEnabled (int lane, bool enabled);
+    bool isLaneSequencerEnabled (int lane) const;
+    void setLaneRepeatEnabled (int lane, bool enabled);
+    void setLaneRepeatCycle (int lane, int beats);   // 1, 2, 4, 8 or 16; anything else is 4
+    int getLaneRepeatCycle (int lane) const;
+    void setLaneSearchLoop (int lane, bool loop);
+    void setStepCount (int count);                   // 32, else 16; every lane's pattern follows
+    void setLaneStep (int lane, int step, bool on);
+    bool getLaneStep (int lane, int step) const;
+    void setLaneStepVelocity (int lane, int step, int velocity);
+    int getLaneStepVelocity (int lane, int step) const;
+    void setLaneCategory (int lane, int code);       // 0..15; a sub-type also sets its parent
+    int getLaneEffectiveCategory (int lane) const;
+    int getLaneDisplayCategory (int lane) const;
+    bool laneHasCandidates (int lane) const;
+    void setLaneDensity (int lane, float density);
+    float getLaneDensity (int lane) const;
+    void setLaneSemitones (int lane, int semitones);
+    int getLaneSemitones (int lane) const;
+    void lockLaneTuning (int lane, bool locked);     // the lock is always on: the argument is kept for callers
+    bool isLaneTuningLocked (int lane) const;
+    void setLaneTargetKey (int lane, int root, bool minor);
+    int getLaneTargetRoot (int lane) const;
+    bool getLaneTargetMinor (int lane) const;
+    void setMelodicTargetKey (int root, bool minor); // BASS, SYNTH and VOCAL lanes
+    double getLaneKeyShift (int lane) const;
+    void setLaneVolume (int lane, float gain);
+    float getLaneVolume (int lane) const;
+    void setLanePan (int lane, float pan);
+    float getLanePan (int lane) const;
+    void setLaneFades (int lane, float fadeIn, float fadeOut);
+    void setLaneTrim (int lane, float start, float end);
+    void setSwing (float value);
+    void setRowOrder (const std::array<int, laneCount>& order);   // a permutation of 0..8, else ignored
 
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
@@ -321,6 +379,14 @@ protected:
     mutable std::mutex indexCacheMutex;
     IndexCacheMap indexCache;
     bool indexCacheLoaded = false;
+
+    /** Reads a lane under the lock; fallback for a bad lane. */
+    template <typename Result, typename Read>
+    Result readLane (int lane, Result fallback, Read&& read) const;
+
+    /** Changes a valid lane under the lock, publishing afterwards when asked. */
+    template <typename Edit>
+    void changeLane (int lane, bool publish, Edit&& edit);
 
     /** A copy of the library worker's queue, front first. */
     std::vector<LibraryJob> queuedLibraryJobs() const;

@@ -1,0 +1,63 @@
+#include "engine/LaneAccess.h"
+
+namespace
+{
+bool isValidStep (int step) noexcept { return (unsigned) step < (unsigned) maxSteps; }
+} // namespace
+
+void VantrelAudioProcessor::setStepCount (int count)
+{
+    const int32_t length = count == 32 ? 32 : 16;
+    const juce::ScopedLock lock (laneLock);
+    stepCount.exchange (length);
+    for (auto& l : lanes)
+        l.patternLength = length;
+    bumpCounter (sequencerCounter);
+    publishSnapshot();
+}
+
+void VantrelAudioProcessor::setLaneStep (int lane, int step, bool on)
+{
+    if (! isValidStep (step))
+        return;
+    changeLane (lane, true, [&] (LaneState& l)
+    {
+        l.patternLength = stepCount.load();
+        const auto s = (size_t) step;
+        if (on && l.steps[s] == 0)
+        {
+            l.stepVel[s] = 100;
+            l.stepDelay[s] = 0;
+        }
+        l.steps[s] = on ? 1 : 0;
+    });
+}
+
+bool VantrelAudioProcessor::getLaneStep (int lane, int step) const
+{
+    if (! isValidStep (step))
+        return false;
+    return readLane (lane, false, [step] (const LaneState& l) { return l.steps[(size_t) step] != 0; });
+}
+
+void VantrelAudioProcessor::setLaneStepVelocity (int lane, int step, int velocity)
+{
+    if (! isValidStep (step))
+        return;
+    changeLane (lane, true, [&] (LaneState& l) { l.stepVel[(size_t) step] = (uint8_t) juce::jlimit (1, 127, velocity); });
+}
+
+int VantrelAudioProcessor::getLaneStepVelocity (int lane, int step) const
+{
+    if (! isValidStep (step))
+        return 100;
+    return readLane (lane, 100, [step] (const LaneState& l) { return (int) l.stepVel[(size_t) step]; });
+}
+
+void VantrelAudioProcessor::setSwing (float value)
+{
+    if (! allFinite (value))
+        return;
+    swing.exchange (juce::jlimit (0.0f, 1.0f, value));
+    swingUser.exchange (true);
+}
