@@ -220,10 +220,6 @@ juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
     return new VantrelAudioProcessorEditor (*this);
 }
 
-void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void VantrelAudioProcessor::setStateInformation (const void*, int) {}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VantrelAudioProcessor();

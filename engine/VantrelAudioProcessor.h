@@ -90,6 +90,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Groove files hold the state blob. Saving writes file.withFileExtension ("qmgroove") whole
+        or not at all; loading refuses anything that is not a state. False on failure. */
+    bool saveGrooveFile (const juce::File& file);
+    bool loadGrooveFile (const juce::File& file);
+
     //==============================================================================
     /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
     void publishSnapshot();
@@ -457,6 +462,12 @@ private:
     // Host parameters: owned by the framework, indexed here.
     juce::RangedAudioParameter* stereoParameters[laneCount][stereoParameterSlots] {};
     std::array<std::array<std::atomic<bool>, stereoParameterSlots>, laneCount> stereoGestures {};
+
+    // A state restore and a generation request never interleave: each sees the other whole.
+    std::mutex stateRestoreMutex;
+    void applyState (const juce::XmlElement& root);
+    void restorePacks (const juce::XmlElement& root);
+    void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion);
 
     // Workers.
     std::thread libraryThread;

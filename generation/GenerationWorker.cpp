@@ -65,6 +65,7 @@ bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& s
 void VantrelAudioProcessor::runGenerationRequest (int32_t request)
 {
     runGuarded (requestName (request), [this, request] {
+        const std::lock_guard<std::mutex> noRestore (stateRestoreMutex);
         if (auto& hook = generationRequestHookForTesting())
             hook (request);
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/LaneState.h"
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+/** What the writer may still spend on audio text; blocks past it are left out (and logged). */
+struct AudioTextBudget
+{
+    juce::int64 remaining;
+    juce::StringArray skipped;   // one line per block left out
+
+    /** Takes a block of that many samples from the budget; false when it no longer fits. */
+    bool take (juce::int64 samples, const juce::String& what);
+};
+
+/** The saved form of one lane: a TUNE element with its shaper, effects, EQ bands and, when
+    there are any, its edited audio and edit log. stereo is the STEREO slot of the host parameters. */
+std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& lane, int laneIndex, const FxSlot& stereo,
+                                                    AudioTextBudget& budget);
+
+/** Applies the tuning target, EQ, shaper, effects and automatic transpose of a TUNE element to a
+    lane: the part that comes before its fades. Bumps the EQ and shaper counters. */
+void readLaneSound (LaneState& lane, int laneIndex, const juce::XmlElement& tune);
+
+/** Applies the rest of a TUNE element: fades, trims, search mode, category, repeat and, from
+    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log. A slip is left to
+    the caller (its rotation belongs to the clip edits), and so is the replay of a loaded log. */
+void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion);
+
+/** The loaded edit log of an EDIT_LOG element, ops of type 0 or less dropped. */
+std::vector<EditOp> readEditLog (const juce::XmlElement& log);

@@ -1,0 +1,217 @@
+#include "engine/LaneAccess.h"
+
+#include "engine/LaneStateXml.h"
+#include "engine/StateBlob.h"
+
+using namespace StateBlob;
+
+namespace
+{
+constexpr int stateVersion = 14;
+constexpr int maxPackElements = 1024;
+constexpr int maxTuneElements = 8 * laneCount;
+const std::array<int, laneCount> defaultRowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+
+/** A file only from an absolute path; a relative, Windows or "~" path is treated as missing. */
+std::optional<juce::File> absoluteFile (const juce::String& path)
+{
+    if (! path.startsWithChar ('/'))
+        return std::nullopt;
+    return juce::File (path);
+}
+
+/** Whole disks and home folders are never indexed because a state named them. */
+bool isReasonablePackFolder (const juce::File& folder)
+{
+    return folder != juce::File ("/") && folder != juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+std::array<int, laneCount> readRowOrder (const juce::XmlElement& root)
+{
+    auto order = defaultRowOrder;
+    const auto tokens = juce::StringArray::fromTokens (root.getStringAttribute ("rowOrder"), ",", "");
+    if (tokens.size() == laneCount)
+        for (int r = 0; r < laneCount; ++r)
+            order[(size_t) r] = (int) parseInteger (tokens[r].getCharPointer(), 0, -1, laneCount);
+    return order;
+}
+} // namespace
+
+void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    try
+    {
+        juce::XmlElement root (rootTag);
+        root.setAttribute ("stateVersion", stateVersion);
+        root.setAttribute ("grooveStyle", grooveStyle.load());
+        root.setAttribute ("masterGain", (double) masterGain.load());
+        root.setAttribute ("generateQuantize", generateQuantize.load());
+        root.setAttribute ("swing", (double) swing.load());
+        root.setAttribute ("swingUser", swingUser.load() ? 1 : 0);
+        root.setAttribute ("stepCount", stepCount.load());
+
+        AudioTextBudget budget { audioTextBudget, {} };
+        {
+            const juce::ScopedLock lock (laneLock);
+            juce::StringArray order;
+            for (int lane : rowOrder)
+                order.add (juce::String (lane));
+            root.setAttribute ("rowOrder", order.joinIntoString (","));
+
+            // Packs are saved by their position among the live ones.
+            std::map<int32_t, int> numbers;
+            for (int32_t i = 0; i < (int32_t) packFolders.size(); ++i)
+                if (isLivePack (i))
+                    numbers.emplace (i, (int) numbers.size());
+            const bool single = scopes.size() == 1 && numbers.count (*scopes.begin()) != 0;
+            root.setAttribute ("scope", single ? numbers[*scopes.begin()] : -1);
+            juce::StringArray selected;
+            for (int32_t pack : scopes)
+                if (numbers.count (pack) != 0)
+                    selected.add (juce::String (numbers[pack]));
+            root.setAttribute ("scopes", selected.joinIntoString (","));
+
+            for (const auto& [pack, number] : numbers)
+                root.createNewChildElement ("PACK")->setAttribute ("path", packFolders[(size_t) pack].getFullPathName());
+            for (int lane = 0; lane < laneCount; ++lane)
+                root.addChildElement (writeLaneElement (lanes[(size_t) lane], lane, stereoSlotFromHostParameters (lane), budget).release());
+        }
+        for (const auto& block : budget.skipped)
+            writeLog ("STATE SAVE  " + block + " left out: the state's audio is over its size budget");
+        copyXmlToBinary (root, destData);
+    }
+    catch (const std::exception& e)
+    {
+        destData.reset();
+        writeLog (juce::String ("STATE SAVE failed: ") + e.what());
+    }
+}
+
+void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    try
+    {
+        auto root = sizeInBytes > 0 ? parse (data, (size_t) sizeInBytes) : nullptr;
+        if (root == nullptr)
+        {
+            writeLog ("STATE LOAD refused: the data is not a Quillmoth state");
+            return;
+        }
+        const std::lock_guard<std::mutex> noGeneration (stateRestoreMutex);
+        applyState (*root);
+    }
+    catch (const std::exception& e)
+    {
+        writeLog (juce::String ("STATE LOAD failed: ") + e.what());
+    }
+    catch (...)
+    {
+        writeLog ("STATE LOAD failed");
+    }
+}
+
+void VantrelAudioProcessor::applyState (const juce::XmlElement& root)
+{
+    const int version = readInt (root, "stateVersion", 0);
+    restorePacks (root);
+
+    const auto order = readRowOrder (root);
+    setRowOrder (order);
+    grooveStyle.exchange (readIntClamped (root, "grooveStyle", 0, 0, 3));
+    saveGlobalLibrary();
+    masterGain.exchange (readFloat (root, "masterGain", 1.0f, 0.0f, 4.0f));
+    generateQuantize.exchange (3);
+
+    if (version >= stateVersion)
+    {
+        swing.exchange (readFloat (root, "swing", 0.0f, 0.0f, 1.0f));
+        swingUser.exchange (readBool (root, "swingUser", false));
+        const int32_t count = readInt (root, "stepCount", 32) == 32 ? 32 : 16;
+        const juce::ScopedLock lock (laneLock);
+        stepCount.exchange (count);
+        for (auto& l : lanes)
+            l.patternLength = count;
+        bumpCounter (sequencerCounter);
+        publishSnapshot();
+    }
+
+    int applied = 0;
+    for (const auto* tune : root.getChildWithTagNameIterator ("TUNE"))
+    {
+        const int lane = readInt (*tune, "channel", -1);
+        if (! isValidLane (lane))
+            continue;
+        if (++applied > maxTuneElements)
+        {
+            writeLog ("STATE LOAD  lane elements past " + juce::String (maxTuneElements) + " ignored");
+            break;
+        }
+        restoreLane (lane, *tune, version);
+    }
+
+    {
+        const juce::ScopedLock lock (laneLock);
+        bumpCounter (sequencerCounter);
+        publishSnapshot();
+    }
+    if (applied > 0)
+        requestReRender();
+}
+
+void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)
+{
+    std::set<int> positions;
+    if (root.hasAttribute ("scopes"))
+    {
+        for (const auto& token : juce::StringArray::fromTokens (root.getStringAttribute ("scopes"), ",", ""))
+            if (token.trim().isNotEmpty())
+                positions.insert ((int) parseInteger (token.getCharPointer(), -1, -1, maxPackElements));
+    }
+    else if (const int scope = readInt (root, "scope", -1); scope >= 0)
+        positions.insert (scope);
+
+    juce::StringArray selectedPaths;
+    int number = 0;
+    for (const auto* pack : root.getChildWithTagNameIterator ("PACK"))
+    {
+        if (number >= maxPackElements)
+        {
+            writeLog ("STATE LOAD  packs past " + juce::String (maxPackElements) + " ignored");
+            break;
+        }
+        const auto folder = absoluteFile (pack->getStringAttribute ("path"));
+        if (folder && positions.count (number) != 0)
+            selectedPaths.add (folder->getFullPathName());
+        ++number;
+        if (folder && isReasonablePackFolder (*folder))
+            addPack (*folder, false);
+    }
+
+    std::vector<int32_t> selected;
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int32_t i = 0; i < (int32_t) packFolders.size(); ++i)
+            if (isLivePack (i) && selectedPaths.contains (packFolders[(size_t) i].getFullPathName()))
+                selected.push_back (i);
+    }
+    setScopes (selected);
+}
+
+void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version)
+{
+    const auto path = tune.getStringAttribute ("samplePath");
+    if (version >= stateVersion && path.isNotEmpty())
+    {
+        const auto file = absoluteFile (path);
+        if (! file || ! loadLaneSample (lane, *file))
+            writeLog ("STATE LOAD  lane " + juce::String (lane) + " keeps its sample: cannot load " + path);
+    }
+
+    const juce::ScopedLock lock (laneLock);
+    auto& l = lanes[(size_t) lane];
+    readLaneSound (l, lane, tune);
+    pushStereoSlotToHostParameters (lane, l.fxSlots[(size_t) fxStereo], false);
+    readLaneRest (l, lane, tune, version);
+    bumpCounter (l.restartCounter);
+    publishSnapshot();
+}

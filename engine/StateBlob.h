@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/SharedAudioBuffer.h"
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+/**
+    The plug-in state blob and the readers that keep hostile blobs harmless. The blob is the
+    framework's binary XML wrapping; everything read from it is checked before it is trusted:
+    nesting and element counts before parsing, audio text sizes before decoding, and every number
+    for being finite before it is clamped.
+*/
+namespace StateBlob
+{
+constexpr const char* rootTag = "VANTREL_LIBRARY";
+constexpr int maxNesting = 16;                       // the state itself nests four levels deep
+constexpr int maxElements = 60000;                   // nine full lanes with long edit logs fit easily
+constexpr juce::int64 maxEditedSamples = 16777216;   // largest EDITED_AUDIO the writer stores
+constexpr juce::int64 maxClipSamples = 4194304;      // largest OP clip the writer stores
+constexpr juce::int64 audioTextBudget = juce::int64 (1) << 30;   // all audio text of one state
+
+/** The state tree, or null when the blob is not a plug-in state: too short, wrong magic or
+    length field, nested deeper than maxNesting, more than maxElements elements, XML that does not
+    parse, or another root tag. Never throws. */
+std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
+
+/** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
+bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
+
+/** The framework's text of a block of audio: planar 32-bit little-endian floats. */
+juce::String encodeAudio (const juce::AudioBuffer<float>& buffer);
+
+/** Length of encodeAudio's text for a buffer of that many samples. */
+juce::int64 encodedAudioLength (juce::int64 samples) noexcept;
+
+/** Decodes audio text that must hold exactly frames x channels samples: 1 or 2 channels, at least
+    one frame, at most maxSamples samples, the text's count prefix and length matching. Non-finite
+    samples become 0. Null on any mismatch. */
+SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples);
+
+/** Attribute readers: a missing attribute, or one whose number is not finite, takes the default. */
+double readDouble (const juce::XmlElement& e, const char* name, double fallback);
+float readFloat (const juce::XmlElement& e, const char* name, float fallback, float low, float high);
+/** The leading decimal integer, saturated to the int range (0 when there is none). */
+int readInt (const juce::XmlElement& e, const char* name, int fallback);
+int readIntClamped (const juce::XmlElement& e, const char* name, int fallback, int low, int high);
+bool readBool (const juce::XmlElement& e, const char* name, bool fallback);
+/** The leading integer of a text, saturated; fallback when there is no digit. */
+juce::int64 parseInteger (juce::String::CharPointerType text, juce::int64 fallback, juce::int64 low, juce::int64 high);
+} // namespace StateBlob
