@@ -28,11 +28,8 @@ bool VantrelAudioProcessor::saveGrooveFile (const juce::File& file)
 bool VantrelAudioProcessor::loadGrooveFile (const juce::File& file)
 {
     const auto bytes = readBoundedRegularFile (file, maxGrooveFileBytes);
-    if (! bytes || bytes->isEmpty() || StateBlob::parse (bytes->getData(), bytes->getSize()) == nullptr)
-    {
-        writeLog ("GROOVE LOAD refused: " + file.getFullPathName() + " is not a readable groove file");
-        return false;
-    }
-    setStateInformation (bytes->getData(), (int) bytes->getSize());
-    return true;
+    if (bytes && ! bytes->isEmpty() && restoreState (bytes->getData(), bytes->getSize()))
+        return true;
+    writeLog ("GROOVE LOAD refused: " + file.getFullPathName() + " is not a readable groove file");
+    return false;
 }

@@ -89,13 +89,19 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (sizeInBytes > 0)
+        restoreState (data, (size_t) sizeInBytes);
+}
+
+bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
+{
     try
     {
-        auto root = sizeInBytes > 0 ? parse (data, (size_t) sizeInBytes) : nullptr;
+        auto root = parse (data, size);
         if (root == nullptr)
         {
             writeLog ("STATE LOAD refused: the data is not a Quillmoth state");
-            return;
+            return false;
         }
         const std::lock_guard<std::mutex> noGeneration (stateRestoreMutex);
         applyState (*root);
@@ -108,6 +114,7 @@ void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         writeLog ("STATE LOAD failed");
     }
+    return true;
 }
 
 void VantrelAudioProcessor::applyState (const juce::XmlElement& root)

@@ -465,6 +465,7 @@ private:
 
     // A state restore and a generation request never interleave: each sees the other whole.
     std::mutex stateRestoreMutex;
+    bool restoreState (const void* data, size_t size);   // false when the data is not a state
     void applyState (const juce::XmlElement& root);
     void restorePacks (const juce::XmlElement& root);
     void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion);
