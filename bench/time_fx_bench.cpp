@@ -50,6 +50,18 @@ struct NoiseBlock
     }
 };
 
+/** Runs a lane stage on one block of noise per iteration. */
+template <typename Stage>
+void measureLaneStage (benchmark::State& state, double rate, Stage&& stage)
+{
+    NoiseBlock audio;
+    measureBlocks (state, rate, [&] {
+        audio.refill();
+        stage (audio.left.data(), audio.right.data());
+        benchmark::DoNotOptimize (audio.left.data());
+    });
+}
+
 FxSlot switchedOn (int module)
 {
     auto slot = defaultFxSlot (module);
@@ -178,12 +190,7 @@ static void BM_DelayOneLane (benchmark::State& state)
     DelayStage delay;
     delay.prepare (rate);
     const auto slot = switchedOn (fxDelay);
-    NoiseBlock audio;
-    measureBlocks (state, rate, [&] {
-        audio.refill();
-        delay.process (audio.left.data(), audio.right.data(), blockSize, slot, 124.0);
-        benchmark::DoNotOptimize (audio.left.data());
-    });
+    measureLaneStage (state, rate, [&] (float* left, float* right) { delay.process (left, right, blockSize, slot, 124.0); });
 }
 BENCHMARK (BM_DelayOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
 
@@ -193,12 +200,7 @@ static void BM_ReverbOneLane (benchmark::State& state)
     ReverbStage reverb;
     reverb.prepare (rate);
     const auto slot = switchedOn (fxReverb);
-    NoiseBlock audio;
-    measureBlocks (state, rate, [&] {
-        audio.refill();
-        reverb.process (audio.left.data(), audio.right.data(), blockSize, slot);
-        benchmark::DoNotOptimize (audio.left.data());
-    });
+    measureLaneStage (state, rate, [&] (float* left, float* right) { reverb.process (left, right, blockSize, slot); });
 }
 BENCHMARK (BM_ReverbOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
 
@@ -208,13 +210,10 @@ static void BM_PumpOneLane (benchmark::State& state)
     std::vector<float> curve (blockSize);
     for (int i = 0; i < blockSize; ++i)
         curve[(size_t) i] = (float) (i % 200) / 400.0f;   // a trigger every 200 samples: always ducking
-    NoiseBlock audio;
     float gain = 1.0f;
     const PumpSettings pump { true, 0.6f, 0.5f, 0, -1 };
-    measureBlocks (state, rate, [&] {
-        audio.refill();
-        processLanePump (&gain, audio.left.data(), audio.right.data(), curve.data(), blockSize, pump, rate);
-        benchmark::DoNotOptimize (audio.left.data());
+    measureLaneStage (state, rate, [&] (float* left, float* right) {
+        processLanePump (&gain, left, right, curve.data(), blockSize, pump, rate);
     });
 }
 BENCHMARK (BM_PumpOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
