@@ -27,7 +27,9 @@ inline double flushTiny (double v) noexcept
 /**
     A ring of floats for the time effects. It is sized only while preparing for playback; reads
     look back from the write position by a distance that is always clamped to the ring, so no
-    setting, tempo or sample rate can read outside it.
+    setting, tempo or sample rate can read outside it. Clearing takes no time whatever the ring's
+    size: what was written before reads as silence until it has been overwritten, so a whole
+    lane's tails can be cut on the audio thread without a burst of work.
 */
 class FxDelayLine
 {
@@ -45,13 +47,10 @@ public:
         }
         length = (int) samples.size();
         writeIndex = 0;
+        filled = 0;
     }
 
-    void clear() noexcept
-    {
-        std::fill (samples.begin(), samples.end(), 0.0f);
-        writeIndex = 0;
-    }
+    void clear() noexcept { filled = 0; }
 
     int size() const noexcept { return length; }
 
@@ -67,6 +66,8 @@ public:
         const int i = std::min ((int) p, length - 1);
         const double t = p - i;
         const int next = i + 1 < length ? i + 1 : 0;
+        if (filled < length)
+            return valueAt (i) * (1.0 - t) + valueAt (next) * t;
         return samples[(size_t) i] * (1.0 - t) + samples[(size_t) next] * t;
     }
 
@@ -76,7 +77,10 @@ public:
     {
         if (length < 1)
             return 0.0f;
-        int i = writeIndex - std::min (std::max (distance, 0), length);
+        distance = std::min (std::max (distance, 0), length);
+        if (distance > filled)
+            return 0.0f;
+        int i = writeIndex - distance;
         if (i < 0)
             i += length;
         return samples[(size_t) i];
@@ -92,14 +96,26 @@ public:
     {
         if (++writeIndex >= length)
             writeIndex = 0;
+        if (filled < length)
+            ++filled;
     }
 
     size_t bytes() const noexcept { return samples.capacity() * sizeof (float); }
 
 private:
+    /** A sample, or silence when it was written before the last clear. */
+    double valueAt (int index) const noexcept
+    {
+        int age = writeIndex - index;
+        if (age <= 0)
+            age += length;
+        return age <= filled ? samples[(size_t) index] : 0.0;
+    }
+
     std::vector<float> samples;
     int length = 0;
     int writeIndex = 0;
+    int filled = 0;   // samples written since the last clear, at most the length
 };
 
 /** The rate the time effects size their lines for: a host rate that is not a positive finite
