@@ -6,7 +6,7 @@
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
-#include "engine/PumpState.h"
+#include "engine/PumpTriggerCurves.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
 #include "generation/CandidateLists.h"
@@ -116,6 +116,10 @@ public:
     LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
+
+    /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
+    void setLanePump (int lane, const PumpSettings& settings);
+    PumpSettings getLanePump (int lane) const;
 
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
@@ -379,9 +383,7 @@ private:
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> workBuffer;
     std::array<float, laneCount> pumpGain;
-    std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
-    std::array<double, pumpTriggerSources> samplesSinceTrigger;
-    std::array<OnsetDetectorState, laneCount> onsetDetectors;
+    PumpTriggerCurves pumpCurves;
     BlockRenderer voiceRenderer { voices, transport };
     LaneSignalChain signalChain;
     std::array<FxSlot, laneCount> stereoSlots {};
