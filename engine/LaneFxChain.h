@@ -33,6 +33,9 @@ public:
     /** DELAY and REVERB while their tail lasts. Returns true when the tail is still sounding. */
     bool runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept;
 
+    /** Every stage back to rest and the tails stopped. */
+    void resetChain() noexcept;
+
     SaturatorStage saturator;
     CompressorStage compressor;
     FilterStage filter;
