@@ -1,10 +1,15 @@
 #include "engine/LaneEq.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
+using BandMemory = LaneEq::BandMemory;
+
 constexpr double denormalFloor = 1.0e-20;
 constexpr int midSideFirstBand = eqSetMid * eqBandsPerSet;
 constexpr uint64_t midSideMask = ((uint64_t (1) << (2 * eqBandsPerSet)) - 1) << midSideFirstBand;
@@ -61,46 +66,70 @@ void store (Memories& m, const double* z1, const double* z2) noexcept
     }
 }
 
-/** Runs a cascade over one or two channels at once (two independent chains overlap well). */
-template <int N, typename Memories>
-void runCascade (const EqBandFilter& f, Memories& memA, float* a, Memories& memB, float* b, int n) noexcept
+/** Runs cascade A over channel a and, when NB > 0, cascade B over channel b in the same loop:
+    two independent chains overlap well. */
+template <int NA, int NB>
+void runTwo (const EqBandFilter& fa, BandMemory& ma, float* a, const EqBandFilter& fb, BandMemory& mb, float* b, int n) noexcept
 {
-    const Cascade<N> c (f);
-    double za1[(size_t) N], za2[(size_t) N], zb1[(size_t) N], zb2[(size_t) N];
-    if (a != nullptr && b != nullptr)
+    const Cascade<NA> ca (fa);
+    double za1[(size_t) NA], za2[(size_t) NA];
+    load<NA> (ma, za1, za2);
+    if constexpr (NB == 0)
     {
-        load<N> (memA, za1, za2);
-        load<N> (memB, zb1, zb2);
+        juce::ignoreUnused (fb, mb, b);
+        for (int i = 0; i < n; ++i)
+            a[i] = (float) ca.tick (a[i], za1, za2);
+    }
+    else
+    {
+        const Cascade<NB> cb (fb);
+        double zb1[(size_t) NB], zb2[(size_t) NB];
+        load<NB> (mb, zb1, zb2);
         for (int i = 0; i < n; ++i)
         {
-            a[i] = (float) c.tick (a[i], za1, za2);
-            b[i] = (float) c.tick (b[i], zb1, zb2);
+            a[i] = (float) ca.tick (a[i], za1, za2);
+            b[i] = (float) cb.tick (b[i], zb1, zb2);
         }
-        store<N> (memA, za1, za2);
-        store<N> (memB, zb1, zb2);
-        return;
+        store<NB> (mb, zb1, zb2);
     }
-
-    float* x = a != nullptr ? a : b;
-    auto& mem = a != nullptr ? memA : memB;
-    if (x == nullptr)
-        return;
-    load<N> (mem, za1, za2);
-    for (int i = 0; i < n; ++i)
-        x[i] = (float) c.tick (x[i], za1, za2);
-    store<N> (mem, za1, za2);
+    store<NA> (ma, za1, za2);
 }
 
-template <typename Memories>
-void runFilter (const EqBandFilter& f, Memories& memA, float* a, Memories& memB, float* b, int n) noexcept
+using PairRunner = void (*) (const EqBandFilter&, BandMemory&, float*, const EqBandFilter&, BandMemory&, float*, int);
+
+template <int NA>
+PairRunner pairRunner (int nb) noexcept
 {
-    switch (f.sectionCount)
+    switch (nb)
     {
-        case 1: runCascade<1> (f, memA, a, memB, b, n); break;
-        case 2: runCascade<2> (f, memA, a, memB, b, n); break;
-        case 4: runCascade<4> (f, memA, a, memB, b, n); break;
-        default: break;
+        case 1: return runTwo<NA, 1>;
+        case 2: return runTwo<NA, 2>;
+        case 4: return runTwo<NA, 4>;
+        default: return runTwo<NA, 0>;
     }
+}
+
+/** One band on channel a and one on channel b; a side with no filter or no channel is skipped. */
+void runPair (const EqBandFilter* fa, BandMemory* ma, float* a, const EqBandFilter* fb, BandMemory* mb, float* b, int n) noexcept
+{
+    int na = fa != nullptr && a != nullptr ? fa->sectionCount : 0;
+    int nb = fb != nullptr && b != nullptr ? fb->sectionCount : 0;
+    if (na == 0)
+    {
+        std::swap (fa, fb);
+        std::swap (ma, mb);
+        std::swap (a, b);
+        std::swap (na, nb);
+    }
+    PairRunner runner = nullptr;
+    switch (na)
+    {
+        case 1: runner = pairRunner<1> (nb); break;
+        case 2: runner = pairRunner<2> (nb); break;
+        case 4: runner = pairRunner<4> (nb); break;
+        default: return;
+    }
+    runner (*fa, *ma, a, nb > 0 ? *fb : *fa, nb > 0 ? *mb : *ma, b, n);
 }
 
 bool bandIsActive (uint64_t mask, int index) noexcept
@@ -180,24 +209,24 @@ void LaneEq::runBands (float* left, float* right, int numSamples) noexcept
         const int n = std::min (chunkLength, numSamples - start);
         float* l = left != nullptr ? left + start : nullptr;
         float* r = right != nullptr ? right + start : nullptr;
-        runSet (eqSetStereo, l, r, n);
-        runSet (eqSetLeft, l, nullptr, n);
-        runSet (eqSetRight, nullptr, r, n);
+        runSets (eqSetStereo, l, eqSetStereo, r, n);
+        runSets (eqSetLeft, l, eqSetRight, r, n);
         if ((activeMask & midSideMask) != 0 && l != nullptr && r != nullptr)
             runMidSide (l, r, n);
         flushDenormals();
     }
 }
 
-void LaneEq::runSet (int set, float* left, float* right, int n) noexcept
+void LaneEq::runSets (int setA, float* a, int setB, float* b, int n) noexcept
 {
-    if (left == nullptr && right == nullptr)
-        return;
-    for (int b = 0; b < eqBandsPerSet; ++b)
+    // Each channel sees its set's bands in order; the two channels run side by side.
+    for (int band = 0; band < eqBandsPerSet; ++band)
     {
-        const int index = set * eqBandsPerSet + b;
-        if (bandIsActive (activeMask, index))
-            runFilter (filters[(size_t) index], memories[(size_t) index][0], left, memories[(size_t) index][1], right, n);
+        const auto ia = (size_t) (setA * eqBandsPerSet + band), ib = (size_t) (setB * eqBandsPerSet + band);
+        const bool onA = bandIsActive (activeMask, (int) ia), onB = bandIsActive (activeMask, (int) ib);
+        if (onA || onB)
+            runPair (onA ? &filters[ia] : nullptr, &memories[ia][0], a, onB ? &filters[ib] : nullptr,
+                     &memories[ib][1], b, n);
     }
 }
 
@@ -209,14 +238,7 @@ void LaneEq::runMidSide (float* left, float* right, int n) noexcept
         mid[i] = 0.5f * (left[i] + right[i]);
         side[i] = 0.5f * (left[i] - right[i]);
     }
-    for (int b = 0; b < eqBandsPerSet; ++b)
-    {
-        const auto m = (size_t) (eqSetMid * eqBandsPerSet + b), s = (size_t) (eqSetSide * eqBandsPerSet + b);
-        if (bandIsActive (activeMask, (int) m))
-            runFilter (filters[m], memories[m][0], mid, memories[m][1], (float*) nullptr, n);
-        if (bandIsActive (activeMask, (int) s))
-            runFilter (filters[s], memories[s][0], (float*) nullptr, memories[s][1], side, n);
-    }
+    runSets (eqSetMid, mid, eqSetSide, side, n);
     for (int i = 0; i < n; ++i)
     {
         left[i] = mid[i] + side[i];

@@ -34,16 +34,18 @@ public:
     /** Clears the memories and forces a recomputation (after a broken block). */
     void reset() noexcept;
 
-private:
+    /** The two memories of each section of one band on one channel. */
     struct Memory
     {
         double z1 = 0.0, z2 = 0.0;
     };
     using BandMemory = std::array<Memory, eqMaxSections>;
 
+private:
+
     static constexpr int chunkLength = 256;
 
-    void runSet (int set, float* left, float* right, int numSamples) noexcept;
+    void runSets (int setA, float* a, int setB, float* b, int numSamples) noexcept;
     void runMidSide (float* left, float* right, int numSamples) noexcept;
     void clearMemories() noexcept;
     void flushDenormals() noexcept;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +26,45 @@ constexpr int flushInterval = 256;
 double onePole (double ms, double sampleRate) noexcept
 {
     return std::exp (-1.0 / (std::max (ms, minimumTimeMs) * 0.001 * sampleRate));
+}
+
+// The gain law only steers a smoothed gain: these inline single-precision forms (relative error
+// near 1e-7) keep the shaper within its budget on nine lanes, where library calls did not.
+constexpr float log2Of10Over20 = 0.16609640474f;   // dB to the exponent of 2
+constexpr float decibelsPerOctave = 6.0205999133f; // 20 log10 2
+
+float fromBits (uint32_t bits) noexcept
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof f);
+    return f;
+}
+
+/** 2^x, x clamped to +-126. */
+float fastExp2 (float x) noexcept
+{
+    x = std::min (std::max (x, -126.0f), 126.0f);
+    const int whole = (int) (x + (x >= 0.0f ? 0.5f : -0.5f));
+    const float y = (x - (float) whole) * 0.69314718f;   // |y| <= ln 2 / 2
+    const float p = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
+    return fromBits ((uint32_t) (whole + 127) << 23) * p;
+}
+
+/** log2 of a positive normal float. */
+float fastLog2 (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    int exponent = (int) ((bits >> 23) & 255u) - 127;
+    float m = fromBits ((bits & 0x7fffffu) | 0x3f800000u);   // 1 <= m < 2
+    if (m > 1.41421356f)
+    {
+        m *= 0.5f;
+        ++exponent;
+    }
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float ln = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
+    return (float) exponent + ln * 1.44269504f;
 }
 
 void flush (double& v) noexcept
@@ -64,38 +105,58 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
     gainFall = onePole (gainFallMs, fs);
 }
 
-void TransientShaper::split (double x, int channel, double* out) noexcept
+void TransientShaper::split (double xl, double xr, bool stereo, double* left, double* right) noexcept
 {
-    // Complementary subtraction: the four bands add up to the input exactly.
-    double rest = x;
+    // Complementary subtraction: the four bands add up to the input exactly. Both channels run
+    // side by side, each with its own memories.
+    double restL = xl, restR = xr;
     for (size_t i = 0; i < crossovers.size(); ++i)
     {
         const auto& c = crossovers[i];
-        double v = rest;
+        double vl = restL, vr = restR;
         for (auto& section : memories[i])
         {
-            auto& m = section[(size_t) channel];
-            const double y = c.b0 * v + m.z1;
-            m.z1 = c.b1 * v - c.a1 * y + m.z2;
-            m.z2 = c.b2 * v - c.a2 * y;
-            v = y;
+            auto& ml = section[0];
+            const double yl = c.b0 * vl + ml.z1;
+            ml.z1 = c.b1 * vl - c.a1 * yl + ml.z2;
+            ml.z2 = c.b2 * vl - c.a2 * yl;
+            vl = yl;
+            if (stereo)
+            {
+                auto& mr = section[1];
+                const double yr = c.b0 * vr + mr.z1;
+                mr.z1 = c.b1 * vr - c.a1 * yr + mr.z2;
+                mr.z2 = c.b2 * vr - c.a2 * yr;
+                vr = yr;
+            }
         }
-        out[i] = v;
-        rest -= v;
+        left[i] = vl;
+        restL -= vl;
+        right[i] = stereo ? vr : vl;
+        restR = stereo ? restR - vr : restL;
     }
-    out[3] = rest;
+    left[3] = restL;
+    right[3] = restR;
 }
 
-double TransientShaper::targetGainDb (int j, double rangeDb) const noexcept
+double TransientShaper::targetGainDb (int j, double rangeDb, double fullRatio) const noexcept
 {
     const auto& b = bands[(size_t) j];
     const double attack = settings.a[j], sustain = settings.s[j];
     if (! (b.slowEnvelope > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
         return 0.0;
-    const double d = 20.0 * std::log10 ((b.fastEnvelope + 1.0e-9) / (b.slowEnvelope + 1.0e-9));
+    const double fast = b.fastEnvelope + 1.0e-9, slow = b.slowEnvelope + 1.0e-9;
+    // Beyond the range the law saturates, so the logarithm is needed only inside it.
+    if (fast >= fullRatio * slow)
+        return attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
+    if (slow >= fullRatio * fast)
+        return sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
+    const double d = decibelsPerOctave * fastLog2 ((float) (fast / slow));
     const double amount = d > 0.0 ? attack : sustain;
     const double n = std::min (1.0, std::abs (d) / rangeDb);
-    return amount >= 0.0 ? amount * maximumBoostDb * n : amount * maximumCutDb * std::pow (n, 0.55);
+    if (amount >= 0.0)
+        return amount * maximumBoostDb * n;
+    return amount * maximumCutDb * (n >= 1.0 ? 1.0f : (n > 0.0 ? fastExp2 (0.55f * fastLog2 ((float) n)) : 0.0f));
 }
 
 float TransientShaper::process (float* left, float* right, int numSamples) noexcept
@@ -103,6 +164,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     const double mix = settings.mix;
     const double outputGain = std::pow (10.0, settings.out / 20.0);
     const double rangeDb = 18.0 - 14.0 * settings.sens;
+    const double fullRatio = std::pow (10.0, rangeDb / 20.0);   // envelope ratio of the full effect
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
     const double knee = kneeShare * ceiling;
     const double width = std::max (ceiling - knee, 1.0e-6);
@@ -122,11 +184,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     {
         const double xl = left[i], xr = stereo ? (double) right[i] : xl;
         double bl[bandCount], br[bandCount];
-        split (xl, 0, bl);
-        if (stereo)
-            split (xr, 1, br);
-        else
-            std::copy (bl, bl + bandCount, br);
+        split (xl, xr, stereo, bl, br);
 
         double wetL = 0.0, wetR = 0.0;
         for (int j = 0; j < bandCount; ++j)
@@ -138,10 +196,10 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
             const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
             b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
 
-            const double target = targetGainDb (j, rangeDb);
+            const double target = targetGainDb (j, rangeDb, fullRatio);
             const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
             b.gainDb = g * b.gainDb + (1.0 - g) * target;
-            const double gain = b.gainDb == 0.0 ? 1.0 : std::exp (b.gainDb * (std::log (10.0) / 20.0));
+            const double gain = b.gainDb == 0.0 ? 1.0 : fastExp2 ((float) b.gainDb * log2Of10Over20);
             wetL += bl[j] * gain;
             wetR += br[j] * gain;
         }

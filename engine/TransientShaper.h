@@ -52,8 +52,8 @@ private:
     // [crossover][section][channel]
     using CrossoverMemories = std::array<std::array<std::array<Memory, 2>, 2>, 3>;
 
-    void split (double x, int channel, double* out) noexcept;
-    double targetGainDb (int band, double rangeDb) const noexcept;
+    void split (double xl, double xr, bool stereo, double* left, double* right) noexcept;
+    double targetGainDb (int band, double rangeDb, double fullRatio) const noexcept;
     void flushDenormals() noexcept;
 
     std::array<Section, 3> crossovers {};
