@@ -6,6 +6,7 @@
 #include "engine/TransientShaper.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "support/BenchHome.h"
+#include "support/PlayingHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,43 +127,6 @@ public:
     }
 };
 
-class PlayingHost : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (124.0);
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-};
-
-void measureNineLanes (benchmark::State& state, bool toneOn)
-{
-    BenchHome::get();
-    juce::ScopedJuceInitialiser_GUI juce;
-    ToneBenchProcessor processor;
-    PlayingHost host;
-    processor.setPlayHead (&host);
-    processor.prepareToPlay (rate, blockSize);
-    processor.setUpLanes (toneOn);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        host.ppq += blockSize / rate * 124.0 / 60.0;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    processor.setPlayHead (nullptr);
-    state.counters["percent_of_realtime"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSize / rate);
-}
 } // namespace
 
 static void BM_ShaperOneLane (benchmark::State& state)
@@ -205,14 +169,18 @@ static void BM_EqFullReconfigure (benchmark::State& state)
 }
 BENCHMARK (BM_EqFullReconfigure)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 
-static void BM_NineLanesToneStagesOn (benchmark::State& state)
+static void BM_NineLanes (benchmark::State& state, bool toneStagesOn)
 {
-    measureNineLanes (state, true);
-}
-BENCHMARK (BM_NineLanesToneStagesOn)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+    BenchHome::get();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ToneBenchProcessor processor;
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (rate, blockSize);
+    processor.setUpLanes (toneStagesOn);
 
-static void BM_NineLanesToneStagesOff (benchmark::State& state)
-{
-    measureNineLanes (state, false);
+    measureProcessBlocks (state, processor, host, rate, blockSize);
+    processor.setPlayHead (nullptr);
 }
-BENCHMARK (BM_NineLanesToneStagesOff)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK_CAPTURE (BM_NineLanes, toneStagesOn, true)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK_CAPTURE (BM_NineLanes, toneStagesOff, false)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
