@@ -139,7 +139,7 @@ void TransientShaper::split (double xl, double xr, bool stereo, double* left, do
     right[3] = restR;
 }
 
-double TransientShaper::targetGainDb (int j, double rangeDb, double fullRatio) const noexcept
+inline double TransientShaper::targetGainDb (int j, double rangeDb, double fullRatio) const noexcept
 {
     const auto& b = bands[(size_t) j];
     const double attack = settings.a[j], sustain = settings.s[j];
