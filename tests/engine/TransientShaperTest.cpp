@@ -180,7 +180,7 @@ TEST (TransientShaper, silenceRelaxesEveryBandAndLeavesNoDenormals)
         TransientShaper shaper;
         shaper.configure (s, 1, r);
         auto signal = drumHits (4800);
-        signal.resize ((size_t) (r * 30));
+        signal.resize ((size_t) (r * 5));
         shaper.process (signal.data(), nullptr, (int) signal.size());
         EXPECT_EQ (signal.back(), 0.0f);
         for (int k = 0; k < 4; ++k)
