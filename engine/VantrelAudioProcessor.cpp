@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "engine/HostSampleRate.h"
 #include "engine/LogFile.h"
 #include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
@@ -174,13 +175,13 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     pumpGain.fill (1.0f);
     onsetDetectors.fill ({});
 
-    sampleRate = newSampleRate;
-    sharedSampleRate.exchange (newSampleRate);
+    sampleRate = sanitizeSampleRate (newSampleRate, sampleRate);
+    sharedSampleRate.exchange (sampleRate);
 
     if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
         workBuffer.setSize (2 * laneCount, n);
 
-    signalChain.prepare (newSampleRate);
+    signalChain.prepare (sampleRate);
     meters.clearScopes();
 
     transport = {};
@@ -191,6 +192,7 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         v.position = 0.0;
         v.playing = v.triggered = v.previousActive = false;
         v.crossfadeRemaining = 0;
+        v.contentWaiting = false;
     }
     for (auto& p : playPosition)
         p = -1.0f;

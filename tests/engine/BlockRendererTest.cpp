@@ -363,3 +363,23 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+TEST (BlockRenderer, contentArrivingTwiceWithinACrossfadeNeverStepsFurtherThanTheFade)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.generateQuantize.store (3);
+    installLoop (p, 8, makeSample (96000, 2, rate48, true, [] (int, int) { return 1.0f; }));
+
+    run.samples (1000, 64);
+    p.deliverContent (8, dcLoopBuffer (0.0f), true);
+    run.block (64);
+    p.deliverContent (8, dcLoopBuffer (0.5f), true);
+    run.samples (20000, 64);
+
+    float worstStep = 0.0f;
+    for (size_t i = 1; i < run.left.size(); ++i)
+        worstStep = std::max (worstStep, std::abs (run.left[i] - run.left[i - 1]));
+    EXPECT_LE (worstStep, 1.0f / 128.0f + 1.0e-6f);
+    EXPECT_FLOAT_EQ (run.left.back(), 0.5f);
+}
