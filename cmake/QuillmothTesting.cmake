@@ -50,3 +50,16 @@ if(TARGET quillmoth_demo)
         COMMAND quillmoth_demo --bars 8 --bpm 124 --out "${CMAKE_BINARY_DIR}/demo_groove.wav")
     set_tests_properties(demo_generate_all_groove PROPERTIES LABELS host TIMEOUT 600)
 endif()
+
+# Every command-line tool answers --help and refuses options it does not know.
+foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host)
+    if(TARGET ${tool})
+        set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
+        file(MAKE_DIRECTORY "${tool_dir}")
+        add_test(NAME ${tool}_options
+            COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> -DNAME=${tool}
+                -P "${PROJECT_SOURCE_DIR}/cmake/CheckToolOptions.cmake"
+            WORKING_DIRECTORY "${tool_dir}")
+        set_tests_properties(${tool}_options PROPERTIES LABELS tools TIMEOUT 60)
+    endif()
+endforeach()
