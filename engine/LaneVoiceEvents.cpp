@@ -17,7 +17,6 @@ bool playsFreeOneShot (const LaneView& view) noexcept
     return ! view.sequencerEnabled && ! view.isLoop && view.playbackEnabled && hasAudio (view);
 }
 
-
 // New content is coming: what sounds now becomes the old content, which plays on until the
 // switch and is then crossfaded out. While an earlier crossfade still runs, its mix is what
 // sounds, so the new content waits for it to end rather than cut the fading sound off.
