@@ -126,8 +126,8 @@ std::vector<int> lanesPlayingStaleRenders (GeneratingProcessor& processor)
         bool matches = false;
         for (const bool drumMode : { false, true })
         {
-            if (drumMode && ! drumLike)
-                continue;
+            if (matches || (drumMode && ! drumLike))
+                break;
             const auto fresh = renderWarpedLoop (*lane.prepared, tuning, lane.fileBpm, target, lane.sampleRate, nullptr,
                                                  processor.swing.load(), drumMode);
             matches = matches || sameAudio (fresh != nullptr ? *fresh : *lane.prepared, *lane.playBuffer);
