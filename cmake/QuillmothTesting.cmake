@@ -51,8 +51,15 @@ if(TARGET quillmoth_demo)
     set_tests_properties(demo_generate_all_groove PROPERTIES LABELS host TIMEOUT 600)
 endif()
 
+# The control gallery: every control drawn headless to PNG sheets for review by eye.
+if(TARGET quillmoth_controls_gallery)
+    add_test(NAME controls_gallery_pngs
+        COMMAND quillmoth_controls_gallery --out "${CMAKE_BINARY_DIR}/controls-gallery")
+    set_tests_properties(controls_gallery_pngs PROPERTIES LABELS ui TIMEOUT 120)
+endif()
+
 # Every command-line tool answers --help and refuses options it does not know.
-foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host)
+foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery)
     if(TARGET ${tool})
         set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
         file(MAKE_DIRECTORY "${tool_dir}")
