@@ -22,15 +22,6 @@ void designButterworth (BiquadSection& s, double frequency, double sampleRate, b
     s.a2 = (1.0 - alpha) / a0;
 }
 
-template <typename Sections>
-bool tidyAll (Sections& sections) noexcept
-{
-    bool finite = true;
-    for (auto& s : sections)
-        finite = s.tidy() && finite;
-    return finite;
-}
-
 /** Runs a value through two sections, rounding to single precision after each. */
 float pair (BiquadSection& first, BiquadSection& second, float x) noexcept
 {
@@ -66,17 +57,6 @@ ThreeBandCrossover::Bands ThreeBandCrossover::process (float x) noexcept
     return { lowAligned, mid, high };
 }
 
-void ThreeBandCrossover::clear() noexcept
-{
-    for (auto& s : sections)
-        s.clear();
-}
-
-bool ThreeBandCrossover::tidy() noexcept
-{
-    return tidyAll (sections);
-}
-
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept
 {
     auto& s = crossover.sections;
@@ -98,17 +78,6 @@ ThreeBandCrossover::Bands BandLowPasses::split (float x) noexcept
     const double rest = x - low;
     const double middle = s[3].process (s[2].process (rest));
     return { (float) low, (float) middle, (float) (rest - middle) };
-}
-
-void BandLowPasses::clear() noexcept
-{
-    for (auto& s : sections)
-        s.clear();
-}
-
-bool BandLowPasses::tidy() noexcept
-{
-    return tidyAll (sections);
 }
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept

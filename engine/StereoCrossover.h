@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /** One biquad section in transposed direct form II, double precision. */
 struct BiquadSection
@@ -26,30 +27,44 @@ struct BiquadSection
 void designButterworthLowPass (BiquadSection& section, double frequency, double sampleRate) noexcept;
 void designButterworthHighPass (BiquadSection& section, double frequency, double sampleRate) noexcept;
 
+/** A fixed set of sections cleared and tidied together. */
+template <std::size_t N>
+struct BiquadSections
+{
+    std::array<BiquadSection, N> sections;
+
+    void clear() noexcept
+    {
+        for (auto& s : sections)
+            s.clear();
+    }
+
+    /** Drops tiny memories; false when some memory is no longer finite. */
+    bool tidy() noexcept
+    {
+        bool finite = true;
+        for (auto& s : sections)
+            finite = s.tidy() && finite;
+        return finite;
+    }
+};
+
 /** Splits a signal into low, mid and high bands with fourth-order Linkwitz-Riley filters; the low
     band passes an allpass at the upper split so that its phase matches the other two. */
-struct ThreeBandCrossover
+struct ThreeBandCrossover : BiquadSections<12>
 {
     using Bands = std::array<float, 3>;   // low, mid, high
 
-    std::array<BiquadSection, 12> sections;
-
     Bands process (float x) noexcept;
-    void clear() noexcept;
-    bool tidy() noexcept;
 };
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept;
 
 /** Two fourth-order Butterworth low-passes (two sections each) at the two split frequencies; the
     bands are taken as complements of them. */
-struct BandLowPasses
+struct BandLowPasses : BiquadSections<4>
 {
-    std::array<BiquadSection, 4> sections;
-
     ThreeBandCrossover::Bands split (float x) noexcept;
-    void clear() noexcept;
-    bool tidy() noexcept;
 };
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept;
