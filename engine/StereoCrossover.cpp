@@ -7,7 +7,9 @@
 
 namespace
 {
-void designButterworth (BiquadSection& s, double frequency, double sampleRate, bool highPass) noexcept
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+void designButterworth (BiquadCoefficients& s, double frequency, double sampleRate, bool highPass) noexcept
 {
     const double f = std::min (frequency, 0.45 * sampleRate);
     const double w0 = 2.0 * insertDsp::pi * f / sampleRate;
@@ -22,39 +24,51 @@ void designButterworth (BiquadSection& s, double frequency, double sampleRate, b
     s.a2 = (1.0 - alpha) / a0;
 }
 
-/** Runs a value through two sections, rounding to single precision after each. */
-float pair (BiquadSection& first, BiquadSection& second, float x) noexcept
+SamplePair roundedToFloat (SamplePair x) noexcept
 {
-    return (float) second.process ((float) first.process (x));
+    return __builtin_convertvector (__builtin_convertvector (x, FloatPair), SamplePair);
 }
+
+/** Runs a pair through two sections, rounding to single precision after each. */
+SamplePair twoSections (BiquadPair& first, BiquadPair& second, SamplePair x) noexcept
+{
+    return roundedToFloat (second.process (roundedToFloat (first.process (x))));
+}
+
+double flushed (double v) noexcept { return insertDsp::flushTiny (v); }
+SamplePair flushed (SamplePair v) noexcept { return SamplePair { insertDsp::flushTiny (v[0]), insertDsp::flushTiny (v[1]) }; }
+bool isFiniteValue (double v) noexcept { return std::isfinite (v); }
+bool isFiniteValue (SamplePair v) noexcept { return std::isfinite (v[0]) && std::isfinite (v[1]); }
 } // namespace
 
-bool BiquadSection::tidy() noexcept
+template <typename Sample>
+bool Biquad<Sample>::tidy() noexcept
 {
-    z1 = insertDsp::flushTiny (z1);
-    z2 = insertDsp::flushTiny (z2);
-    return std::isfinite (z1) && std::isfinite (z2);
+    z1 = flushed (z1);
+    z2 = flushed (z2);
+    return isFiniteValue (z1) && isFiniteValue (z2);
 }
 
-void designButterworthLowPass (BiquadSection& section, double frequency, double sampleRate) noexcept
+template struct Biquad<double>;
+template struct Biquad<SamplePair>;
+
+void designButterworthLowPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept
 {
     designButterworth (section, frequency, sampleRate, false);
 }
 
-void designButterworthHighPass (BiquadSection& section, double frequency, double sampleRate) noexcept
+void designButterworthHighPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept
 {
     designButterworth (section, frequency, sampleRate, true);
 }
 
-ThreeBandCrossover::Bands ThreeBandCrossover::process (float x) noexcept
+BandPairs ThreeBandCrossover::process (SamplePair x) noexcept
 {
     auto& s = sections;
-    const float low = pair (s[0], s[1], x);
-    const float upper = pair (s[2], s[3], x);
-    const float mid = pair (s[4], s[5], upper);
-    const float high = pair (s[6], s[7], upper);
-    const float lowAligned = pair (s[8], s[9], low) + pair (s[10], s[11], low);
-    return { lowAligned, mid, high };
+    const SamplePair low = twoSections (s[0], s[1], x);
+    const SamplePair upper = twoSections (s[2], s[3], x);
+    const SamplePair lowAligned = roundedToFloat (twoSections (s[8], s[9], low) + twoSections (s[10], s[11], low));
+    return { lowAligned, twoSections (s[4], s[5], upper), twoSections (s[6], s[7], upper) };
 }
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept
@@ -71,13 +85,13 @@ void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, d
     }
 }
 
-ThreeBandCrossover::Bands BandLowPasses::split (float x) noexcept
+BandPairs BandLowPasses::split (SamplePair x) noexcept
 {
     auto& s = sections;
-    const double low = s[1].process (s[0].process (x));
-    const double rest = x - low;
-    const double middle = s[3].process (s[2].process (rest));
-    return { (float) low, (float) middle, (float) (rest - middle) };
+    const SamplePair low = s[1].process (s[0].process (x));
+    const SamplePair rest = x - low;
+    const SamplePair middle = s[3].process (s[2].process (rest));
+    return { low, middle, rest - middle };
 }
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept

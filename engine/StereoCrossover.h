@@ -3,35 +3,47 @@
 #include <array>
 #include <cstddef>
 
-/** One biquad section in transposed direct form II, double precision. */
-struct BiquadSection
+/** Two samples processed side by side (the mid and a side signal through identical filters). */
+using SamplePair = double __attribute__ ((vector_size (16)));
+
+/** RBJ biquad coefficients, normalised by a0. */
+struct BiquadCoefficients
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
+};
 
-    double process (double x) noexcept
+/** RBJ Butterworth (Q 1/sqrt 2) designs at min(frequency, 0.45 x rate); memories are kept. */
+void designButterworthLowPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
+void designButterworthHighPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
+
+/** One biquad section in transposed direct form II over any sample type (a double or a pair). */
+template <typename Sample>
+struct Biquad : BiquadCoefficients
+{
+    Sample z1 {}, z2 {};
+
+    Sample process (Sample x) noexcept
     {
-        const double y = b0 * x + z1;
+        const Sample y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
         z2 = b2 * x - a2 * y;
         return y;
     }
 
-    void clear() noexcept { z1 = z2 = 0.0; }
+    void clear() noexcept { z1 = z2 = Sample {}; }
 
     /** Drops tiny memories; false when a memory is no longer finite. */
     bool tidy() noexcept;
 };
 
-/** RBJ Butterworth (Q 1/sqrt 2) sections at min(frequency, 0.45 x rate); memories kept. */
-void designButterworthLowPass (BiquadSection& section, double frequency, double sampleRate) noexcept;
-void designButterworthHighPass (BiquadSection& section, double frequency, double sampleRate) noexcept;
+using BiquadSection = Biquad<double>;
+using BiquadPair = Biquad<SamplePair>;
 
-/** A fixed set of sections cleared and tidied together. */
+/** A fixed set of pair sections cleared and tidied together. */
 template <std::size_t N>
-struct BiquadSections
+struct BiquadPairs
 {
-    std::array<BiquadSection, N> sections;
+    std::array<BiquadPair, N> sections;
 
     void clear() noexcept
     {
@@ -39,7 +51,6 @@ struct BiquadSections
             s.clear();
     }
 
-    /** Drops tiny memories; false when some memory is no longer finite. */
     bool tidy() noexcept
     {
         bool finite = true;
@@ -49,22 +60,23 @@ struct BiquadSections
     }
 };
 
-/** Splits a signal into low, mid and high bands with fourth-order Linkwitz-Riley filters; the low
-    band passes an allpass at the upper split so that its phase matches the other two. */
-struct ThreeBandCrossover : BiquadSections<12>
-{
-    using Bands = std::array<float, 3>;   // low, mid, high
+using BandPairs = std::array<SamplePair, 3>;   // low, mid and high band of both signals
 
-    Bands process (float x) noexcept;
+/** Splits two signals into low, mid and high bands with fourth-order Linkwitz-Riley filters; the
+    low band passes an allpass at the upper split so that its phase matches the other two. Each
+    section's output is rounded to single precision before the next. */
+struct ThreeBandCrossover : BiquadPairs<12>
+{
+    BandPairs process (SamplePair x) noexcept;
 };
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept;
 
 /** Two fourth-order Butterworth low-passes (two sections each) at the two split frequencies; the
     bands are taken as complements of them. */
-struct BandLowPasses : BiquadSections<4>
+struct BandLowPasses : BiquadPairs<4>
 {
-    ThreeBandCrossover::Bands split (float x) noexcept;
+    BandPairs split (SamplePair x) noexcept;
 };
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept;

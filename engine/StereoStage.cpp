@@ -59,10 +59,8 @@ struct StereoStage::Coefficients
 void StereoStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    designThreeBandCrossover (midCrossover, lowSplit, highSplit, sampleRate);
-    designThreeBandCrossover (sideCrossover, lowSplit, highSplit, sampleRate);
-    designBandLowPasses (sideLowPasses, lowSplit, highSplit, sampleRate);
-    designBandLowPasses (midLowPasses, lowSplit, highSplit, sampleRate);
+    designThreeBandCrossover (crossover, lowSplit, highSplit, sampleRate);
+    designBandLowPasses (bandLowPasses, lowSplit, highSplit, sampleRate);
     for (auto& line : allpasses)
     {
         line.data.assign ((size_t) (8 + (int) (0.03 * sampleRate)), 0.0f);
@@ -79,10 +77,8 @@ void StereoStage::reset() noexcept
         return;
     touched = false;
 
-    midCrossover.clear();
-    sideCrossover.clear();
-    sideLowPasses.clear();
-    midLowPasses.clear();
+    crossover.clear();
+    bandLowPasses.clear();
     sideHighPass.clear();
     midHighPass.clear();
     for (auto& pass : limiters)
@@ -161,14 +157,15 @@ float StereoStage::correctPolarity (float xL, float xR, const Coefficients& c) n
     crossLR += ((double) xL * xR - crossLR) * alpha;
     if (powerL > 1.0e-7 && powerR > 1.0e-7)
     {
-        const double corr = crossLR / std::sqrt (powerL * powerR);
+        // The correlation crossLR / sqrt(powerL powerR) against -0.4 and -0.05, compared squared.
+        const double crossSquared = crossLR * crossLR, powers = powerL * powerR;
         // The counters stop just past the decision, so hours of one polarity cannot overflow them.
-        if (corr < -0.4)
+        if (crossLR < 0.0 && crossSquared > 0.16 * powers)
         {
             antiCorrelated = std::min (antiCorrelated + 1, c.polarityDecision + 1);
             correlated = 0;
         }
-        else if (corr > -0.05)
+        else if (crossLR >= 0.0 || crossSquared < 0.0025 * powers)
         {
             correlated = std::min (correlated + 1, c.polarityDecision + 1);
             antiCorrelated = 0;
@@ -210,9 +207,9 @@ float limitBand (Limiter& b, float mid, float side, float limit, const Coeffs& c
 {
     b.midPower = follow (b.midPower, mid * mid, c.power);
     b.sidePower = follow (b.sidePower, side * side, c.power);
-    const float allowed = std::sqrt (b.midPower) * limit;
-    const float level = std::sqrt (b.sidePower);
-    const float raw = level > allowed && level > 1.0e-6f ? allowed / level : 1.0f;
+    // Compared as powers: the square roots are only needed for a band that is limited.
+    const float allowedPower = b.midPower * limit * limit;
+    const float raw = b.sidePower > allowedPower && b.sidePower > 1.0e-12f ? limit * std::sqrt (b.midPower / b.sidePower) : 1.0f;
     b.gain = follow (b.gain, raw, raw < b.gain ? c.bandDown : c.bandUp);
     return b.gain;
 }
@@ -222,24 +219,24 @@ float StereoStage::limitSide (float mid, float synthetic, float realSide, const 
                               float& blockMinimumGain) noexcept
 {
     // First pass: the synthetic side against the mid, band by band.
-    const auto midBands = midCrossover.process (mid);
-    const auto synthBands = sideCrossover.process (synthetic);
+    const auto first = crossover.process (SamplePair { mid, synthetic });
     float side1 = realSide;
     for (size_t b = 0; b < 3; ++b)
     {
-        const float gain = limitBand (limiters[0][b], midBands[b], synthBands[b], t.limit1, c);
-        side1 += synthBands[b] * gain;
+        const auto band = (float) first[b][1];
+        const float gain = limitBand (limiters[0][b], (float) first[b][0], band, t.limit1, c);
+        side1 += band * gain;
         blockMinimumGain = std::min (blockMinimumGain, gain);
     }
 
     // Second pass: the whole side against the mid in complementary bands.
-    const auto sideSplit = sideLowPasses.split (side1);
-    const auto midSplit = midLowPasses.split (mid);
+    const auto second = bandLowPasses.split (SamplePair { mid, side1 });
     float total = side1;
     for (size_t b = 0; b < 3; ++b)
     {
-        const float gain = limitBand (limiters[1][b], midSplit[b], sideSplit[b], t.limit2, c);
-        total += sideSplit[b] * (gain - 1.0f);
+        const auto band = (float) second[b][1];
+        const float gain = limitBand (limiters[1][b], (float) second[b][0], band, t.limit2, c);
+        total += band * (gain - 1.0f);
         blockMinimumGain = std::min (blockMinimumGain, gain);
     }
     return total;
@@ -247,8 +244,7 @@ float StereoStage::limitSide (float mid, float synthetic, float realSide, const 
 
 bool StereoStage::stateIsFinite() noexcept
 {
-    bool finite = midCrossover.tidy() & sideCrossover.tidy() & sideLowPasses.tidy() & midLowPasses.tidy()
-                  & sideHighPass.tidy() & midHighPass.tidy();
+    bool finite = crossover.tidy() & bandLowPasses.tidy() & sideHighPass.tidy() & midHighPass.tidy();
     for (const auto& pass : limiters)
         for (const auto& b : pass)
             finite = finite && std::isfinite (b.midPower + b.sidePower + b.gain);

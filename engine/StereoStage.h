@@ -61,8 +61,8 @@ private:
                      float& blockMinimumGain) noexcept;
     bool stateIsFinite() noexcept;
 
-    ThreeBandCrossover midCrossover, sideCrossover;
-    BandLowPasses sideLowPasses, midLowPasses;
+    ThreeBandCrossover crossover;    // the mid and the synthetic side, side by side
+    BandLowPasses bandLowPasses;     // the mid and the first pass's side, side by side
     std::array<std::array<BandLimiter, 3>, 2> limiters {};   // [pass][band]
     double sampleRate = 44100.0;
     std::array<AllpassLine, 4> allpasses;
