@@ -7,6 +7,7 @@
 #include "engine/StereoStage.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "support/BenchHome.h"
+#include "tests/support/FxSlotFixtures.h"
 #include "tests/support/ScriptedPlayHead.h"
 
 #include <benchmark/benchmark.h>
@@ -43,15 +44,6 @@ struct RealtimeShare
         state.counters["percent_cpu"] = 100.0 * (threadCpuSeconds() - cpuStart) / audioSeconds;
     }
 };
-
-FxSlot onSlot (int module, std::initializer_list<std::pair<int, float>> changes = {})
-{
-    auto slot = defaultFxSlot (module);
-    slot.on = true;
-    for (const auto& [row, value] : changes)
-        slot.p[(size_t) row] = value;
-    return slot;
-}
 
 template <typename Stage>
 void runStage (benchmark::State& state, const FxSlot& slot)
@@ -96,7 +88,7 @@ void runNineLanes (benchmark::State& state, bool insertsOn)
         processor.installPreparedSampleForTesting (lane, loop);
         if (insertsOn)
             for (int module : { fxSaturator, fxCompressor, fxFilter, fxStereo })
-                processor.setLaneFxSlot (lane, module, onSlot (module));
+                processor.setLaneFxSlot (lane, module, slotWith (module, {}));
     }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -116,10 +108,11 @@ void runNineLanes (benchmark::State& state, bool insertsOn)
 }
 } // namespace
 
-static void BM_Saturator (benchmark::State& state) { runStage<SaturatorStage> (state, onSlot (fxSaturator)); }
-static void BM_Compressor (benchmark::State& state) { runStage<CompressorStage> (state, onSlot (fxCompressor, { { 0, -30.0f } })); }
-static void BM_FilterLp24 (benchmark::State& state) { runStage<FilterStage> (state, onSlot (fxFilter, { { 0, 1.0f }, { 1, 2000.0f } })); }
-static void BM_StereoAutoFix (benchmark::State& state) { runStage<StereoStage> (state, onSlot (fxStereo)); }
+static void BM_Saturator (benchmark::State& state) { runStage<SaturatorStage> (state, slotWith (fxSaturator, {})); }
+static void BM_Compressor (benchmark::State& state) { runStage<CompressorStage> (state, slotWith (fxCompressor, { { 0, -30.0f } })); }
+static void BM_FilterLp24 (benchmark::State& state) { runStage<FilterStage> (state, slotWith (fxFilter, { { 0, 1.0f }, { 1, 2000.0f } })); }
+static void BM_StereoAutoFix (benchmark::State& state) { runStage<StereoStage> (state, slotWith (fxStereo, {})); }
+static void BM_StereoNoAutoFix (benchmark::State& state) { runStage<StereoStage> (state, slotWith (fxStereo, { { 5, 0.0f } })); }
 static void BM_NineLanesAllInsertsOn (benchmark::State& state) { runNineLanes (state, true); }
 static void BM_NineLanesAllSlotsOff (benchmark::State& state) { runNineLanes (state, false); }
 
@@ -127,7 +120,6 @@ BENCHMARK (BM_Saturator)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (BM_Compressor)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (BM_FilterLp24)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (BM_StereoAutoFix)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (BM_StereoNoAutoFix)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (BM_NineLanesAllInsertsOn)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 BENCHMARK (BM_NineLanesAllSlotsOff)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
-static void BM_StereoNoAutoFix (benchmark::State& state) { runStage<StereoStage> (state, onSlot (fxStereo, { { 5, 0.0f } })); }
-BENCHMARK (BM_StereoNoAutoFix)->Unit (benchmark::kMicrosecond)->MinTime (1.0);

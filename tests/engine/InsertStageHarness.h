@@ -2,11 +2,10 @@
 
 #include "engine/FxSlot.h"
 #include "support/AudioFixtures.h"
+#include "support/FxSlotFixtures.h"
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 /** Two channels of test audio for an insert stage, processed in place. */
@@ -17,16 +16,6 @@ struct StereoSignal
     static StereoSignal same (std::vector<float> x) { return { x, x }; }
     size_t size() const { return left.size(); }
 };
-
-/** A module's default slot, switched on, with some parameters changed. */
-inline FxSlot slotWith (int module, std::initializer_list<std::pair<int, float>> changes)
-{
-    auto slot = defaultFxSlot (module);
-    slot.on = true;
-    for (const auto& [row, value] : changes)
-        slot.p[(size_t) row] = value;
-    return slot;
-}
 
 /** Runs a stage over the whole signal in blocks of the given size. */
 template <typename Stage>
