@@ -118,6 +118,13 @@ public:
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
 
+    /** Insert effect slots, read and written whole. A bad lane or module: nothing, or an all-zero
+        slot. STEREO lives in the lane's host parameters: reading rebuilds it from them, writing
+        and resetting also set them, telling the host. */
+    void setLaneFxSlot (int lane, int module, const FxSlot& slot);
+    FxSlot getLaneFxSlot (int lane, int module) const;
+    void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
+
     /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
     void setLanePump (int lane, const PumpSettings& settings);
     PumpSettings getLanePump (int lane) const;
