@@ -48,9 +48,15 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
 
     updateLaneAutoTranspose (lane);
 
-    if (state.isLoop
-        && (std::abs (state.renderSemitones - (state.semitones + state.autoTranspose)) > 0.005
-            || std::abs (state.renderSwing - swing.load()) > 0.01f
-            || loopNeedsRerender (state.fileBpm, hostBpm.load(), hostTempoKnown.load(), state.renderBpm)))
+    if (loopRenderOutdated (lane))
         rerenderPending = true;
+}
+
+bool VantrelAudioProcessor::loopRenderOutdated (int lane) const
+{
+    const auto& state = lanes[(size_t) lane];
+    return state.isLoop
+           && (std::abs (state.renderSemitones - (state.semitones + state.autoTranspose)) > 0.005
+               || std::abs (state.renderSwing - swing.load()) > 0.01f
+               || loopNeedsRerender (state.fileBpm, hostBpm.load(), hostTempoKnown.load(), state.renderBpm));
 }
