@@ -1,0 +1,295 @@
+#include "generation/ClipEditTestSupport.h"
+#include "generation/GenerationTestSupport.h"
+#include "generation/LaneContentHistory.h"
+#include "generation/PatternFlip.h"
+#include "generation/SliceVariation.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
+
+using namespace clipfixtures;
+
+namespace
+{
+constexpr int loopLane = 8;
+
+VantrelAudioProcessor::PreparedSample sampleOf (SharedAudioBuffer buffer, bool isLoop, int bars = 1)
+{
+    VantrelAudioProcessor::PreparedSample s;
+    s.buffer = std::move (buffer);
+    s.isLoop = isLoop;
+    s.bars = bars;
+    s.sampleRate = 44100.0;
+    s.bpm = 124.0;
+    return s;
+}
+
+/** A processor with a noise loop in the TOP LOOP lane. */
+struct ClipEditing : ::testing::Test
+{
+    GenerationProbe p;
+    SharedAudioBuffer loop = noiseBuffer (8192, 2, 17);
+
+    void SetUp() override { p.installPreparedSampleForTesting (loopLane, sampleOf (loop, true)); }
+
+    LaneState lane (int index = loopLane) { return p.laneCopy (index); }
+    juce::AudioBuffer<float> played (int index = loopLane) { return *lane (index).playBuffer; }
+};
+} // namespace
+
+TEST_F (ClipEditing, eachCommandLogsItsOpAndUndoStep)
+{
+    const struct { int command; float a, b, position; bool result; int32_t op; size_t undo; } rows[] = {
+        { clipSplit, 0.3f, 0.5f, 0.0f, true, editOpNone, 1 },
+        { clipCopy, 0.3f, 0.5f, 0.0f, true, editOpNone, 0 },
+        { clipCut, 0.3f, 0.5f, 0.0f, true, editOpSilence, 1 },
+        { clipPaste, 0.3f, 0.5f, 0.1f, false, editOpNone, 0 },   // nothing copied yet
+        { clipDuplicate, 0.3f, 0.5f, 0.0f, true, editOpPaste, 1 },
+        { clipRestoreOriginal, 0.0f, 0.0f, 0.0f, true, editOpRestore, 1 },
+        { clipDelete, 0.5f, 0.3f, 0.0f, true, editOpSilence, 1 },
+        { clipReverse, 0.3f, 0.5f, 0.0f, true, editOpReverse, 1 },
+        { clipNormalize, 0.3f, 0.5f, 0.0f, true, editOpNormalize, 1 },
+        { 9, 0.3f, 0.5f, 0.0f, false, editOpNone, 0 },
+        { -1, 0.3f, 0.5f, 0.0f, false, editOpNone, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        p.changeLane (loopLane, [this] (LaneState& l) { clearLaneEditState (l); l.playBuffer = loop; });
+        const auto before = lane();
+        EXPECT_EQ (p.editClip (loopLane, row.command, row.a, row.b, row.position), row.result) << row.command;
+        const auto after = lane();
+        EXPECT_EQ (after.editOps.size(), row.op == editOpNone ? 0u : 1u) << row.command;
+        if (! after.editOps.empty())
+        {
+            EXPECT_EQ (after.editOps[0].type, row.op) << row.command;
+            EXPECT_EQ (after.activeOps, 1);
+            if (row.op == editOpRestore)
+                EXPECT_EQ (after.playBuffer, after.sourceBuffer) << "restore plays the unedited render itself";
+            else
+                EXPECT_NE (after.playBuffer, before.playBuffer) << "an edit makes a new buffer";
+            EXPECT_NE (after.restartCounter, before.restartCounter);
+        }
+        else
+        {
+            EXPECT_EQ (after.playBuffer, before.playBuffer) << row.command;
+        }
+        EXPECT_EQ (after.editUndo.size(), row.undo) << row.command;
+        EXPECT_TRUE (sameAudio (*loop, *before.playBuffer)) << "the played buffer is never changed in place";
+    }
+}
+
+TEST_F (ClipEditing, copyCutPasteAndDuplicate)
+{
+    ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.0f, 0.1f, 0.0f));
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    const auto counter = lane().restartCounter;
+    ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.0f, 0.5f, 0.0f));
+    EXPECT_FLOAT_EQ (p.getClipboardLength (loopLane), 0.5f);
+    EXPECT_EQ (lane().editRedo.size(), 1u) << "a copy keeps redo";
+    EXPECT_EQ (lane().restartCounter, counter) << "and publishes nothing";
+
+    ASSERT_TRUE (p.editClip (loopLane, clipPaste, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ (played().getSample (1, 8191), loop->getSample (1, 0)) << "a paste at the end writes one frame";
+    EXPECT_EQ (played().getSample (1, 8190), loop->getSample (1, 8190));
+
+    EXPECT_FALSE (p.editClip (loopLane, clipDuplicate, 0.75f, 1.0f, 0.0f)) << "no room after the end";
+    EXPECT_FLOAT_EQ (p.getClipboardLength (loopLane), 0.25f) << "the new clipboard stays";
+    EXPECT_TRUE (lane().editRedo.empty());
+    EXPECT_EQ (lane().editOps.size(), 1u);
+
+    ASSERT_TRUE (p.editClip (loopLane, clipCut, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ (played().getMagnitude (0, 8192), 0.0f);
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    ASSERT_TRUE (p.editClip (loopLane, clipPaste, 0.0f, 0.0f, 0.0f)) << "the cut's clipboard outlives its undo";
+    EXPECT_EQ (played().getSample (0, 4000), loop->getSample (0, 4000));
+
+    ASSERT_TRUE (p.editClip (loopLane, clipSplit, 0.5f, 0.5f, 0.0f));
+    ASSERT_TRUE (p.editClip (loopLane, clipSplit, 0.5f, 0.9f, 0.0f));
+    EXPECT_EQ (lane().cuts, std::vector<float> { 0.5f }) << "no second mark at the same place";
+    EXPECT_EQ (lane().editUndo.size(), 4u) << "but a second undo step";
+
+    p.changeLane (loopLane, [] (LaneState& l) {
+        l.playBuffer = std::make_shared<juce::AudioBuffer<float>> (2, 100);
+        l.playBuffer->clear();
+        l.editRedo.push_back ({});
+    });
+    const auto quiet = lane();
+    EXPECT_FALSE (p.editClip (loopLane, clipNormalize, 0.0f, 1.0f, 0.0f)) << "normalizing silence";
+    EXPECT_EQ (lane().editUndo.size(), quiet.editUndo.size());
+    EXPECT_EQ (lane().editOps.size(), quiet.editOps.size());
+    EXPECT_TRUE (lane().editRedo.empty());
+}
+
+TEST_F (ClipEditing, undoRedoAndTheContentHistory)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.0f, 0.05f * (float) (i + 1), 0.0f));
+    EXPECT_EQ (lane().editUndo.size(), 16u);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.1f, 0.2f, -6.0f));
+    const auto l = lane();
+    EXPECT_LE (l.editUndo.size() + l.editRedo.size(), 16u);
+    EXPECT_EQ (l.editOps.size(), 16u) << "the undone ops are gone";
+    EXPECT_EQ (p.peekClipUndo (loopLane, false), l.editUndo.back().editId);
+    EXPECT_EQ (p.peekClipUndo (loopLane, true), 0);
+    EXPECT_EQ (p.peekClipUndo (-1, false), 0);
+
+    // Undo back to the start, then one more step reaches the lane's previous sample.
+    const auto firstSample = lane();
+    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (6000, 2, 5), true)), nullptr, 0.0, 0.0);
+    EXPECT_TRUE (lane().editUndo.empty());
+    EXPECT_EQ (p.peekClipUndo (loopLane, false), 1) << "only the content history is left";
+    const auto passes = p.completedRequests.load();
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    EXPECT_EQ (lane().playBuffer, firstSample.playBuffer);
+    EXPECT_EQ (lane().editOps.size(), firstSample.editOps.size());
+    EXPECT_EQ (lane().editUndo.size(), 6u) << "the content history keeps six clip steps";
+    EXPECT_TRUE (p.takeContentRestoredFlag (loopLane));
+    EXPECT_FALSE (p.takeContentRestoredFlag (loopLane)) << "the flag is read once";
+    EXPECT_TRUE (waitUntil ([&] { return p.completedRequests.load() != passes; })) << "a re-render was requested";
+    EXPECT_EQ (p.peekClipUndo (loopLane, true), 1);
+    ASSERT_TRUE (p.undoClipEdit (loopLane, true));
+    EXPECT_EQ (lane().playBuffer->getNumSamples(), 6000);
+
+    p.changeLane (loopLane, [] (LaneState& s) { s.editUndo.clear(); s.contentUndo.clear(); });
+    EXPECT_FALSE (p.undoClipEdit (loopLane, false));
+}
+
+TEST_F (ClipEditing, repeatedGainOnOneRangeSharesAnUndoStep)
+{
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, -3.0f));
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.4f, 0.2f, -3.0f));
+    EXPECT_EQ (lane().editUndo.size(), 1u);
+    EXPECT_EQ (lane().editOps.size(), 2u) << "every call logs its op";
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    EXPECT_EQ (lane().playBuffer, loop);
+
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, -3.0f));
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.5f, 0.6f, -3.0f));
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, -3.0f));
+    EXPECT_EQ (lane().editUndo.size(), 3u);
+}
+
+TEST_F (ClipEditing, slipAndMoveGestures)
+{
+    p.beginSlip (loopLane);
+    p.slipTo (loopLane, 0.25f);
+    p.slipTo (loopLane, 0.5f);
+    EXPECT_FLOAT_EQ (p.getSlip (loopLane), 0.5f) << "offsets of one gesture do not add up";
+    EXPECT_EQ (played().getMagnitude (0, 4096), 0.0f);
+    EXPECT_EQ (played().getSample (0, 4096 + 100), loop->getSample (0, 100));
+
+    p.beginSlip (loopLane);
+    p.slipTo (loopLane, 0.25f);
+    EXPECT_FLOAT_EQ (p.getSlip (loopLane), 0.75f) << "a second gesture right after continues the op";
+    EXPECT_EQ (lane().editOps.size(), 1u);
+    EXPECT_EQ (lane().editUndo.size(), 1u);
+
+    ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.9f, 1.0f, 0.0f));
+    p.beginSlip (loopLane);
+    EXPECT_EQ (lane().editOps.size(), 3u) << "after another edit a new op starts";
+    p.slipTo (loopLane, -2.0f);
+    EXPECT_EQ (played().getMagnitude (0, 8192), 0.0f);
+
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    const auto afterUndo = lane();
+    p.slipTo (loopLane, 0.1f);
+    EXPECT_EQ (lane().playBuffer, afterUndo.playBuffer) << "an undone gesture cannot be dragged on";
+
+    // A selection given end first moves as a whole.
+    p.changeLane (loopLane, [this] (LaneState& l) { clearLaneEditState (l); l.playBuffer = loop; });
+    p.beginMoveSelection (loopLane);
+    p.moveSelectionTo (loopLane, 0.5f, 0.25f, -0.25f);
+    EXPECT_EQ (played().getSample (0, 1024), loop->getSample (0, 2048 + 1024));
+    EXPECT_EQ (played().getMagnitude (0, 2048, 2048), 0.0f);
+    p.moveSelectionTo (loopLane, 0.5f, 0.25f, 0.0f);
+    EXPECT_EQ (played().getSample (0, 3072), loop->getSample (0, 3072)) << "each call starts from the gesture's base";
+    EXPECT_EQ (lane().editOps.size(), 1u);
+}
+
+TEST_F (ClipEditing, lanesCopyAndMix)
+{
+    EXPECT_FALSE (p.copyLaneContent (loopLane, loopLane));
+    EXPECT_FALSE (p.copyLaneContent (3, loopLane)) << "an empty lane";
+    ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE (p.copyLaneContent (loopLane, 3));
+    const auto copy = lane (3);
+    EXPECT_EQ (copy.playBuffer, lane().playBuffer);
+    EXPECT_EQ (copy.editOps.size(), 1u);
+    EXPECT_TRUE (copy.editUndo.empty());
+    EXPECT_TRUE (copy.contentUndo.empty()) << "the copy cannot be undone through the content history";
+    EXPECT_FALSE (p.undoClipEdit (3, false));
+
+    EXPECT_FALSE (p.mixRangeIntoLane (loopLane, 3, 0.0f, 0.0005f)) << "fewer than 8 frames";
+    EXPECT_FALSE (p.mixRangeIntoLane (loopLane, 4, 0.0f, 0.5f)) << "an empty target";
+    ASSERT_TRUE (p.mixRangeIntoLane (loopLane, 3, 0.0f, 0.5f));
+    const auto mixed = lane (3);
+    EXPECT_EQ (mixed.editOps.back().type, editOpMix);
+    EXPECT_EQ (mixed.editUndo.size(), 1u);
+    EXPECT_NEAR (mixed.playBuffer->getSample (0, 2048), 2.0f * copy.playBuffer->getSample (0, 2048), 1.0e-6f);
+}
+
+TEST_F (ClipEditing, flipVariesTheAudioBeforeTheFirstFlip)
+{
+    ASSERT_TRUE (p.flipLane (loopLane));
+    const auto first = lane();
+    ASSERT_TRUE (p.flipLane (loopLane));
+    const auto second = lane();
+    ASSERT_EQ (second.editOps.size(), 2u);
+    EXPECT_EQ (second.editOps[0].src, 0);
+    EXPECT_EQ (second.editOps[1].src, 0) << "both name the state before the first FLIP";
+    EXPECT_NE (second.editOps[0].seed, second.editOps[1].seed);
+    EXPECT_TRUE (sameAudio (*second.playBuffer, makeSliceVariation (*loop, 1, second.editOps[1].seed)));
+
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    EXPECT_EQ (lane().playBuffer, first.playBuffer);
+    ASSERT_TRUE (p.undoClipEdit (loopLane, false));
+    EXPECT_EQ (lane().playBuffer, loop);
+
+    p.installPreparedSampleForTesting (0, sampleOf (noiseBuffer (4000, 1, 2), false));
+    const auto kick = lane (0);
+    EXPECT_FALSE (p.flipLane (0));
+    EXPECT_EQ (lane (0).steps, kick.steps);
+
+    p.installPreparedSampleForTesting (2, sampleOf (noiseBuffer (4000, 1, 2), false));
+    bool changed = false;
+    for (int i = 0; i < 10 && ! changed; ++i)
+    {
+        const auto before = lane (2).steps;
+        ASSERT_TRUE (p.flipLane (2));
+        changed = lane (2).steps != before;
+        EXPECT_TRUE (lane (2).editOps.empty()) << "a one-shot FLIP logs nothing";
+    }
+    EXPECT_TRUE (changed);
+}
+
+TEST (PatternFlip, stepsChangeAroundTheBeat)
+{
+    for (int64_t seed = 1; seed <= 300; ++seed)
+    {
+        LaneState lane;
+        lane.steps[1] = lane.steps[2] = 1;
+        juce::Random random (seed);
+        ASSERT_TRUE (flipStepPattern (lane, 2, 16, random));
+        EXPECT_EQ (lane.patternLength, 16);
+        EXPECT_EQ (lane.steps[0], 0) << seed << ": step 0 never changes";
+        EXPECT_TRUE (lane.steps[1] && lane.steps[2]) << seed << ": nothing goes off while fewer than three are on";
+        for (int j = 16; j < maxSteps; ++j)
+            EXPECT_EQ (lane.steps[(size_t) j], 0) << seed;
+        for (int j = 3; j < 16; ++j)
+            if (lane.steps[(size_t) j])
+            {
+                EXPECT_GE (lane.stepVel[(size_t) j], 62);
+                EXPECT_LE (lane.stepVel[(size_t) j], 105);
+            }
+    }
+    LaneState kick;
+    juce::Random random (1);
+    EXPECT_FALSE (flipStepPattern (kick, 0, 16, random));
+    kick.category = 1;
+    EXPECT_TRUE (flipStepPattern (kick, 0, 32, random)) << "a lane of another category follows its category";
+}
