@@ -293,3 +293,129 @@ TEST (PatternFlip, stepsChangeAroundTheBeat)
     kick.category = 1;
     EXPECT_TRUE (flipStepPattern (kick, 0, 32, random)) << "a lane of another category follows its category";
 }
+
+namespace
+{
+/** Every command the editor can call, as one action on a lane. */
+struct NamedCommand
+{
+    const char* name;
+    std::function<bool (VantrelAudioProcessor&, int lane)> run;
+};
+
+std::vector<NamedCommand> commandsWith (float a, float b, float x)
+{
+    auto quiet = [] (auto call) { return [call] (VantrelAudioProcessor& p, int l) { call (p, l); return false; }; };
+    std::vector<NamedCommand> commands;
+    for (int command = clipSplit; command <= clipNormalize; ++command)
+        commands.push_back ({ "editClip", [=] (VantrelAudioProcessor& p, int l) { return p.editClip (l, command, a, b, x); } });
+    commands.push_back ({ "setRangeGain", [=] (VantrelAudioProcessor& p, int l) { return p.setRangeGain (l, a, b, x); } });
+    commands.push_back ({ "mixRangeIntoLane", [=] (VantrelAudioProcessor& p, int l) { return p.mixRangeIntoLane (3, l, a, b); } });
+    commands.push_back ({ "copyLaneContent", [] (VantrelAudioProcessor& p, int l) { return p.copyLaneContent (3, l); } });
+    commands.push_back ({ "flipLane", [] (VantrelAudioProcessor& p, int l) { return p.flipLane (l); } });
+    commands.push_back ({ "undoClipEdit", [] (VantrelAudioProcessor& p, int l) { return p.undoClipEdit (l, false); } });
+    commands.push_back ({ "redoClipEdit", [] (VantrelAudioProcessor& p, int l) { return p.undoClipEdit (l, true); } });
+    commands.push_back ({ "slip", quiet ([=] (VantrelAudioProcessor& p, int l) { p.beginSlip (l); p.slipTo (l, x); }) });
+    commands.push_back ({ "move", quiet ([=] (VantrelAudioProcessor& p, int l) { p.beginMoveSelection (l); p.moveSelectionTo (l, a, b, x); }) });
+    return commands;
+}
+
+/** The parts of a lane a clip command may change. */
+void expectSameClipState (const LaneState& a, const LaneState& b, const std::string& what)
+{
+    EXPECT_EQ (a.playBuffer, b.playBuffer) << what;
+    EXPECT_EQ (a.sourceBuffer, b.sourceBuffer) << what;
+    EXPECT_EQ (a.editOps.size(), b.editOps.size()) << what;
+    EXPECT_EQ (a.activeOps, b.activeOps) << what;
+    EXPECT_EQ (a.editUndo.size(), b.editUndo.size()) << what;
+    EXPECT_EQ (a.editRedo.size(), b.editRedo.size()) << what;
+    EXPECT_EQ (a.contentUndo.size(), b.contentUndo.size()) << what;
+    EXPECT_EQ (a.clipboard.getNumSamples(), b.clipboard.getNumSamples()) << what;
+    EXPECT_EQ (a.clipCount, b.clipCount) << what;
+    EXPECT_EQ (a.cuts, b.cuts) << what;
+    EXPECT_EQ (a.slip, b.slip) << what;
+    EXPECT_EQ (a.steps, b.steps) << what;
+    EXPECT_EQ (a.flipResult, b.flipResult) << what;
+    EXPECT_EQ (a.samplePath, b.samplePath) << what;
+}
+} // namespace
+
+TEST_F (ClipEditing, badLanesAndNonFiniteArgumentsChangeNothing)
+{
+    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (8192, 1, 8), true));
+    for (const int badLane : { -1, 9, INT_MIN })
+        for (const auto& command : commandsWith (0.1f, 0.5f, 0.2f))
+            EXPECT_FALSE (command.run (p, badLane)) << command.name << " lane " << badLane;
+    EXPECT_FALSE (p.mixRangeIntoLane (INT_MIN, loopLane, 0.1f, 0.5f));
+    EXPECT_FALSE (p.copyLaneContent (9, loopLane));
+    EXPECT_EQ (p.getSlip (-1), 0.0f);
+    EXPECT_EQ (p.getClipboardLength (9), 0.0f);
+    EXPECT_FALSE (p.takeContentRestoredFlag (INT_MIN));
+
+    ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.2f, 0.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto before = lane();
+    for (const auto& args : { std::array<float, 3> { nan, 0.5f, 0.2f }, { 0.1f, inf, 0.2f }, { 0.1f, 0.5f, nan }, { 0.1f, 0.5f, -inf } })
+        for (const auto& command : commandsWith (args[0], args[1], args[2]))
+        {
+            if (std::string (command.name) == "copyLaneContent" || std::string (command.name).find ("ClipEdit") != std::string::npos
+                || std::string (command.name) == "flipLane")
+                continue;   // they take no positions
+            if (std::string (command.name) == "mixRangeIntoLane" && std::isfinite (args[0]) && std::isfinite (args[1]))
+                continue;   // it takes no third value
+            const bool slipOrMove = std::string (command.name) == "slip" || std::string (command.name) == "move";
+            EXPECT_FALSE (command.run (p, loopLane)) << command.name;
+            if (! slipOrMove)
+                expectSameClipState (lane(), before, command.name);
+            p.changeLane (loopLane, [&before] (LaneState& l) { l = before; });
+        }
+}
+
+TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
+{
+    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (8192, 2, 8), true));
+    ASSERT_TRUE (p.setRangeGain (loopLane, 0.0f, 0.3f, -6.0f));
+    ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
+    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (8192, 2, 3), true)),
+              nullptr, 0.0, 0.0);
+    ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
+    ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.1f, 0.4f, 0.0f));
+    const auto start = lane();
+
+    // Each gesture call on its own, from a lane where its gesture has begun.
+    auto commands = commandsWith (0.2f, 0.6f, 0.3f);
+    commands.erase (commands.end() - 2, commands.end());
+    commands.push_back ({ "beginSlip", [] (VantrelAudioProcessor& p, int l) { p.beginSlip (l); return false; } });
+    commands.push_back ({ "beginMoveSelection", [] (VantrelAudioProcessor& p, int l) { p.beginMoveSelection (l); return false; } });
+    commands.push_back ({ "slipTo", [] (VantrelAudioProcessor& p, int l) { p.slipTo (l, 0.3f); return false; } });
+    commands.push_back ({ "moveSelectionTo", [] (VantrelAudioProcessor& p, int l) { p.moveSelectionTo (l, 0.2f, 0.4f, 0.3f); return false; } });
+
+    int failures = 0;
+    for (const auto& command : commands)
+    {
+        const std::string name = command.name;
+        auto before = start;
+        if (name == "slipTo" || name == "moveSelectionTo")
+        {
+            p.changeLane (loopLane, [&start] (LaneState& l) { l = start; });
+            name == "slipTo" ? p.beginSlip (loopLane) : p.beginMoveSelection (loopLane);
+            before = lane();
+        }
+        for (size_t countdown = 1; countdown < 200; ++countdown)
+        {
+            p.changeLane (loopLane, [&before] (LaneState& l) { l = before; });
+            bool result = false, triggered = false;
+            {
+                const ScopedAllocationFailure failure (countdown);
+                EXPECT_NO_THROW (result = command.run (p, loopLane)) << name;
+                triggered = failure.triggered();
+            }
+            if (! triggered)
+                break;
+            ++failures;
+            EXPECT_FALSE (result) << name << " failing at allocation " << countdown;
+            expectSameClipState (lane(), before, name + " failing at allocation " + std::to_string (countdown));
+        }
+    }
+    EXPECT_GT (failures, 50);
+}
