@@ -118,4 +118,7 @@ void LaneState::replayEditLog (const SharedAudioBuffer& source)
     std::swap (clipboard, newClipboard);
     flipSource = keepFlip ? states[(size_t) std::min ((int) flipSrc, n)] : nullptr;
     flipResult = keepFlip ? playBuffer : nullptr;
+    // A drag under way would go on from the old render; the next gesture starts from the new one.
+    slipBase.reset();
+    moveBase.reset();
 }

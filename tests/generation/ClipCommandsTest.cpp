@@ -419,3 +419,72 @@ TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
     }
     EXPECT_GT (failures, 50);
 }
+
+TEST_F (ClipEditing, replayReproducesEveryRandomEditSequence)
+{
+    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (5000, 1, 8), true));
+    juce::Random random (2026);
+    int replayedOps = 0;
+    for (int run = 0; run < 12; ++run)
+    {
+        p.changeLane (loopLane, [this] (LaneState& l) { clearLaneEditState (l); l.playBuffer = loop; });
+        for (int step = 0; step < 40; ++step)
+        {
+            const float a = random.nextFloat(), b = random.nextFloat(), x = 2.0f * random.nextFloat() - 1.0f;
+            switch (random.nextInt (9))
+            {
+                case 0:
+                case 1: p.editClip (loopLane, random.nextInt (9), a, b, random.nextFloat()); break;
+                case 2: p.setRangeGain (loopLane, a, b, 30.0f * x); break;
+                case 3:
+                    p.beginSlip (loopLane);
+                    for (int i = 0; i < 3; ++i)
+                        p.slipTo (loopLane, random.nextFloat() - 0.5f);
+                    break;
+                case 4:
+                    p.beginMoveSelection (loopLane);
+                    p.moveSelectionTo (loopLane, a, b, x);
+                    p.moveSelectionTo (loopLane, b, a, 0.5f * x);
+                    break;
+                case 5: p.mixRangeIntoLane (3, loopLane, a, b); break;
+                case 6: p.flipLane (loopLane); break;
+                default: p.undoClipEdit (loopLane, random.nextBool()); break;
+            }
+        }
+        const auto edited = lane();
+        replayedOps += (int) edited.editOps.size();
+        auto replayed = edited;
+        replayed.replayEditLog (edited.sourceBuffer);
+        ASSERT_EQ (replayed.activeOps, edited.activeOps);
+        ASSERT_TRUE (sameAudio (*replayed.playBuffer, *edited.playBuffer)) << "run " << run;
+        for (size_t i = 0; i < edited.editUndo.size(); ++i)
+            ASSERT_TRUE (sameAudio (*replayed.editUndo[i].buffer, *edited.editUndo[i].buffer)) << "run " << run << " undo " << i;
+        for (size_t i = 0; i < edited.editRedo.size(); ++i)
+            ASSERT_TRUE (sameAudio (*replayed.editRedo[i].buffer, *edited.editRedo[i].buffer)) << "run " << run << " redo " << i;
+        ASSERT_TRUE (sameAudio (replayed.clipboard, edited.clipboard)) << "run " << run;
+    }
+    EXPECT_GT (replayedOps, 150);
+}
+
+TEST (ClipEditReRender, editsFollowTheLoopToANewTempo)
+{
+    GenerationProbe p;
+    const int frames = 170710;   // two bars at 124 BPM
+    auto sample = sampleOf (bufferOf (2, frames, [] (int, int i) { return (i % 21339) < 3000 ? 0.6f * std::sin ((float) i * 0.07f) : 0.05f; }), true, 2);
+    p.installPreparedSampleForTesting (loopLane, sample);
+    ASSERT_TRUE (p.editClip (loopLane, clipDelete, 0.5f, 1.0f, 0.0f));
+
+    p.hostBpm = 100.0;
+    p.hostTempoKnown = true;
+    p.requestReRender();
+    ASSERT_TRUE (waitUntil ([&] { return p.laneCopy (loopLane).renderBpm == 100.0; }, 120000));
+
+    const auto l = p.laneCopy (loopLane);
+    const int n = l.playBuffer->getNumSamples();
+    EXPECT_NEAR (n, frames * 124.0 / 100.0, 2.0) << "the loop plays at its new length";
+    EXPECT_EQ (l.sourceBuffer->getNumSamples(), n);
+    EXPECT_NE (l.sourceBuffer, l.playBuffer);
+    EXPECT_EQ (l.playBuffer->getMagnitude (n / 2 + 1, n - n / 2 - 1), 0.0f) << "the silenced half stays silent";
+    EXPECT_GT (l.playBuffer->getMagnitude (0, n / 2), 0.1f);
+    EXPECT_EQ (l.editUndo.front().buffer, l.sourceBuffer) << "undo goes back to the new render";
+}
