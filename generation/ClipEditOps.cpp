@@ -41,6 +41,23 @@ float resampledAt (const float* x, int len, int outLen, int i) noexcept
     return (float) (x[k] + ((double) x[k1] - x[k]) * (p - k));
 }
 
+/** The spare buffer when nobody else holds it and it has the shape, else a new one; unset. */
+SharedAudioBuffer bufferLike (const juce::AudioBuffer<float>& shape, SharedAudioBuffer& spare)
+{
+    if (spare != nullptr && spare.use_count() == 1 && spare->getNumChannels() == shape.getNumChannels()
+        && spare->getNumSamples() == shape.getNumSamples())
+        return std::move (spare);
+    return std::make_shared<juce::AudioBuffer<float>> (shape.getNumChannels(), shape.getNumSamples());
+}
+
+/** A copy of current to edit, in the spare buffer where it can be. */
+SharedAudioBuffer workingCopy (const juce::AudioBuffer<float>& current, SharedAudioBuffer& spare)
+{
+    auto out = bufferLike (current, spare);
+    out->makeCopyOf (current, true);
+    return out;
+}
+
 bool hasAudio (const SharedAudioBuffer& b) noexcept
 {
     return b != nullptr && b->getNumSamples() > 0 && b->getNumChannels() > 0;
@@ -74,11 +91,11 @@ float gainFactor (float dB) noexcept
 }
 
 SharedAudioBuffer pasteInto (const EditOp& op, const juce::AudioBuffer<float>& current,
-                             const SharedAudioBuffer& sourceState)
+                             const SharedAudioBuffer& sourceState, SharedAudioBuffer& spare)
 {
     const int n = current.getNumSamples();
     const int dest = pasteFrame (op.c, n);
-    auto out = std::make_shared<juce::AudioBuffer<float>> (current);
+    auto out = workingCopy (current, spare);
 
     if (hasAudio (sourceState))
     {
@@ -103,7 +120,7 @@ SharedAudioBuffer pasteInto (const EditOp& op, const juce::AudioBuffer<float>& c
     return out;
 }
 
-SharedAudioBuffer moveRange (const EditOp& op, const juce::AudioBuffer<float>& current)
+SharedAudioBuffer moveRange (const EditOp& op, const juce::AudioBuffer<float>& current, SharedAudioBuffer& spare)
 {
     const int n = current.getNumSamples();
     const double lo = std::min (unitFraction (op.a), unitFraction (op.b));
@@ -114,7 +131,7 @@ SharedAudioBuffer moveRange (const EditOp& op, const juce::AudioBuffer<float>& c
     const int dest = std::clamp (start + roundedFrames (unitShift (op.c), n), 0, n - cnt);
     const int ramp = std::min (cnt / 2, 24);
 
-    auto out = std::make_shared<juce::AudioBuffer<float>> (current);
+    auto out = workingCopy (current, spare);
     for (int ch = 0; ch < out->getNumChannels(); ++ch)
     {
         const auto* in = current.getReadPointer (ch, start);
@@ -126,13 +143,13 @@ SharedAudioBuffer moveRange (const EditOp& op, const juce::AudioBuffer<float>& c
     return out;
 }
 
-SharedAudioBuffer mixInto (const EditOp& op, const juce::AudioBuffer<float>& current)
+SharedAudioBuffer mixInto (const EditOp& op, const juce::AudioBuffer<float>& current, SharedAudioBuffer& spare)
 {
     const auto r = selectionToFrames (op.a, op.b, current.getNumSamples());
     const int cnt = r.count();
     const int ramp = std::min (cnt / 2, 64);
     const auto& clip = *op.clip;
-    auto out = std::make_shared<juce::AudioBuffer<float>> (current);
+    auto out = workingCopy (current, spare);
     for (int t = 0; t < out->getNumChannels(); ++t)
     {
         const auto* x = clip.getReadPointer (std::min (t, clip.getNumChannels() - 1));
@@ -143,7 +160,7 @@ SharedAudioBuffer mixInto (const EditOp& op, const juce::AudioBuffer<float>& cur
     return out;
 }
 
-SharedAudioBuffer editRange (const EditOp& op, const SharedAudioBuffer& current)
+SharedAudioBuffer editRange (const EditOp& op, const SharedAudioBuffer& current, SharedAudioBuffer& spare)
 {
     const int n = current->getNumSamples();
     const auto r = selectionToFrames (op.a, op.b, n);
@@ -154,7 +171,7 @@ SharedAudioBuffer editRange (const EditOp& op, const SharedAudioBuffer& current)
         const float peak = peakOf (*current, r);
         if (! (peak >= 0.0001f))
             return current;
-        auto out = std::make_shared<juce::AudioBuffer<float>> (*current);
+        auto out = workingCopy (*current, spare);
         scaleRange (*out, r, std::min (0.891f / peak, 16.0f), std::min (cnt / 2, 96), cnt == n);
         return out;
     }
@@ -162,12 +179,12 @@ SharedAudioBuffer editRange (const EditOp& op, const SharedAudioBuffer& current)
     {
         if (! std::isfinite (op.c))
             return current;
-        auto out = std::make_shared<juce::AudioBuffer<float>> (*current);
+        auto out = workingCopy (*current, spare);
         scaleRange (*out, r, gainFactor ((float) op.c), std::min (cnt / 2, 64), false);
         return out;
     }
 
-    auto out = std::make_shared<juce::AudioBuffer<float>> (*current);
+    auto out = workingCopy (*current, spare);
     for (int ch = 0; ch < out->getNumChannels(); ++ch)
     {
         auto* d = out->getWritePointer (ch);
@@ -204,11 +221,13 @@ void writePasteMaterial (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
         buffer.copyFrom (t, dest, material, std::min (t, material.getNumChannels() - 1), 0, d);
 }
 
-SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap)
+namespace
+{
+SharedAudioBuffer rotateInto (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap, SharedAudioBuffer& spare)
 {
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
-    auto out = std::make_shared<juce::AudioBuffer<float>> (channels, n);
+    auto out = bufferLike (buffer, spare);
     out->clear();
     if (n < 2)
         return out;
@@ -239,9 +258,16 @@ SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t 
     }
     return out;
 }
+} // namespace
+
+SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap)
+{
+    SharedAudioBuffer none;
+    return rotateInto (buffer, shift, wrap, none);
+}
 
 SharedAudioBuffer applyEditOp (const EditOp& op, const SharedAudioBuffer& current, const SharedAudioBuffer& unedited,
-                               const SharedAudioBuffer& sourceState, int loopBars)
+                               const SharedAudioBuffer& sourceState, int loopBars, SharedAudioBuffer spare)
 {
     if (current == nullptr || current->getNumSamples() < 2 || current->getNumChannels() < 1)
         return current;
@@ -255,7 +281,7 @@ SharedAudioBuffer applyEditOp (const EditOp& op, const SharedAudioBuffer& curren
         case editOpSlip:
             if (! std::isfinite (op.c))
                 return current;
-            return rotateBuffer (*current, roundedFrames (unitShift (op.c), n), false);
+            return rotateInto (*current, roundedFrames (unitShift (op.c), n), false, spare);
 
         case editOpFlip:
         {
@@ -270,23 +296,23 @@ SharedAudioBuffer applyEditOp (const EditOp& op, const SharedAudioBuffer& curren
         case editOpPaste:
             if (! hasAudio (sourceState) && ! hasAudio (op.clip))
                 return current;
-            return pasteInto (op, *current, sourceState);
+            return pasteInto (op, *current, sourceState, spare);
 
         case editOpMove:
             if (n < 4 || ! std::isfinite (op.c))
                 return current;
-            return moveRange (op, *current);
+            return moveRange (op, *current, spare);
 
         case editOpMix:
             if (! hasAudio (op.clip))
                 return current;
-            return mixInto (op, *current);
+            return mixInto (op, *current, spare);
 
         case editOpSilence:
         case editOpReverse:
         case editOpNormalize:
         case editOpGain:
-            return editRange (op, current);
+            return editRange (op, current, spare);
 
         default:
             return current;

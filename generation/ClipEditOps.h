@@ -20,9 +20,10 @@ SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t 
 /** The buffer after one clip edit, always a new buffer; when the op cannot act the current buffer
     itself is returned, so callers see an unchanged result by identity. unedited is the lane's
     unedited render (for Restore), sourceState the edit state the op's src names (for Paste and
-    Flip), loopBars the lane's bars (for Flip). Any of them may be null. */
+    Flip), loopBars the lane's bars (for Flip). Any of them may be null. A spare buffer that
+    nobody else holds may take the result instead of a new allocation. */
 SharedAudioBuffer applyEditOp (const EditOp& op, const SharedAudioBuffer& current, const SharedAudioBuffer& unedited,
-                               const SharedAudioBuffer& sourceState, int loopBars);
+                               const SharedAudioBuffer& sourceState, int loopBars, SharedAudioBuffer spare = {});
 
 /** Writes material over buffer from frame dest on, as far as it fits; buffer channel t takes
     material channel min(t, last). */

@@ -73,16 +73,18 @@ void LaneState::replayEditLog (const SharedAudioBuffer& source)
 
     std::vector<SharedAudioBuffer> states ((size_t) n + 1);
     states[0] = firstEditState (*this, editOps, source);
+    SharedAudioBuffer spare;   // a state no longer needed, whose memory the next op reuses
     auto release = [&] (int state, int afterOp) {
         if (! keep[(size_t) state] && lastSourceUse[(size_t) state] <= afterOp)
-            states[(size_t) state].reset();
+            spare = std::move (states[(size_t) state]);
     };
     for (int k = 0; k < n; ++k)
     {
         const auto& op = editOps[(size_t) k];
         const bool hasSource = op.src >= 0 && op.src <= k;
         states[(size_t) k + 1] = applyEditOp (op, states[(size_t) k], source,
-                                              hasSource ? states[(size_t) op.src] : nullptr, loopBars);
+                                              hasSource ? states[(size_t) op.src] : nullptr, loopBars, std::move (spare));
+        spare.reset();
         release (k, k);
         if (hasSource && op.src != k)
             release (op.src, k);
