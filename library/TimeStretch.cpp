@@ -32,10 +32,53 @@ struct OverlapScratch
     std::vector<double> prefixEnergy;
 };
 
-double scoreOf (double cross, double energy, double refEnergy, int p, int expected) noexcept
+// Where a frame should start. Leaving it costs 0.2 x (distance / 32)² in score, counted from the
+// edge of a free zone around it.
+struct Placement
 {
-    const double drift = (p - expected) / 32.0;
+    int expected;
+    double freeZone;
+};
+
+double scoreOf (double cross, double energy, double refEnergy, int p, Placement placement) noexcept
+{
+    const double drift = std::max (0.0, std::abs (p - placement.expected) - placement.freeZone) / 32.0;
     return cross / std::sqrt ((energy + 1e-9) * refEnergy) - 0.2 * drift * drift;
+}
+
+constexpr double maxFreeZone = 2048.0;       // half a period of 4096 samples, 11 Hz at 44.1 kHz
+constexpr double minFreeZone = 32.0;         // smaller zones are left out
+constexpr float crossingHysteresis = 0.25f;  // of the block's RMS
+
+// Half the period of the reference block's dominant tone, from its crossings of +-a quarter of
+// its RMS: the longest half period that fits the count, as a block holds one crossing more or
+// less than its length in half periods. A continuation that keeps the phase of a low tone may lie
+// up to half a period from the map's position; a penalty from the first sample would pull every
+// frame off that phase, and a stretched bass would come out detuned and rough. Drums, noise and
+// high tones cross often and get no free zone, which holds their frames close to the map.
+double freeZoneFor (const std::vector<float>& everySecondSample) noexcept
+{
+    double energy = 0.0;
+    for (float x : everySecondSample)
+        energy += (double) x * x;
+    const auto level = (float) (crossingHysteresis * std::sqrt (energy / (double) std::max<size_t> (1, everySecondSample.size())));
+    if (! (level > 0.0f))
+        return 0.0;
+
+    int crossings = 0, side = 0;
+    for (float x : everySecondSample)
+    {
+        const int now = x > level ? 1 : (x < -level ? -1 : 0);
+        if (now != 0 && now != side)
+        {
+            crossings += side != 0 ? 1 : 0;
+            side = now;
+        }
+    }
+    if (crossings <= 1)
+        return maxFreeZone;
+    const double halfPeriod = 2.0 * (double) everySecondSample.size() / (crossings - 1);
+    return halfPeriod > minFreeZone ? std::min (halfPeriod, maxFreeZone) : 0.0;
 }
 
 // Copies every `stride`-th sample, so that strided sums become plain dot products.
@@ -48,7 +91,7 @@ void gather (const float* from, int stride, int count, std::vector<float>& to)
 
 // Every position in lo..hi against every second sample of the reference. Scores are taken in
 // ascending position, so the lowest position wins a tie.
-Candidate searchFine (const float* signal, int lo, int hi, int count, int expected, Candidate best,
+Candidate searchFine (const float* signal, int lo, int hi, int count, Placement placement, Candidate best,
                       OverlapScratch& scratch)
 {
     const int terms = (count + 1) / 2;
@@ -66,7 +109,7 @@ Candidate searchFine (const float* signal, int lo, int hi, int count, int expect
         {
             const float* x = scratch.fineGathered.data() + q;
             const int p = base + 2 * q;
-            scores[(size_t) (p - lo)] = scoreOf (dotProduct (x, ref, terms), dotProduct (x, x, terms), refEnergy, p, expected);
+            scores[(size_t) (p - lo)] = scoreOf (dotProduct (x, ref, terms), dotProduct (x, x, terms), refEnergy, p, placement);
         }
     }
 
@@ -93,10 +136,10 @@ void rankCandidate (std::array<Candidate, 3>& best, Candidate c) noexcept
 // Every fourth position against every fourth sample: a sliding dot product over the gathered
 // samples, with the energies from running sums.
 std::array<Candidate, 3> searchCoarse (const float* signal, int lo, int hi, const float* ref, int count,
-                                       int expected, OverlapScratch& scratch)
+                                       Placement placement, OverlapScratch& scratch)
 {
     std::array<Candidate, 3> best;
-    best.fill ({ expected, noScore });
+    best.fill ({ placement.expected, noScore });
 
     const int positions = (hi - lo) / 4 + 1;
     const int terms = (count + 3) / 4;
@@ -118,29 +161,34 @@ std::array<Candidate, 3> searchCoarse (const float* signal, int lo, int hi, cons
     {
         const double energy = prefix[(size_t) (k + terms)] - prefix[(size_t) k];
         const int p = lo + 4 * k;
-        rankCandidate (best, { p, scoreOf (scratch.cross[(size_t) k], energy, refEnergy, p, expected) });
+        rankCandidate (best, { p, scoreOf (scratch.cross[(size_t) k], energy, refEnergy, p, placement) });
     }
     return best;
 }
 
-int searchBestOverlap (const float* signal, int lo, int hi, int refIndex, int expected, int count,
+// Takes every second sample of the reference block into the scratch; returns its free zone.
+double prepareReference (const float* signal, int refIndex, int count, OverlapScratch& scratch)
+{
+    gather (signal + refIndex, 2, (count + 1) / 2, scratch.fineRef);
+    return freeZoneFor (scratch.fineRef);
+}
+
+// Needs prepareReference for the same reference first.
+int searchBestOverlap (const float* signal, int lo, int hi, int refIndex, Placement placement, int count,
                        OverlapScratch& scratch)
 {
-    if (signal == nullptr || count < 1 || hi < lo)
-        return expected;
+    const int expected = placement.expected;
+    if (hi - lo < 24)
+        return searchFine (signal, lo, hi, count, placement, { expected, noScore }, scratch).position;
 
     const float* ref = signal + refIndex;
-    gather (ref, 2, (count + 1) / 2, scratch.fineRef);
 
-    if (hi - lo < 24)
-        return searchFine (signal, lo, hi, count, expected, { expected, noScore }, scratch).position;
-
-    const auto coarse = searchCoarse (signal, lo, hi, ref, count, expected, scratch);
+    const auto coarse = searchCoarse (signal, lo, hi, ref, count, placement, scratch);
     Candidate best { coarse[0].position, noScore };
     for (const auto& c : coarse)
         if (c.score >= -1.0e29)
             best = searchFine (signal, std::max (lo, c.position - 3), std::min (hi, c.position + 3), count,
-                               expected, best, scratch);
+                               placement, best, scratch);
     return best.position;
 }
 
@@ -156,6 +204,7 @@ constexpr int cancelCheckFrames = 8;
 struct MapPoint
 {
     double out, in;
+    bool pinned = false;   // the segment to the next point copies a hit's attack or approach
 };
 
 using WarpMap = std::vector<MapPoint>;
@@ -169,7 +218,9 @@ WarpMap buildUniformMap (int n, int outLen)
 }
 
 // Three periods of the loop, so frames reaching past either end still follow the anchors.
-WarpMap buildAnchorMap (const std::vector<WarpAnchor>& anchors, int n, int outLen, double sampleRate)
+// `hits` tells, per anchor, whether frames around it are held to the map (see attackAt).
+WarpMap buildAnchorMap (const std::vector<WarpAnchor>& anchors, const std::vector<bool>& hits, int n, int outLen,
+                        double sampleRate)
 {
     const size_t count = anchors.size();
     const double leadMax = 0.04 * sampleRate;
@@ -191,16 +242,22 @@ WarpMap buildAnchorMap (const std::vector<WarpAnchor>& anchors, int n, int outLe
             const double lead = std::min (0.4 * span, leadMax);
             const double tail = std::min (0.3 * span, tailMax);
 
-            map.push_back ({ o0, i0 });
+            map.push_back ({ o0, i0, hits[i] });
             map.push_back ({ o0 + lead, i0 + lead });
-            map.push_back ({ o1 - tail, i1 - tail });
+            map.push_back ({ o1 - tail, i1 - tail, hits[j] });
         }
     }
     map.push_back ({ (anchors[0].targetFraction + 2) * outLen, (anchors[0].sourceFraction + 2) * n });
     return map;
 }
 
-double mapToInput (const WarpMap& map, double centre) noexcept
+struct MappedCentre
+{
+    double in;
+    bool pinned;
+};
+
+MappedCentre mapToInput (const WarpMap& map, double centre) noexcept
 {
     size_t a = 0, b = 1;
     if (centre <= map.front().out)
@@ -227,7 +284,42 @@ double mapToInput (const WarpMap& map, double centre) noexcept
 
     const double length = map[b].out - map[a].out;
     const double t = length > 0.0 ? (centre - map[a].out) / length : 0.0;
-    return map[a].in + t * (map[b].in - map[a].in);
+    return { map[a].in + t * (map[b].in - map[a].in), map[a].pinned };
+}
+
+constexpr double attackBeforeSec = 0.025, attackGapSec = 0.005, attackAfterSec = 0.02;
+constexpr double attackRise = 2.0;   // RMS after the anchor against RMS before it
+
+double rmsOf (const std::vector<float>& signal, int64_t from, int64_t to) noexcept
+{
+    from = std::clamp<int64_t> (from, 0, (int64_t) signal.size());
+    to = std::clamp<int64_t> (to, from, (int64_t) signal.size());
+    double sum = 0.0;
+    for (int64_t i = from; i < to; ++i)
+        sum += (double) signal[(size_t) i] * signal[(size_t) i];
+    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+}
+
+// Whether the padded analysis signal rises into an attack at an anchor. Frames around an attack
+// are placed exactly where the map puts them, so the hit lands on its target; around an anchor on
+// steady material (a low tone whose ripple reads as onsets) they stay free to keep the tone's phase,
+// since holding them there would bend its pitch with the tempo.
+bool attackAt (const std::vector<float>& analysis, double sourcePosition, double sampleRate)
+{
+    const auto at = (int64_t) std::llround (sourcePosition) + padding;
+    const auto samples = [sampleRate] (double sec) { return (int64_t) std::llround (sec * sampleRate); };
+    const double before = rmsOf (analysis, at - samples (attackBeforeSec), at - samples (attackGapSec));
+    const double after = rmsOf (analysis, at, at + samples (attackAfterSec));
+    return after > 0.0 && after > attackRise * before;
+}
+
+std::vector<bool> attacksAt (const std::vector<WarpAnchor>& anchors, const std::vector<float>& analysis, int n,
+                             double sampleRate)
+{
+    std::vector<bool> hits;
+    for (const auto& a : anchors)
+        hits.push_back (attackAt (analysis, a.sourceFraction * n, sampleRate));
+    return hits;
 }
 
 //==============================================================================
@@ -459,8 +551,11 @@ int findBestOverlap (const float* signal, int lo, int hi, int refIndex, int expe
 {
     try
     {
+        if (signal == nullptr || count < 1 || hi < lo)
+            return expected;
         OverlapScratch scratch;
-        return searchBestOverlap (signal, lo, hi, refIndex, expected, count, scratch);
+        const double freeZone = prepareReference (signal, refIndex, count, scratch);
+        return searchBestOverlap (signal, lo, hi, refIndex, { expected, freeZone }, count, scratch);
     }
     catch (...)
     {
@@ -486,7 +581,8 @@ bool timeStretchWsola (const float* const* channels, int numChannels, int n, std
         const CyclicSource source (channels, numChannels, n);
         const auto analysis = source.paddedMix();
         const auto window = hannWindow();
-        const auto map = useAnchors ? buildAnchorMap (*anchors, n, outLen, sampleRate) : buildUniformMap (n, outLen);
+        const auto map = useAnchors ? buildAnchorMap (*anchors, attacksAt (*anchors, analysis, n, sampleRate), n, outLen, sampleRate)
+                                    : buildUniformMap (n, outLen);
 
         // Frame f covers output samples f x hop .. f x hop + 2 x hop - 1; the part of frame -1
         // before the start is dropped, the part of the last frames after the end cut off below.
@@ -510,16 +606,23 @@ bool timeStretchWsola (const float* const* channels, int numChannels, int n, std
                 break;
             }
 
-            const double inCentre = mapToInput (map, (double) f * hop + hop);
-            const int nominal = (int) std::clamp (std::round (inCentre - hop) + padding, 0.0, (double) maxStart);
+            const auto mapped = mapToInput (map, (double) f * hop + hop);
+            const int nominal = (int) std::clamp (std::round (mapped.in - hop) + padding, 0.0, (double) maxStart);
 
             int start = nominal;
             if (f < 0)
                 firstStart = nominal;
+            else if (mapped.pinned)
+                start = nominal;   // a hit lands exactly on its target
             else
-                start = searchBestOverlap (analysis.data(), std::max (0, nominal - searchRadius),
-                                           std::min (nominal + searchRadius, maxStart),
-                                           std::min (previousStart + hop, maxStart), nominal, frameLength, scratch);
+            {
+                // The search reaches at least half a period of a low tone either way.
+                const int natural = std::min (previousStart + hop, maxStart);
+                const double freeZone = prepareReference (analysis.data(), natural, frameLength, scratch);
+                const int radius = std::max (searchRadius, (int) std::ceil (freeZone));
+                start = searchBestOverlap (analysis.data(), std::max (0, nominal - radius), std::min (nominal + radius, maxStart),
+                                           natural, { nominal, freeZone }, frameLength, scratch);
+            }
             previousStart = start;
 
             const int skip = f < 0 ? hop : 0;
@@ -601,7 +704,9 @@ bool stretchAndTranspose (const float* const* channels, int numChannels, int n, 
             return false;
         const auto stretchLen = (int) nearest (stretchTarget);
 
-        if (std::abs (stretchLen / (double) n - 1.0) < 0.002)
+        // Without anchors a length change this small is left to the resampler; anchored hits
+        // still need the stretch to reach their targets.
+        if (! useAnchors && std::abs (stretchLen / (double) n - 1.0) < 0.002)
         {
             resampleChannels (channels, numChannels, n, targetLen, out);
             return true;

@@ -19,7 +19,7 @@ bool stretchAndTranspose (const float* const* channels, int numChannels, int n, 
 /** Changes the length of a cyclic loop to outLen samples without changing its pitch, by
     waveform-similarity overlap-add. With 2 or more anchors time is bent piecewise so each anchored
     hit lands at its target, its attack and the approach to the next hit copied at the source's
-    own rate. False when n or outLen is below 8192, outLen / n is outside 0.3..3, or the input is
+    own rate; frames there are placed exactly when the source rises into an attack at the anchor. False when n or outLen is below 8192, outLen / n is outside 0.3..3, or the input is
     unusable. A set cancel flag ends the work early and still returns true (with a silent tail).
     Never throws.
 */
@@ -27,7 +27,9 @@ bool timeStretchWsola (const float* const* channels, int numChannels, int n, std
                        int outLen, const std::vector<WarpAnchor>* anchors, double sampleRate);
 
 /** The start in lo..hi whose `count` samples best continue signal[refIndex ..], by normalised
-    correlation less a penalty for leaving `expected`. The caller guarantees that every read
-    (up to max(hi, refIndex) + count) lies inside `signal`.
+    correlation less a penalty for leaving `expected`. The penalty starts half a period of the
+    reference's dominant tone away from `expected` when that tone is low, so a continuation in
+    phase with it costs nothing. The caller guarantees that every read (up to max(hi, refIndex)
+    + count) lies inside `signal`.
 */
 int findBestOverlap (const float* signal, int lo, int hi, int refIndex, int expected, int count);

@@ -2,6 +2,7 @@
 #include "library/LoopWarpEngine.h"
 #include "library/OnsetDetection.h"
 
+#include "library/PitchMeasurement.h"
 #include "library/SyntheticSignals.h"
 #include "support/AllocationCounter.h"
 
@@ -219,6 +220,46 @@ TEST (RenderWarpedLoop, jitteredHitsLandOnTheTargetGrid)
         EXPECT_EQ (grid.strong, 8 * c.bars);   // the downbeat on the first sample too
         EXPECT_EQ (grid.off, 0) << "worst " << grid.worstMs << " ms";
     }
+}
+
+TEST (RenderWarpedLoop, hitsLandWithinOneAndAHalfMillisecondsAtEveryTransposition)
+{
+    // Tempo ratios from 2 to 0.5 against transpositions of an octave either way; a downward one
+    // stretches the hits' placement errors along with the loop when it is resampled back.
+    for (const double target : { 64.0, 100.0, 128.0, 200.0, 248.0 })
+        for (const double semis : { -12.0, -7.0, -5.0, -3.0, 0.0, 3.0, 7.0, 12.0 })
+        {
+            SCOPED_TRACE (testing::Message() << target << " BPM, " << semis << " semitones");
+            LoopRecipe recipe;
+            recipe.seed = (uint32_t) (target + semis + 20.0);
+            const auto render = renderWarpedLoop (makeLoop (recipe), semis, recipe.bpm, target, rate, nullptr, 0.0,
+                                                  semis < 0.0);
+            ASSERT_NE (render, nullptr);
+            const auto grid = checkGrid (*render, target);
+            EXPECT_EQ (grid.strong, 16);
+            EXPECT_LE (grid.worstMs, 1.5);
+        }
+}
+
+TEST (RenderWarpedLoop, steadyLowToneKeepsItsPitch)
+{
+    // A held bass note: its level ripples fast enough to read as a stream of onsets, which must
+    // not tie the stretch to the tempo like a resampler.
+    const double hz = 55.0;
+    const int n = (int) std::llround (8 * 60.0 / 124.0 * rate);
+    juce::AudioBuffer<float> tone (1, n);
+    for (int i = 0; i < n; ++i)
+        tone.setSample (0, i, 0.3f * (float) (std::sin (synth::twoPi * hz * i / rate) + 0.3 * std::sin (synth::twoPi * 2.0 * hz * i / rate)));
+
+    for (const double target : { 64.0, 128.0, 200.0 })
+        for (const double semis : { -12.0, 0.0, 7.0 })
+        {
+            const auto render = renderWarpedLoop (tone, semis, 124.0, target, rate, nullptr, 0.0, false);
+            ASSERT_NE (render, nullptr);
+            const std::vector<float> mono (render->getReadPointer (0), render->getReadPointer (0) + render->getNumSamples());
+            EXPECT_NEAR (pitch::errorCents (mono, hz * std::pow (2.0, semis / 12.0), rate), 0.0, 5.0)
+                << target << " BPM, " << semis << " semitones";
+        }
 }
 
 TEST (RenderWarpedLoop, swungTargetDelaysTheOddSixteenths)

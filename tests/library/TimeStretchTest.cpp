@@ -2,6 +2,8 @@
 #include "library/SincResampler.h"
 #include "library/TimeStretch.h"
 
+#include "library/PitchMeasurement.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -222,8 +224,6 @@ TEST (StretchAndTranspose, everyTempoRatioRendersWithEveryTransposition)
 
     for (const auto& c : cases)
     {
-        // The source tone is high enough for the overlap search's placement penalty to allow
-        // phase-true joins; lower tones come out slightly sharp when compressed strongly.
         const double hz = 660.0;
         const Channels in { sine (hz, c.n, c.sampleRate), sine (hz, c.n, c.sampleRate) };
         const int targetLen = (int) std::lround (c.n * c.tempoRatio);
@@ -237,6 +237,35 @@ TEST (StretchAndTranspose, everyTempoRatioRendersWithEveryTransposition)
         const double expectedHz = hz * std::pow (2.0, c.semis / 12.0);
         EXPECT_NEAR (spectralPeak (out[0], expectedHz, c.sampleRate), expectedHz, expectedHz * 0.005)
             << c.sampleRate << " " << c.tempoRatio << " " << c.semis << " " << c.anchored;
+    }
+}
+
+TEST (StretchAndTranspose, lowTonesKeepTheirPitchAtEveryTempoRatioAndTransposition)
+{
+    // A bass at E1 (with three overtones, its period longer than the overlap search's usual
+    // reach) and a plain tone at C3, over the tempo ratios and transpositions a lane allows, the
+    // extremes included (those take two stretch passes). Within 5 cents of the transposed pitch;
+    // only the resampler route for length changes under 0.2 % may be off by up to 3.5 cents.
+    const int n = (int) std::lround (8 * 60.0 / 124.0 * rate);
+    struct Tone { double hz; int overtones; };
+    for (const auto& tone : { Tone { 41.2, 3 }, Tone { 130.8, 0 } })
+    {
+        std::vector<float> source ((size_t) n, 0.0f);
+        for (int h = 1; h <= 1 + tone.overtones; ++h)
+            for (int i = 0; i < n; ++i)
+                source[(size_t) i] += (float) (0.4 / h * std::sin (twoPi * h * tone.hz * i / rate));
+        const float* p[] = { source.data() };
+
+        for (const double ratio : { 0.5, 0.6, 0.7, 0.85, 0.97, 1.03, 1.25, 1.6, 2.0 })
+            for (const double semis : { -18.0, -12.0, -7.0, -3.0, 0.0, 3.0, 7.0, 12.0, 18.0 })
+            {
+                const int targetLen = (int) std::lround (n * ratio);
+                Channels out;
+                ASSERT_TRUE (stretchAndTranspose (p, 1, n, targetLen, semis, out, nullptr, rate));
+                const double expectedHz = tone.hz * std::pow (2.0, semis / 12.0);
+                EXPECT_NEAR (pitch::errorCents (out[0], expectedHz, rate), 0.0, 5.0)
+                    << tone.hz << " Hz, length x" << ratio << ", " << semis << " semitones";
+            }
     }
 }
 
@@ -310,8 +339,9 @@ TEST (TimeStretchWsola, keepsThePitch)
 TEST (StretchAndTranspose, anchoredHitsLandOnTheirTargetsAndTheLoopJoins)
 {
     // Eight hits played loosely (up to 15 ms off a straight grid, which starts 30 ms into the
-    // loop) are pulled onto the grid while the loop is stretched, also when transposed and when
-    // the stretch takes two passes (the last two cases).
+    // loop) are pulled onto the grid while the loop is stretched, also when transposed, when the
+    // stretch takes two passes (the cases at +-18), and when half the length an octave up leaves
+    // the stretch no change of length to make.
     const int n = 2 * 44100;
     const int gridStart = 1323;
     const std::vector<int> played { 1323, 13000, 22700, 35200, 45400, 55700, 68200, 77800 };
@@ -323,7 +353,7 @@ TEST (StretchAndTranspose, anchoredHitsLandOnTheirTargetsAndTheLoopJoins)
 
     struct Case { int targetLen; double semis; };
     for (const auto& c : { Case { 80000, 0.0 }, Case { 95000, 0.0 }, Case { 140000, 0.0 }, Case { 95000, 5.0 },
-                           Case { 150000, 18.0 }, Case { 50000, -18.0 } })
+                           Case { 150000, 18.0 }, Case { 50000, -18.0 }, Case { n / 2, 12.0 } })
     {
         Channels out;
         ASSERT_TRUE (stretchAndTranspose (pointers (in).data(), 2, n, c.targetLen, c.semis, out, &anchors, rate));
@@ -369,6 +399,12 @@ TEST (FindBestOverlap, findsTheCopyOfTheReferenceNearTheExpectedStart)
     EXPECT_EQ (findBestOverlap (signal.data(), 2500, 3500, refIndex, 3000, count), hidden);   // coarse and fine
     EXPECT_EQ (findBestOverlap (signal.data(), 3025, 3045, refIndex, 3030, count), hidden);   // exhaustive
     EXPECT_EQ (findBestOverlap (signal.data(), 3500, 3400, refIndex, 3450, count), 3450);     // empty range
+
+    // A low tone continues in phase a whole period (882 samples at 50 Hz) before the reference,
+    // 300 samples from the expected start: the search goes there rather than break the phase.
+    const auto tone = sine (50.0, 12000);
+    const int inPhase = 8000 - 882;
+    EXPECT_EQ (findBestOverlap (tone.data(), 6900, 7900, 8000, inPhase + 300, count), inPhase);
 }
 
 //==============================================================================
