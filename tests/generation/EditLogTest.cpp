@@ -144,6 +144,9 @@ TEST (EditLog, hostileLogsReplayToSafeStates)
 
 TEST (EditLog, replayHoldsOnlyTheStatesSomethingRefersTo)
 {
+#if defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory counts in the resident size";
+#endif
     if (! PeakResidentMemory::reset())
         GTEST_SKIP() << "this system cannot reset the peak resident memory";
 
