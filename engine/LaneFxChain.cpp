@@ -158,3 +158,10 @@ bool LaneFxChain::runTails (float* left, float* right, int numSamples, const FxS
     }
     return (delayOn || reverbOn) && tailSamples >= silentSamples;
 }
+
+void LaneFxChain::resetChain() noexcept
+{
+    resetAll();
+    silentSamples = longSilent;
+    delayRunning = reverbRunning = false;
+}

@@ -35,6 +35,9 @@ public:
         tail is still sounding. */
     bool runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept;
 
+    /** Every stage back to rest and the tails stopped. */
+    void resetChain() noexcept;
+
     SaturatorStage saturator;
     CompressorStage compressor;
     FilterStage filter;

@@ -121,6 +121,23 @@ public:
     void setLanePump (int lane, const PumpSettings& settings);
     PumpSettings getLanePump (int lane) const;
 
+    // Lane EQ: a bad lane or band makes a setter do nothing and a getter return the default band,
+    // band set or 0 dB; a set index is clamped to 0..4.
+    void setLaneEqEnabled (int lane, bool on);
+    bool isLaneEqEnabled (int lane) const;
+    void setLaneEqBand (int lane, int band, const EqBand& value, int set);
+    void setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set);
+    EqBand getLaneEqBand (int lane, int band) const;   // from the stereo set
+    EqBandSet getLaneEqBandSet (int lane, int set) const;
+    void resetLaneEq (int lane);
+    void setLaneEqOutput (int lane, float gainDb, bool adaptiveQ);   // a non-finite gain is 0 dB
+    void getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const;
+
+    // Lane transient shaper; its meters are meters.shaperBandMeter and meters.shaperClipMeter.
+    void setLaneTransientShaper (int lane, const TransientShaperSettings& settings);
+    TransientShaperSettings getLaneTransientShaper (int lane) const;
+    void resetLaneTransientShaper (int lane);   // defaults, keeping on
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
