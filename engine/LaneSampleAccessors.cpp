@@ -64,11 +64,11 @@ bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file)
     const auto prepared = loadPreparedSample (lane, file);
     if (prepared == nullptr)
         return false;
-    double renderSemitones = 0.0, renderBpm = 0.0;
-    const auto rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, false);
+    LoopRenderFacts madeWith;
+    const auto rendered = renderLoopForLane (lane, prepared, madeWith, false);
 
     const juce::ScopedLock lock (laneLock);
-    assignPreparedSample (lane, prepared, rendered, renderSemitones, renderBpm);
+    assignPreparedSample (lane, prepared, rendered, madeWith);
     publishSnapshot();
     if (rerenderPending.load())
         requestReRender();

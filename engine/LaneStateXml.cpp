@@ -1,6 +1,7 @@
 #include "engine/LaneStateXml.h"
 
 #include "engine/StateBlob.h"
+#include "generation/ClipEditOps.h"
 #include "library/LaneAutoTranspose.h"
 #include "library/SampleCategory.h"
 #include "library/WaveOverview.h"
@@ -312,7 +313,7 @@ void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
 
     l.transientShaper = {};
     if (const auto* shaper = tune.getChildByName ("TSHAPER"))
-        l.transientShaper = readShaper (*shaper);
+        l.transientShaper = sanitizeTransientShaperSettings (readShaper (*shaper));
     bumpCounter (l.shaperCounter);
 
     l.eqBands = defaultEqBandSets();
@@ -408,4 +409,28 @@ std::vector<EditOp> readEditLog (const juce::XmlElement& log)
         ops.push_back (std::move (op));
     }
     return ops;
+}
+
+void readLaneSlip (LaneState& l, const juce::XmlElement& tune)
+{
+    const float slip = readFloat (tune, "slip", 0.0f, -1.0f, 1.0f);
+    if (std::abs (slip) <= 1.0e-6f || l.playBuffer == nullptr)
+        return;
+    l.slipNoWrap = readInt (tune, "slipNoWrap", 0) != 0;
+    const auto shift = (int64_t) std::llround ((double) slip * l.playBuffer->getNumSamples());
+    l.playBuffer = rotateBuffer (*l.playBuffer, shift, l.isLoop && ! l.slipNoWrap);
+    l.slip = slip;
+    computeWaveOverview (*l.playBuffer, l.overviewMin, l.overviewMax);
+}
+
+void replayLoadedEditLog (LaneState& l)
+{
+    if (! l.isLoop || l.sourceBuffer == nullptr || l.editOps.empty() || l.activeOps <= 0)
+        return;
+    const auto previous = l.playBuffer;
+    l.replayEditLog (l.sourceBuffer);
+    if (l.playBuffer == nullptr)
+        l.playBuffer = previous;
+    if (l.playBuffer != nullptr)
+        computeWaveOverview (*l.playBuffer, l.overviewMin, l.overviewMax);
 }

@@ -25,9 +25,17 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& lane, int l
 void readLaneSound (LaneState& lane, int laneIndex, const juce::XmlElement& tune);
 
 /** Applies the rest of a TUNE element: fades, trims, search mode, category, repeat and, from
-    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log. A slip is left to
-    the caller (its rotation belongs to the clip edits), and so is the replay of a loaded log. */
+    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log. The slip and the
+    replay of a loaded log are the caller's: readLaneSlip and replayLoadedEditLog. */
 void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion);
+
+/** Applies a saved slip to the lane's audio, rotating it (round for loops unless slipNoWrap).
+    Nothing happens without audio or for a slip of zero. */
+void readLaneSlip (LaneState& lane, const juce::XmlElement& tune);
+
+/** A loop lane with a loaded log rebuilds its played audio from its render; throws only before
+    anything changed. */
+void replayLoadedEditLog (LaneState& lane);
 
 /** The loaded edit log of an EDIT_LOG element, ops of type 0 or less dropped. */
 std::vector<EditOp> readEditLog (const juce::XmlElement& log);

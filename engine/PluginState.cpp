@@ -218,7 +218,16 @@ void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune,
     auto& l = lanes[(size_t) lane];
     readLaneSound (l, lane, tune);
     pushStereoSlotToHostParameters (lane, l.fxSlots[(size_t) fxStereo], false);
+    readLaneSlip (l, tune);
     readLaneRest (l, lane, tune, version);
+    try
+    {
+        replayLoadedEditLog (l);
+    }
+    catch (const std::exception& e)
+    {
+        writeLog ("STATE LOAD  lane " + juce::String (lane) + " edit log not replayed: " + e.what());
+    }
     bumpCounter (l.restartCounter);
     publishSnapshot();
 }

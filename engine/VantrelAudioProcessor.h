@@ -7,7 +7,7 @@
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
 #include "engine/LaneWaveform.h"
-#include "engine/PumpState.h"
+#include "engine/PumpTriggerCurves.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
 #include "generation/CandidateLists.h"
@@ -18,6 +18,7 @@
 #include "library/IndexCacheFile.h"
 #include "library/LibraryEntry.h"
 #include "library/LibraryJobQueue.h"
+#include "library/LoopRenderFacts.h"
 #include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -180,6 +181,34 @@ public:
     void setSwing (float value);
     void setRowOrder (const std::array<int, laneCount>& order);   // a permutation of 0..8, else ignored
 
+    /** Insert effect slots, read and written whole. A bad lane or module: nothing, or an all-zero
+        slot. STEREO lives in the lane's host parameters: reading rebuilds it from them, writing
+        and resetting also set them, telling the host. */
+    void setLaneFxSlot (int lane, int module, const FxSlot& slot);
+    FxSlot getLaneFxSlot (int lane, int module) const;
+    void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
+
+    /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
+    void setLanePump (int lane, const PumpSettings& settings);
+    PumpSettings getLanePump (int lane) const;
+
+    // Lane EQ: a bad lane or band makes a setter do nothing and a getter return the default band,
+    // band set or 0 dB; a set index is clamped to 0..4.
+    void setLaneEqEnabled (int lane, bool on);
+    bool isLaneEqEnabled (int lane) const;
+    void setLaneEqBand (int lane, int band, const EqBand& value, int set);
+    void setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set);
+    EqBand getLaneEqBand (int lane, int band) const;   // from the stereo set
+    EqBandSet getLaneEqBandSet (int lane, int set) const;
+    void resetLaneEq (int lane);
+    void setLaneEqOutput (int lane, float gainDb, bool adaptiveQ);   // a non-finite gain is 0 dB
+    void getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const;
+
+    // Lane transient shaper; its meters are meters.shaperBandMeter and meters.shaperClipMeter.
+    void setLaneTransientShaper (int lane, const TransientShaperSettings& settings);
+    TransientShaperSettings getLaneTransientShaper (int lane) const;
+    void resetLaneTransientShaper (int lane);   // defaults, keeping on
+
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
@@ -215,6 +244,33 @@ public:
     void writeLibraryReport();
 
     //==============================================================================
+    // Clip edits, FLIP and clip undo (message thread). A bad lane or a non-finite argument makes a
+    // command do nothing and return false; running out of memory leaves the lane as it was.
+    // The lane-changed marking of these commands is markNewLaneContent (LaneContentHistory.h).
+    bool editClip (int lane, int command, float selStart, float selEnd, float position);
+    bool undoClipEdit (int lane, bool redo);
+    bool takeContentRestoredFlag (int lane);
+    int64_t peekClipUndo (int lane, bool redo) const;   // newest step's id; 1 for a content step; 0 none
+    void clearClipRedo (int lane);
+    bool copyLaneContent (int fromLane, int toLane);
+    bool mixRangeIntoLane (int fromLane, int toLane, float selStart, float selEnd);
+    bool setRangeGain (int lane, float selStart, float selEnd, float dB);
+    void beginSlip (int lane);
+    void slipTo (int lane, float offset);
+    float getSlip (int lane) const;
+    void beginMoveSelection (int lane);
+    void moveSelectionTo (int lane, float selStart, float selEnd, float offset);
+    float getClipboardLength (int lane) const;
+    bool flipLane (int lane);
+
+    /** Puts a content-history entry into a lane; the entry receives the lane's content in exchange.
+        Caller holds laneLock, publishes, and re-renders after releasing it. */
+    void restoreLaneContent (int lane, LaneContentSnapshot& content);
+
+    std::atomic<int64_t> editIdCounter { 0 };   // ids of clip-edit and trim undo steps, shared with the editor
+    std::atomic<int32_t> flipCounter { 0 };
+
+    //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
     bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
 
@@ -246,10 +302,11 @@ public:
     SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict);
 
     /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
-        lane's semitones plus its automatic transpose, and logged. Empty when nothing was rendered
-        or the thread's job was cancelled; semisOut and bpmOut then are 0. Takes laneLock briefly;
-        safe on several threads at once; never throws. */
-    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut, double& bpmOut,
+        lane's semitones plus its automatic transpose, and logged. madeWith receives the
+        transposition, tempo and swing the render was made with, to be recorded with it. Empty
+        when nothing was rendered or the thread's job was cancelled; madeWith then holds 0
+        semitones and tempo. Takes laneLock briefly; safe on several threads at once; never throws. */
+    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith,
                                          bool forGeneration);
 
     //==============================================================================
@@ -357,9 +414,14 @@ protected:
         empty when none does. No lock held. */
     SharedPreparedSample pickAndVetCandidate (int lane, CandidateLists lists, juce::String& pickedPath);
 
-    /** Installs a new sample in a lane, with its loop render when there is one. Caller holds laneLock. */
+    /** Installs a new sample in a lane, with its loop render and what that was made with when there
+        is one. Caller holds laneLock. */
     void assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
-                               double renderSemitones, double renderBpm);
+                               const LoopRenderFacts& renderedWith);
+
+    /** A loop lane's render was made for another tuning, tempo or swing than the present ones.
+        Caller holds laneLock. */
+    bool loopRenderOutOfDate (const LaneState& lane) const;
 
     /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
     bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
@@ -423,6 +485,10 @@ private:
     void runGenerationRequest (int32_t request);
     template <typename Work>
     void runGuarded (const char* what, Work&& work);
+    template <typename Command>
+    bool runClipCommand (int lane, Command&& command);
+    bool undoContentStep (int lane, bool redo);
+    void exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept;
     void generateAll();
     void generateLane (int lane);
     void undoRedoGeneration (bool undo);
@@ -431,7 +497,7 @@ private:
     void reRenderLoops();
     juce::String describeGenerateAllStart() const;
     void installGeneratedLane (int lane, const SharedPreparedSample& prepared, const SharedAudioBuffer& rendered,
-                               double renderSemitones, double renderBpm, juce::Random& patternRandom);
+                               const LoopRenderFacts& renderedWith, juce::Random& patternRandom);
 
 public:
     /** Ends a pre-load run: loop renders go back to the processor's own swing. */
@@ -450,9 +516,7 @@ private:
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> workBuffer;
     std::array<float, laneCount> pumpGain;
-    std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
-    std::array<double, pumpTriggerSources> samplesSinceTrigger;
-    std::array<OnsetDetectorState, laneCount> onsetDetectors;
+    PumpTriggerCurves pumpCurves;
     BlockRenderer voiceRenderer { voices, transport };
     LaneSignalChain signalChain;
     std::array<FxSlot, laneCount> stereoSlots {};
