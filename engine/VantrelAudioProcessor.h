@@ -6,6 +6,7 @@
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
+#include "engine/LaneWaveform.h"
 #include "engine/PumpState.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
@@ -116,6 +117,16 @@ public:
     LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
+
+    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
+    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
+    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
+    std::vector<float> getLaneCuts (int lane) const;
+    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
+    bool isLaneMuted (int lane) const;
+    bool isLanePlaybackEnabled (int lane) const;
+    bool isLaneRepeatEnabled (int lane) const;
+    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
 
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
