@@ -2,6 +2,8 @@
 
 #include "QuillmothArtwork.h"
 
+#include <cstring>
+
 const std::array<EditorArtwork::SpriteSpec, EditorArtwork::spriteCount> EditorArtwork::sprites { {
     { 0, 0, 26, 15, 44, 51 },   { 0, 1, 67, 11, 36, 45 },    { 0, 2, 96, 8, 34, 40 },     { 0, 3, 129, 6, 32, 37 },
     { 0, 4, 154, 4, 35, 36 },   { 0, 5, 184, 4, 31, 36 },    { 1, 0, 111, 43, 24, 48 },   { 1, 1, 127, 41, 27, 44 },
@@ -19,9 +21,51 @@ const std::array<EditorArtwork::SpriteSpec, EditorArtwork::spriteCount> EditorAr
     { 2, 52, 1593, 476, 8, 8 }, { 2, 53, 1715, 470, 7, 8 },
 } };
 
+namespace
+{
+uint32_t crc32Of (const uint8_t* bytes, size_t size) noexcept
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+uint32_t bigEndian (const uint8_t* p) noexcept
+{
+    return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3];
+}
+} // namespace
+
+bool EditorArtwork::isWholePng (const void* data, size_t size) noexcept
+{
+    static const uint8_t signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (bytes == nullptr || size < sizeof (signature) || std::memcmp (bytes, signature, sizeof (signature)) != 0)
+        return false;
+    for (size_t at = sizeof (signature); at + 12 <= size;)
+    {
+        const size_t length = bigEndian (bytes + at);
+        if (length > size - at - 12)
+            return false;
+        if (bigEndian (bytes + at + 8 + length) != crc32Of (bytes + at + 4, length + 4))
+            return false;
+        if (std::memcmp (bytes + at + 4, "IEND", 4) == 0)
+            return true;
+        at += length + 12;
+    }
+    return false;
+}
+
 juce::Image EditorArtwork::decode (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    // The system's PNG library ends the process on a damaged file instead of reporting it, so
+    // only whole, checksummed PNG data reaches it.
+    if (! isWholePng (data, size))
         return {};
     return juce::ImageFileFormat::loadFrom (data, size);
 }

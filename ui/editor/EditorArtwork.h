@@ -23,8 +23,11 @@ struct EditorArtwork
     /** Decodes every image from the built-in data. */
     static EditorArtwork decodeBuiltIn();
 
-    /** One image from PNG (or any supported format) data; invalid when it does not decode. */
+    /** One image from PNG data; invalid when the data is not a whole PNG or does not decode. */
     static juce::Image decode (const void* data, size_t size);
+
+    /** The PNG signature, then chunks with matching checksums up to the end chunk. */
+    static bool isWholePng (const void* data, size_t size) noexcept;
 
     juce::Image background, logo;
     std::array<juce::Image, spriteSlots> spriteImages;

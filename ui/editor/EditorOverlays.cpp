@@ -172,8 +172,15 @@ void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
         g.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
         g.setFont (boldFont (10.8f * s));
         g.setColour (clipped ? juce::Colour (0xff0b0907) : colour.brighter (0.25f));
-        g.drawText (dB <= -99.0f ? juce::String ("-inf") : juce::String (dB, 1), box, juce::Justification::centred, false);
+        g.drawText (peakText (v), box, juce::Justification::centred, false);
     }
+}
+
+juce::String VantrelAudioProcessorEditor::peakText (float linear)
+{
+    const float v = EditorMeters::sanitiseLevel (linear);
+    const float dB = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -100.0f) : -100.0f;
+    return dB <= -99.0f ? juce::String ("-inf") : juce::String (dB, 1);
 }
 
 void VantrelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)

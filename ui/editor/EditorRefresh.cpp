@@ -102,7 +102,9 @@ void VantrelAudioProcessorEditor::timerCallback()
     for (int r = 0; r < EditorLayout::rowCount; ++r)
         repaint (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
     repaint (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
-    repaintRows (playing);
+    for (int r = 0; r < EditorLayout::rowCount; ++r)
+        if (const auto area = rowRepaintArea (r, playing); ! area.isEmpty())
+            repaint (area);
 
     const auto w = processor.getLaneWaveform (getChannel());
     if (w.frames > 0)
@@ -212,17 +214,17 @@ void VantrelAudioProcessorEditor::writeAnimationLog (bool playing, const std::ar
     processor.writeLog (line);
 }
 
-void VantrelAudioProcessorEditor::repaintRows (bool playing)
+juce::Rectangle<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, bool hostPlaying) const noexcept
 {
+    if (row < 0 || row >= EditorLayout::rowCount)
+        return {};
     const auto f = frame();
-    for (int r = 0; r < EditorLayout::rowCount; ++r)
-    {
-        const auto row = (size_t) r;
-        if (rowActivity.pulse[row] > 0.001f || r == selectedRow || rowFigureMoving[row])
-            repaint (f.truncated (8.0f, 142.0f + EditorLayout::rowPitch * (float) r, 1516.0f, 62.0f));
-        else if (playing)
-            repaint (f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) r, 828.0f, 52.0f));
-    }
+    const auto r = (size_t) row;
+    if (rowActivity.pulse[r] > 0.001f || row == selectedRow || rowFigureMoving[r])
+        return f.truncated (8.0f, 142.0f + EditorLayout::rowPitch * (float) row, 1516.0f, 62.0f);
+    if (hostPlaying)
+        return f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f);
+    return {};
 }
 
 void VantrelAudioProcessorEditor::refreshInfoBox()

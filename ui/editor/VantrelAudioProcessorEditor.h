@@ -74,6 +74,13 @@ public:
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
 
+    /** What a tick repaints of row r: the whole row while it pulses, is selected or its figure
+        moves; else its waveform strip while the host plays (the play head); else nothing. */
+    juce::Rectangle<int> rowRepaintArea (int row, bool hostPlaying) const noexcept;
+
+    /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
+    static juce::String peakText (float linear);
+
     /** Re-reads the row order, the rows' names and their waveforms. */
     void refreshAllRows();
     /** Re-reads every row's waveform copy. */
@@ -176,7 +183,6 @@ private:
     void refreshGenerationHistory();
     void advanceAnimation (bool playing);
     void writeAnimationLog (bool playing, const std::array<ChannelFigureInput, 9>& inputs);
-    void repaintRows (bool playing);
     void refreshInfoBox();
 
     // Painting steps.
