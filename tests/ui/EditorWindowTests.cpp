@@ -161,6 +161,17 @@ TEST (EditorLayout, ChildrenSitAtTheirDesignRectanglesAtEverySize)
     EXPECT_EQ (editor->mixer.getBounds(), juce::Rectangle<int> (11, 126, 1322, 443));
     EXPECT_EQ (editor->fxPanel.getBounds(), juce::Rectangle<int> (1341, 445, 188, 326));
     EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1535, 787));
+    ASSERT_EQ (editor->dimmedBackground.getBounds(), editor->scaledBackground.getBounds());
+    for (auto [x, y] : { std::pair { 700, 300 }, { 20, 20 }, { 1500, 200 } })
+    {
+        const auto c = editor->scaledBackground.getPixelAt (x, y);
+        const float grey = (float) ((c.getRed() + c.getGreen() + c.getBlue()) / 3);
+        const auto expected = juce::Colour::fromFloatRGBA (grey / 255.0f, grey / 255.0f, grey / 255.0f, 1.0f)
+                                  .overlaidWith (juce::Colour (0x8c0c0714));
+        const auto dimmed = editor->dimmedBackground.getPixelAt (x, y);
+        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+    }
     editor->setSize (1200, 898);
     EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1200, 615));
     EXPECT_NEAR (editor->frame().offsetY, 141.4658f, 0.001f);

@@ -76,7 +76,11 @@ juce::Image decodeNamed (const juce::String& name)
 {
     int size = 0;
     const char* data = QuillmothArtwork::getNamedResource ((name + "_png").toRawUTF8(), size);
-    return EditorArtwork::decode (data, (size_t) juce::jmax (0, size));
+    if (! EditorArtwork::isWholePng (data, (size_t) juce::jmax (0, size)))
+        return {};
+    // The built-in data never moves: its decoded images are shared while the cache holds them, so
+    // reopening the window is quick.
+    return juce::ImageCache::getFromMemory (data, size);
 }
 } // namespace
 

@@ -45,12 +45,12 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (logoImage.isValid())
     {
         const float k = std::pow (1.0f - fractionalPart (beat), 3.0f);
+        const auto& logo = scaledLogo.isValid() ? scaledLogo : logoImage;
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (juce::Rectangle<float> (262.0f * s, 144.0f * s).toNearestInt());
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logoImage.getWidth(), 144.0f * s / (float) logoImage.getHeight())
+        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logo.getWidth(), 144.0f * s / (float) logo.getHeight())
                              .scaled (1.0f + 0.012f * k, 1.0f + 0.012f * k, 131.0f * s, 72.0f * s);
-        g.drawImageTransformed (logoImage, fit);
+        g.drawImageTransformed (logo, fit);
     }
     if (scaledBackground.isValid())
         paintSprites (g, s, beat);

@@ -346,13 +346,40 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
         return;
 
     scaledBackground = backgroundImage.rescaled (target.getWidth(), target.getHeight(), juce::Graphics::highResamplingQuality);
-    dimmedBackground = scaledBackground.createCopy();
-    dimmedBackground.desaturate();
-    {
-        juce::Graphics g (dimmedBackground);
-        g.fillAll (juce::Colour (0x8c0c0714));
-    }
+    dimmedBackground = dimmedCopy (scaledBackground);
     scaledBackgroundFor = target;
+
+    // The logo is pre-scaled too, so a repaint only nudges it by its beat pulse.
+    const auto logoSize = juce::Rectangle<float> (262.0f, 144.0f) * frame().scale;
+    if (logoImage.isValid())
+        scaledLogo = logoImage.rescaled (juce::jmax (1, juce::roundToInt (logoSize.getWidth())),
+                                         juce::jmax (1, juce::roundToInt (logoSize.getHeight())),
+                                         juce::Graphics::highResamplingQuality);
+}
+
+juce::Image VantrelAudioProcessorEditor::dimmedCopy (const juce::Image& source)
+{
+    // Grey, then 0x8c0c0714 laid over it, in one pass over the pixels.
+    juce::Image dimmed (juce::Image::RGB, source.getWidth(), source.getHeight(), false);
+    // Sums the three colour bytes, which every format keeps first except ARGB on big-endian machines.
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (dimmed, juce::Image::BitmapData::writeOnly);
+    const juce::Colour veil (0x8c0c0714);
+    const int a = veil.getAlpha(), keep = 255 - a;
+    const int vr = veil.getRed() * a, vg = veil.getGreen() * a, vb = veil.getBlue() * a;
+    for (int y = 0; y < source.getHeight(); ++y)
+    {
+        const auto* from = in.getLinePointer (y);
+        auto* to = out.getLinePointer (y);
+        for (int x = 0; x < source.getWidth(); ++x, from += in.pixelStride, to += out.pixelStride)
+        {
+            const int grey = (from[0] + from[1] + from[2]) / 3 * keep;   // the three colour bytes, any order
+            to[juce::PixelRGB::indexR] = (juce::uint8) ((grey + vr) / 255);
+            to[juce::PixelRGB::indexG] = (juce::uint8) ((grey + vg) / 255);
+            to[juce::PixelRGB::indexB] = (juce::uint8) ((grey + vb) / 255);
+        }
+    }
+    return dimmed;
 }
 
 //==============================================================================

@@ -48,6 +48,8 @@ public:
     void placeFxPanel();
     /** Resamples the artwork for the current scale, only when the scaled size changed. */
     void rebuildScaledBackground();
+    /** The artwork behind the FX strip's cells: grey and darkened. */
+    static juce::Image dimmedCopy (const juce::Image& source);
 
     // Painting (EditorPainting.cpp, EditorOverlays.cpp)
     void paint (juce::Graphics& g) override;
@@ -159,7 +161,7 @@ public:
     GenerateBounce generateBounce;
 
     // Artwork and its caches at the current scale.
-    juce::Image backgroundImage, scaledBackground, dimmedBackground, logoImage;
+    juce::Image backgroundImage, scaledBackground, dimmedBackground, logoImage, scaledLogo;
     std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
     std::array<juce::Image, EditorArtwork::plateCount> plateImages;
     int layoutWidth = 0, layoutHeight = 0;
