@@ -79,6 +79,8 @@ VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()
     fadeInDial.setLookAndFeel (nullptr);
     fadeOutDial.setLookAndFeel (nullptr);
     zoomSlider.setLookAndFeel (nullptr);
+    keyModeBox.setLookAndFeel (nullptr);
+    targetKeyBox.setLookAndFeel (nullptr);
 }
 
 void VantrelAudioProcessorEditor::setUpTopBar()
@@ -136,6 +138,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     for (auto* box : { &keyModeBox, &targetKeyBox })
     {
         box->setSelectedId (1, juce::dontSendNotification);
+        box->setLookAndFeel (&keyBoxLook);
         styleBox (*box);
         addAndMakeVisible (*box);
     }
@@ -196,6 +199,7 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     zoomLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff0e8ff));
     zoomLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff170d24));
     zoomLabel.setJustificationType (juce::Justification::centredLeft);
+    zoomLabel.setMinimumHorizontalScale (0.5f);
     addAndMakeVisible (zoomLabel);
 
     repeatCycleBox.addItem ("1/4", 1);
@@ -243,6 +247,20 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     fadeOutDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff287b));
     fadeInDial.setTooltip ("Fade in of the selected clip");
     fadeOutDial.setTooltip ("Fade out of the selected clip");
+}
+
+juce::Font VantrelAudioProcessorEditor::KeyBoxLook::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font (juce::jlimit (7.0f, 13.0f * ControlPainting::pixelScaleOf (box), 0.5f * (float) box.getHeight()),
+                       juce::Font::bold);
+}
+
+void VantrelAudioProcessorEditor::KeyBoxLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    const int arrowSpace = juce::roundToInt (15.0f * ControlPainting::pixelScaleOf (box));
+    label.setBounds (2, 1, juce::jmax (0, box.getWidth() - arrowSpace - 2), juce::jmax (0, box.getHeight() - 2));
+    label.setFont (getComboBoxFont (box));
+    label.setMinimumHorizontalScale (0.6f);
 }
 
 //==============================================================================
@@ -324,6 +342,8 @@ void VantrelAudioProcessorEditor::resized()
 
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r].place (f, (int) r);
+    // The label's 13 pixels follow the window above and below the design size.
+    zoomLabel.setFont (juce::Font (juce::jmax (8.0f, 13.0f * f.scale), juce::Font::bold));
 }
 
 void VantrelAudioProcessorEditor::placeFxPanel()

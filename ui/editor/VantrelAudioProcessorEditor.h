@@ -103,6 +103,14 @@ public:
     VantrelAnimatedButton repeatButton { "REPEAT" };
     juce::ComboBox repeatCycleBox;
     VantrelZoomLook zoomLook;
+    /** The top bar's key boxes: the panel combo look, its text following the box's height so it
+        fits at the smallest window. */
+    struct KeyBoxLook : VantrelCrispKnobLook
+    {
+        juce::Font getComboBoxFont (juce::ComboBox& box) override;
+        void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    };
+    KeyBoxLook keyBoxLook;
     juce::Label hostStatusLabel;
     VantrelHotspot generateAllButton { "GENERATE ALL" };
     VantrelExportPill exportAudioPill { "EXPORT AUDIO", VantrelExportPill::exportAudio, juce::Colour (0xffec328f), "EXPORT", "AUDIO" };
