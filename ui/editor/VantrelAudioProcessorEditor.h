@@ -181,6 +181,7 @@ public:
 
 private:
     void timerCallback() override;
+    using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
