@@ -12,7 +12,7 @@ const juce::Colour outsideDesign (0xff0d0b08);
 juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 
 /** A finite value, else the fallback: play positions and overviews may come from a broken state. */
-float finiteOr (double value, float fallback) noexcept
+float displayValue (double value, float fallback) noexcept
 {
     return std::isfinite (value) ? (float) value : fallback;
 }
@@ -99,8 +99,8 @@ void VantrelAudioProcessorEditor::paintLane (juce::Graphics& g, float s, int r)
 
     if (selected)
     {
-        view.v = 1.0f / juce::jlimit (1.0f, 8.0f, finiteOr (waveZoom, 1.0f));
-        view.t = juce::jlimit (0.0f, 1.0f - view.v, finiteOr (zoomCentre, 0.5f) - view.v / 2.0f);
+        view.v = 1.0f / juce::jlimit (1.0f, 8.0f, displayValue (waveZoom, 1.0f));
+        view.t = juce::jlimit (0.0f, 1.0f - view.v, displayValue (zoomCentre, 0.5f) - view.v / 2.0f);
     }
     const float t = view.t, v = view.v;
     const float alphaScale = selected ? 1.0f : 0.6f;
@@ -315,8 +315,8 @@ void VantrelAudioProcessorEditor::paintLane (juce::Graphics& g, float s, int r)
         }
     }
 
-    const float pos = selected ? finiteOr (W.playPosition, -1.0f)
-                               : (isValidLane (c) ? finiteOr (processor.playPosition[(size_t) c].load (std::memory_order_relaxed), -1.0f) : -1.0f);
+    const float pos = selected ? displayValue (W.playPosition, -1.0f)
+                               : (isValidLane (c) ? displayValue (processor.playPosition[(size_t) c].load (std::memory_order_relaxed), -1.0f) : -1.0f);
     const float shown = juce::jmin (pos, 1.0f);
     if (pos >= 0.0f && t <= shown && shown <= t + v)
     {
