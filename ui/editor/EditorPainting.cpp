@@ -37,13 +37,16 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (outsideDesign);
     const auto f = frame();
     const float s = f.scale;
-    g.addTransform (juce::AffineTransform::translation (f.offsetX, f.offsetY));
 
+    // The cached artwork goes down at whole pixels: a fractional offset would resample every
+    // pixel of it on every repaint.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
-        g.drawImageAt (scaledBackground, 0, 0);
-    else if (scaledBackground.isValid() || backgroundImage.isValid())
-        g.drawImage (scaledBackground.isValid() ? scaledBackground : backgroundImage,
-                     juce::Rectangle<float> (WindowScale::designWidth * s, WindowScale::designHeight * s));
+        g.drawImageAt (scaledBackground, juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY));
+    g.addTransform (juce::AffineTransform::translation (f.offsetX, f.offsetY));
+    if (scaledBackground.isValid() && scaledBackground.getBounds() != f.scaledArtworkSize())
+        g.drawImage (scaledBackground, juce::Rectangle<float> (WindowScale::designWidth * s, WindowScale::designHeight * s));
+    else if (! scaledBackground.isValid() && backgroundImage.isValid())
+        g.drawImage (backgroundImage, juce::Rectangle<float> (WindowScale::designWidth * s, WindowScale::designHeight * s));
 
     paintBouncePlates (g);
     paintRowFrames (g, s);
