@@ -172,6 +172,14 @@ TEST (EditorLayout, ChildrenSitAtTheirDesignRectanglesAtEverySize)
         EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
         EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
     }
+    // Enlarged above the design size like the framework's own resampling, within rounding.
+    const auto framework = editor->backgroundImage.rescaled (3000, 1538, juce::Graphics::highResamplingQuality);
+    const auto ours = VantrelAudioProcessorEditor::enlarged (editor->backgroundImage, 3000, 1538);
+    for (auto [x, y] : { std::pair { 10, 10 }, { 1500, 700 }, { 2999, 1537 }, { 2750, 400 } })
+    {
+        EXPECT_NEAR (ours.getPixelAt (x, y).getRed(), framework.getPixelAt (x, y).getRed(), 4) << x;
+        EXPECT_NEAR (ours.getPixelAt (x, y).getGreen(), framework.getPixelAt (x, y).getGreen(), 4) << x;
+    }
     editor->setSize (1200, 898);
     EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1200, 615));
     EXPECT_NEAR (editor->frame().offsetY, 141.4658f, 0.001f);

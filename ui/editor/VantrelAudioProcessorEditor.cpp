@@ -365,7 +365,9 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
     if (scaledBackground.isValid() && target == scaledBackgroundFor)
         return;
 
-    scaledBackground = backgroundImage.rescaled (target.getWidth(), target.getHeight(), juce::Graphics::highResamplingQuality);
+    const bool enlarging = target.getWidth() > backgroundImage.getWidth() && target.getHeight() > backgroundImage.getHeight();
+    scaledBackground = enlarging ? enlarged (backgroundImage, target.getWidth(), target.getHeight())
+                                 : backgroundImage.rescaled (target.getWidth(), target.getHeight(), juce::Graphics::highResamplingQuality);
     dimmedBackground = dimmedCopy (scaledBackground);
     scaledBackgroundFor = target;
 
@@ -375,6 +377,44 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
         scaledLogo = logoImage.rescaled (juce::jmax (1, juce::roundToInt (logoSize.getWidth())),
                                          juce::jmax (1, juce::roundToInt (logoSize.getHeight())),
                                          juce::Graphics::highResamplingQuality);
+}
+
+juce::Image VantrelAudioProcessorEditor::enlarged (const juce::Image& source, int width, int height)
+{
+    // Bilinear in fixed point, which is what the framework's resampling does when enlarging, at a
+    // fraction of its cost for a window at the size limit.
+    juce::Image result (source.getFormat(), width, height, false);
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    const int stride = in.pixelStride;
+    const auto sourcePosition = [] (int target, int targetSize, int sourceSize, int& first, int& second, int& weight) {
+        const float p = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) target + 0.5f) * (float) sourceSize / (float) targetSize - 0.5f);
+        first = (int) p;
+        second = juce::jmin (first + 1, sourceSize - 1);
+        weight = (int) ((p - (float) first) * 256.0f);
+    };
+    std::vector<int> left ((size_t) width), right ((size_t) width), weightX ((size_t) width);
+    for (int x = 0; x < width; ++x)
+        sourcePosition (x, width, source.getWidth(), left[(size_t) x], right[(size_t) x], weightX[(size_t) x]);
+    for (int y = 0; y < height; ++y)
+    {
+        int top, bottom, wy;
+        sourcePosition (y, height, source.getHeight(), top, bottom, wy);
+        const auto* upper = in.getLinePointer (top);
+        const auto* lower = in.getLinePointer (bottom);
+        auto* to = out.getLinePointer (y);
+        for (int x = 0; x < width; ++x, to += out.pixelStride)
+        {
+            const int a = left[(size_t) x] * stride, b = right[(size_t) x] * stride, wx = weightX[(size_t) x];
+            for (int c = 0; c < stride; ++c)
+            {
+                const int u = upper[a + c] * (256 - wx) + upper[b + c] * wx;
+                const int l = lower[a + c] * (256 - wx) + lower[b + c] * wx;
+                to[c] = (juce::uint8) ((u * (256 - wy) + l * wy) >> 16);
+            }
+        }
+    }
+    return result;
 }
 
 juce::Image VantrelAudioProcessorEditor::dimmedCopy (const juce::Image& source)

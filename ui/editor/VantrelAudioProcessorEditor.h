@@ -48,6 +48,8 @@ public:
     void placeFxPanel();
     /** Resamples the artwork for the current scale, only when the scaled size changed. */
     void rebuildScaledBackground();
+    /** The artwork enlarged with bilinear filtering (only for a size above the source's). */
+    static juce::Image enlarged (const juce::Image& source, int width, int height);
     /** The artwork behind the FX strip's cells: grey and darkened. */
     static juce::Image dimmedCopy (const juce::Image& source);
 
