@@ -80,6 +80,7 @@ VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()
     fadeOutDial.setLookAndFeel (nullptr);
     zoomSlider.setLookAndFeel (nullptr);
     keyModeBox.setLookAndFeel (nullptr);
+    packScopeBox.setLookAndFeel (nullptr);
     targetKeyBox.setLookAndFeel (nullptr);
 }
 
@@ -126,6 +127,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     packScopeBox.setColour (juce::ComboBox::textColourId, boxText);
     packScopeBox.setColour (juce::ComboBox::arrowColourId, boxText);
     packScopeBox.setText ("ALL PACKS", juce::dontSendNotification);
+    packScopeBox.setLookAndFeel (&keyBoxLook);
     packScopeBox.setTooltip ("Choose the sample packs to generate from");
     addAndMakeVisible (packScopeBox);
 

@@ -105,8 +105,8 @@ public:
     VantrelAnimatedButton repeatButton { "REPEAT" };
     juce::ComboBox repeatCycleBox;
     VantrelZoomLook zoomLook;
-    /** The top bar's key boxes: the panel combo look, its text following the box's height so it
-        fits at the smallest window. */
+    /** The top bar's pack and key boxes: the panel combo look, its text following the window's
+        scale and the box's height, so it fits at the smallest window and grows at the largest. */
     struct KeyBoxLook : VantrelCrispKnobLook
     {
         juce::Font getComboBoxFont (juce::ComboBox& box) override;
