@@ -72,3 +72,17 @@ if(TARGET quillmoth_window_snapshots)
         COMMAND quillmoth_window_snapshots --out "${CMAKE_BINARY_DIR}/window-snapshots")
     set_tests_properties(window_snapshot_pngs PROPERTIES LABELS ui TIMEOUT 300)
 endif()
+
+# Every command-line tool answers --help and refuses options it does not know.
+foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery
+        quillmoth_window_snapshots)
+    if(TARGET ${tool})
+        set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
+        file(MAKE_DIRECTORY "${tool_dir}")
+        add_test(NAME ${tool}_options
+            COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> -DNAME=${tool}
+                -P "${PROJECT_SOURCE_DIR}/cmake/CheckToolOptions.cmake"
+            WORKING_DIRECTORY "${tool_dir}")
+        set_tests_properties(${tool}_options PROPERTIES LABELS tools TIMEOUT 60)
+    endif()
+endforeach()

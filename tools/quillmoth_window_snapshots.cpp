@@ -95,16 +95,22 @@ int run (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    const char* const usage = "usage: quillmoth_window_snapshots [--out FOLDER]\n";
     juce::String out = "window-snapshots";
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
+        if (arg == "--help")
+        {
+            std::cout << usage;
+            return 0;
+        }
         if (arg == "--out" && i + 1 < argc)
             out = argv[++i];
         else
         {
-            std::cerr << "usage: quillmoth_window_snapshots [--out FOLDER]\n";
-            return arg == "--help" ? 0 : 2;
+            std::cerr << "quillmoth_window_snapshots: unknown option " << arg << "\n" << usage;
+            return 2;
         }
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (out);
