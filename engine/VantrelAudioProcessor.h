@@ -6,6 +6,7 @@
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
+#include "engine/LaneWaveform.h"
 #include "engine/PumpTriggerCurves.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
@@ -124,6 +125,16 @@ public:
     void setLaneFxSlot (int lane, int module, const FxSlot& slot);
     FxSlot getLaneFxSlot (int lane, int module) const;
     void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
+
+    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
+    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
+    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
+    std::vector<float> getLaneCuts (int lane) const;
+    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
+    bool isLaneMuted (int lane) const;
+    bool isLanePlaybackEnabled (int lane) const;
+    bool isLaneRepeatEnabled (int lane) const;
+    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
 
     /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
     void setLanePump (int lane, const PumpSettings& settings);
