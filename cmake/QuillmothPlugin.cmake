@@ -41,6 +41,7 @@ target_link_libraries(Quillmoth
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_dsp
+        QuillmothArtwork
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags

@@ -44,6 +44,14 @@ if(TARGET quillmoth_host)
         LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
 endif()
 
+# The bundle's editor opened by the host with no display, its refresh running while it renders.
+if(TARGET quillmoth_host)
+    add_test(NAME vst3_bundle_editor_headless
+        COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}" --seconds 2 --editor)
+    set_tests_properties(vst3_bundle_editor_headless PROPERTIES
+        LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
+endif()
+
 # The main job: GENERATE ALL on the demo pack and eight bars rendered through processBlock.
 if(TARGET quillmoth_demo)
     add_test(NAME demo_generate_all_groove
@@ -58,8 +66,16 @@ if(TARGET quillmoth_controls_gallery)
     set_tests_properties(controls_gallery_pngs PROPERTIES LABELS ui TIMEOUT 120)
 endif()
 
+# The window with a generated groove, drawn headless to PNG files for review by eye.
+if(TARGET quillmoth_window_snapshots)
+    add_test(NAME window_snapshot_pngs
+        COMMAND quillmoth_window_snapshots --out "${CMAKE_BINARY_DIR}/window-snapshots")
+    set_tests_properties(window_snapshot_pngs PROPERTIES LABELS ui TIMEOUT 300)
+endif()
+
 # Every command-line tool answers --help and refuses options it does not know.
-foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery)
+foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery
+        quillmoth_window_snapshots)
     if(TARGET ${tool})
         set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
         file(MAKE_DIRECTORY "${tool_dir}")

@@ -1,6 +1,7 @@
 # Command-line tools in tools/: one program per file, each linking the product library.
 # The demo pack writer is shared by the tools and the tests.
-add_library(demopack_writer STATIC "${PROJECT_SOURCE_DIR}/tools/demopack/DemoPackWriter.cpp")
+add_library(demopack_writer STATIC "${PROJECT_SOURCE_DIR}/tools/demopack/DemoPackWriter.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/demopack/DemoSession.cpp")
 quillmoth_link_product(demopack_writer)
 target_include_directories(demopack_writer PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 

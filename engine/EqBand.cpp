@@ -77,12 +77,12 @@ bool isGainType (int32_t type) noexcept
     return type == eqLowShelf || type == eqBell || type == eqHighShelf;
 }
 
-BiquadSection normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+BiquadCoefficients normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
     return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
 }
 
-BiquadSection cutSection (bool highPass, double cosW, double sinW, double q) noexcept
+BiquadCoefficients cutSection (bool highPass, double cosW, double sinW, double q) noexcept
 {
     const double alpha = sinW / (2.0 * q);
     const double b0 = highPass ? (1.0 + cosW) * 0.5 : (1.0 - cosW) * 0.5;
@@ -90,7 +90,7 @@ BiquadSection cutSection (bool highPass, double cosW, double sinW, double q) noe
     return normalised (b0, b1, b0, 1.0 + alpha, -2.0 * cosW, 1.0 - alpha);
 }
 
-BiquadSection gainSection (int32_t type, double cosW, double sinW, double q, double gainDb) noexcept
+BiquadCoefficients gainSection (int32_t type, double cosW, double sinW, double q, double gainDb) noexcept
 {
     const double alpha = sinW / (2.0 * q);
     const double a = std::pow (10.0, gainDb / 40.0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BiquadCoefficients.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,18 +56,11 @@ EqBand clampEqBand (const EqBand& band) noexcept;
 /** A set index clamped to 0..4. */
 int clampEqSetIndex (int set) noexcept;
 
-/** One biquad normalised so that a0 = 1. Double precision: float coefficients put low poles
-    onto the unit circle at high sample rates. */
-struct BiquadSection
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
-
 /** The sections that realise one band; sectionCount 0 means the band does nothing. (The EQ
     graph calls this the band's sections.) */
 struct EqBandFilter
 {
-    std::array<BiquadSection, eqMaxSections> sections {};
+    std::array<BiquadCoefficients, eqMaxSections> sections {};
     int32_t sectionCount = 0;
 };
 

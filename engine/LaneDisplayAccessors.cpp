@@ -5,7 +5,7 @@
 namespace
 {
 /** A value restored from a state may be anything: keep display data finite and in range. */
-float finiteOr (float value, float fallback, float low, float high) noexcept
+float finiteInRange (float value, float fallback, float low, float high) noexcept
 {
     return std::isfinite (value) ? juce::jlimit (low, high, value) : fallback;
 }
@@ -24,18 +24,18 @@ LaneWaveform VantrelAudioProcessor::getLaneWaveform (int lane) const
 
     const auto& l = lanes[(size_t) lane];
     w.name = l.name;
-    w.fadeIn = finiteOr (l.fadeIn, 0.0f, 0.0f, 0.49f);
-    w.fadeOut = finiteOr (l.fadeOut, 0.0f, 0.0f, 0.49f);
-    w.trimStart = finiteOr (l.trimStart, 0.0f, 0.0f, 1.0f);
-    w.trimEnd = finiteOr (l.trimEnd, 1.0f, w.trimStart, 1.0f);
+    w.fadeIn = finiteInRange (l.fadeIn, 0.0f, 0.0f, 0.49f);
+    w.fadeOut = finiteInRange (l.fadeOut, 0.0f, 0.0f, 0.49f);
+    w.trimStart = finiteInRange (l.trimStart, 0.0f, 0.0f, 1.0f);
+    w.trimEnd = finiteInRange (l.trimEnd, 1.0f, w.trimStart, 1.0f);
     w.frames = l.playBuffer != nullptr ? l.playBuffer->getNumSamples() : 0;
     if (w.frames <= 0)
         return w;
 
     for (size_t i = 0; i < (size_t) overviewColumns; ++i)
     {
-        w.overviewMin[i] = finiteOr (l.overviewMin[i], 0.0f, -1.0f, 1.0f);
-        w.overviewMax[i] = finiteOr (l.overviewMax[i], 0.0f, -1.0f, 1.0f);
+        w.overviewMin[i] = finiteInRange (l.overviewMin[i], 0.0f, -1.0f, 1.0f);
+        w.overviewMax[i] = finiteInRange (l.overviewMax[i], 0.0f, -1.0f, 1.0f);
     }
     const float position = playPosition[(size_t) lane].load (std::memory_order_relaxed);
     w.playPosition = std::isfinite (position) && position >= 0.0f ? (double) position : -1.0;

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "engine/BiquadCoefficients.h"
+
 #include <array>
 #include <cstddef>
 
 /** Two samples processed side by side (the mid and a side signal through identical filters). */
 using SamplePair = double __attribute__ ((vector_size (16)));
 
-/** RBJ biquad coefficients, normalised by a0. */
-struct BiquadCoefficients
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
 
 /** RBJ Butterworth (Q 1/sqrt 2) designs at min(frequency, 0.45 x rate); memories are kept. */
 void designButterworthLowPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;

@@ -124,16 +124,6 @@ public:
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
 
-    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
-    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
-    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
-    std::vector<float> getLaneCuts (int lane) const;
-    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
-    bool isLaneMuted (int lane) const;
-    bool isLanePlaybackEnabled (int lane) const;
-    bool isLaneRepeatEnabled (int lane) const;
-    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
-
     // Lane accessors of the editor; a bad lane makes a setter do nothing and a getter return its
     // default, and setters ignore non-finite numbers. Loads decode and warp outside the lane lock.
     bool loadLaneSample (int lane, const juce::File& file);
@@ -187,6 +177,16 @@ public:
     void setLaneFxSlot (int lane, int module, const FxSlot& slot);
     FxSlot getLaneFxSlot (int lane, int module) const;
     void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
+
+    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
+    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
+    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
+    std::vector<float> getLaneCuts (int lane) const;
+    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
+    bool isLaneMuted (int lane) const;
+    bool isLanePlaybackEnabled (int lane) const;
+    bool isLaneRepeatEnabled (int lane) const;
+    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
 
     /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
     void setLanePump (int lane, const PumpSettings& settings);

@@ -6,6 +6,7 @@
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
 #include "demopack/DemoPackWriter.h"
+#include "demopack/DemoSession.h"
 #include "engine/VantrelAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -83,84 +84,6 @@ bool wantsHelp (int argc, char** argv)
     return false;
 }
 
-/** A fresh HOME below the temporary folder, so nothing of the user's is read or written; empty
-    when none can be made. */
-std::string useTemporaryHome()
-{
-    std::string pattern = "/tmp/quillmoth-demo-home-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
-        return {};
-    setenv ("HOME", pattern.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    return pattern;
-}
-
-template <typename Condition>
-bool waitFor (Condition condition, int limitSeconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (limitSeconds);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
-
-/** A host transport at a fixed tempo, from bar 1, moved on after every block. */
-class DemoPlayHead : public juce::AudioPlayHead
-{
-public:
-    double bpm = 124.0;
-    bool playing = false;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        info.setPpqPosition (ppq);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        return info;
-    }
-
-    void advance (int samples) { ppq += samples / renderRate * bpm / 60.0; }
-};
-
-/** Writes the demo pack into the temporary HOME, or into a fresh temporary folder beside the real one. */
-juce::File writeDemoPack (double bpm, bool inHome)
-{
-    const auto base = inHome ? juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                             : juce::File::createTempFile ("");
-    const auto folder = base.getChildFile ("Quillmoth Demo Pack");
-    const DemoPackWriter writer (bpm);
-    const auto files = writer.write (folder);
-    std::cout << "Demo pack: " << files.size() << " files in " << folder.getFullPathName() << "\n";
-    return files.isEmpty() ? juce::File() : folder;
-}
-
-bool indexPack (VantrelAudioProcessor& processor, const juce::File& pack)
-{
-    processor.addPack (pack, true);
-    const bool indexed = waitFor ([&processor] {
-        return processor.pendingLibraryJobs.load() == 0 && std::strcmp (processor.libraryStage.load(), "waiting for work") == 0;
-    }, 600);
-    std::cout << "Indexed " << processor.getLibraryFileCount() << " files\n";
-    return indexed && processor.getLibraryFileCount() > 0;
-}
-
-/** GENERATE ALL, then waits until the worker has installed the groove and gone idle. */
-bool generateGroove (VantrelAudioProcessor& processor)
-{
-    processor.requestGenerateAll();
-    return waitFor ([&processor] {
-        return processor.completedSerial.load() == processor.requestSerial.load()
-               && ! processor.rerenderPending.load() && std::strcmp (processor.generationStage.load(), "idle") == 0;
-    }, 600);
-}
-
 bool renderToWav (VantrelAudioProcessor& processor, DemoPlayHead& head, const Options& options)
 {
     options.out.deleteFile();
@@ -228,7 +151,7 @@ int runDemo (const Options& options)
     }
 
     VantrelAudioProcessor processor;
-    DemoPlayHead head;
+    DemoPlayHead head (renderRate);
     head.bpm = options.bpm;
     processor.setPlayHead (&head);
     processor.prepareToPlay (renderRate, blockSize);

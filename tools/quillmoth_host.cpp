@@ -44,6 +44,8 @@ constexpr const char* usageText =
     "  --out FILE          write the render as a 24-bit stereo WAV\n"
     "  --list-params       print every parameter's name, default and label\n"
     "  --check-state       save the state, restore it into a fresh instance and compare\n"
+    "  --editor            open the plug-in's editor (no display needed) and render in real time\n"
+    "                      so its refresh runs, then close it\n"
     "  --vary-params       as --check-state, with every parameter moved off its default first\n"
     "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
     "  --expect-name S     --expect-vendor S\n"
@@ -72,6 +74,7 @@ struct Options
     bool listParams = false;
     bool checkState = false;
     bool varyParams = false;
+    bool editor = false;
     int expectParams = -1;
     juce::String expectName, expectVendor, expectInputs, expectOutputs;
     double timeoutSeconds = 120.0;
@@ -130,6 +133,7 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         else if (arg == "--expect-outputs") { if (! needValue (options.expectOutputs)) return "--expect-outputs needs a bus list"; }
         else if (arg == "--list-params")    options.listParams = true;
         else if (arg == "--check-state")    options.checkState = true;
+        else if (arg == "--editor")         options.editor = true;
         else if (arg == "--vary-params")    options.varyParams = options.checkState = true;
         else if (arg.startsWith ("--"))     return "unknown option " + arg;
         else if (bundlePath.isEmpty())      bundlePath = arg;
@@ -488,8 +492,27 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
     juce::String midiFault;
     int notesSent = 0;
 
+    // With the editor open the render keeps real time and the message loop runs between blocks,
+    // so the editor's refresh sees the meters move as it would in a DAW.
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (options.editor)
+    {
+        editor.reset (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            failures.add ("the plug-in has no editor");
+        else
+            printField ("editor", juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()));
+    }
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
     for (int64_t position = 0; position < totalSamples; position += options.blockSize)
     {
+        if (editor != nullptr)
+        {
+            const double due = started + 1000.0 * (double) position / options.sampleRate;
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
         const int length = (int) std::min<int64_t> (options.blockSize, totalSamples - position);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, length);
         block.clear();
@@ -521,6 +544,11 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
         playHead.advance (length);
     }
 
+    if (editor != nullptr)
+    {
+        instance.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
     instance.releaseResources();
     instance.setPlayHead (nullptr);
     writer.reset();

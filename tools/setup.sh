@@ -28,3 +28,8 @@ build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out bu
 # Main job: the demo pack indexed in a temporary HOME, GENERATE ALL, eight bars at 124 BPM rendered
 # into a WAV file. Pass another pack folder with QUILLMOTH_PACK=<folder>.
 build/quillmoth_demo ${QUILLMOTH_PACK:+--pack "$QUILLMOTH_PACK"} --bars 8 --bpm 124 --out build/quillmoth_groove.wav
+
+# The window as a new user first sees it, with a groove from the demo pack, beside the demo WAV.
+build/quillmoth_window_snapshots --out build/window-snapshots
+cp build/window-snapshots/window-1536x787.png build/quillmoth_window.png
+echo "The window: build/quillmoth_window.png"

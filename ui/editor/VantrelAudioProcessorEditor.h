@@ -1,23 +1,215 @@
 #pragma once
 
+#include "engine/LaneWaveform.h"
+#include "ui/controls/ChannelAnimation.h"
+#include "ui/controls/FolderAndLensButtons.h"
+#include "ui/controls/GenerateBounce.h"
+#include "ui/controls/QuillmothNotice.h"
+#include "ui/controls/VantrelAnimatedButton.h"
+#include "ui/controls/VantrelDial.h"
+#include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelHotspot.h"
+#include "ui/controls/VantrelLooks.h"
+#include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/editor/ChannelRow.h"
+#include "ui/editor/EditorArtwork.h"
+#include "ui/editor/EditorLayout.h"
+#include "ui/editor/EditorMeters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
 
 class VantrelAudioProcessor;
 
-/** The plug-in window at its fixed design size. */
-class VantrelAudioProcessorEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in window. Designed on a 1752 x 898 canvas (the artwork's size), scaled uniformly to
+    the size the host gives it and centred. It owns every control and panel as a member, polls the
+    processor 30 times a second (it receives no change messages) and repaints only what changed.
+*/
+class VantrelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer,
+                                    private juce::KeyListener
 {
 public:
-    static constexpr int designWidth = 1536;
-    static constexpr int designHeight = 787;
+    static constexpr int openingWidth = 1536, openingHeight = 787;
 
     explicit VantrelAudioProcessorEditor (VantrelAudioProcessor& processor);
-    ~VantrelAudioProcessorEditor() override = default;
+    ~VantrelAudioProcessorEditor() override;
 
+    //==============================================================================
+    // Layout
+    void resized() override;
+    EditorLayout::Frame frame() const noexcept { return EditorLayout::Frame::forSize (getWidth(), getHeight()); }
+    float designScale() const noexcept { return frame().scale; }
+    juce::Rectangle<int> designRect (float x, float y, float w, float h) const noexcept { return frame().designRect (x, y, w, h); }
+    juce::Rectangle<int> mixerBounds() const noexcept { return frame().designRect (EditorLayout::mixerArea); }
+    void placeFxPanel();
+    /** Resamples the artwork for the current scale, only when the scaled size changed. */
+    void rebuildScaledBackground();
+    /** The artwork enlarged with bilinear filtering (only for a size above the source's). */
+    static juce::Image enlarged (const juce::Image& source, int width, int height);
+    /** The artwork behind the FX strip's cells: grey and darkened. */
+    static juce::Image dimmedCopy (const juce::Image& source);
+
+    // Painting (EditorPainting.cpp, EditorOverlays.cpp)
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    //==============================================================================
+    /** The providers the panels receive: the channel of the selected row and its display name. */
+    std::function<int()> getChannel;
+    std::function<juce::String()> getChannelName;
+
+    /** The editor a safe pointer still refers to; null once it is deleted or for another component. */
+    static VantrelAudioProcessorEditor* editorFromComponent (const juce::Component::SafePointer<juce::Component>& c);
+
+    /** Raises the message card over the whole window. */
+    void showNotice (int kind, const juce::String& title, const juce::String& message, const juce::String& detail,
+                     bool offerOpenLog);
+
+    //==============================================================================
+    // Refresh (EditorRefresh.cpp): the 30 Hz poll of the processor.
+    /** One refresh tick, as the timer runs it. */
+    void tick() { timerCallback(); }
+    /** The millisecond clock of the animation's dt (the high-resolution counter by default). */
+    std::function<double()> clockMs;
+    /** Whether the window is on screen (isShowing by default); the animation runs only then. */
+    std::function<bool()> showingProvider;
+
+    /** What a tick repaints of row r: the whole row while it pulses, is selected or its figure
+        moves; else its waveform strip while the host plays (the play head); else nothing. */
+    juce::Rectangle<int> rowRepaintArea (int row, bool hostPlaying) const noexcept;
+
+    /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
+    static juce::String peakText (float linear);
+
+    /** Re-reads the row order, the rows' names and their waveforms. */
+    void refreshAllRows();
+    /** Re-reads every row's waveform copy. */
+    void refreshSampleLabels();
+
+    //==============================================================================
+    // Children, in declaration order (destroyed in reverse).
+    VantrelFolderButton addPacksButton { "ADD PACKS" };
+    VantrelAnimatedButton generateUndoButton { "UNDO" }, generateRedoButton { "REDO" };
+    VantrelExportPill saveGroovePill { "SAVE GROOVE", VantrelExportPill::saveGroove, juce::Colour (0xffec328f), "SAVE", "GROOVE" };
+    VantrelExportPill loadGroovePill { "LOAD GROOVE", VantrelExportPill::loadGroove, juce::Colour (0xff3fd9f0), "LOAD", "GROOVE" };
+    VantrelAnimatedButton mixerButton { "MIX" };
+    VantrelHotspot previousPackButton { "PREVIOUS PACK" }, nextPackButton { "NEXT PACK" };
+    VantrelPackScopeBox packScopeBox;
+    juce::ComboBox grooveStyleBox;
+    juce::Slider zoomSlider;
+    juce::Label zoomLabel;
+    VantrelAnimatedButton repeatButton { "REPEAT" };
+    juce::ComboBox repeatCycleBox;
+    VantrelZoomLook zoomLook;
+    /** The top bar's pack and key boxes: the panel combo look, its text following the window's
+        scale and the box's height, so it fits at the smallest window and grows at the largest. */
+    struct KeyBoxLook : VantrelCrispKnobLook
+    {
+        juce::Font getComboBoxFont (juce::ComboBox& box) override;
+        void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    };
+    KeyBoxLook keyBoxLook;
+    juce::Label hostStatusLabel;
+    VantrelHotspot generateAllButton { "GENERATE ALL" };
+    VantrelExportPill exportAudioPill { "EXPORT AUDIO", VantrelExportPill::exportAudio, juce::Colour (0xffec328f), "EXPORT", "AUDIO" };
+    VantrelExportPill exportMidiPill { "EXPORT MIDI", VantrelExportPill::exportMidi, juce::Colour (0xff3fd9f0), "EXPORT", "MIDI" };
+    VantrelExportPill dragToExportPill { "DRAG TO EXPORT", VantrelExportPill::dragToExport, juce::Colour (0xff51de1e), "DRAG TO", "EXPORT" };
+    VantrelAnimatedButton editStepsButton { "OPEN SEQUENCER" }, syncButton { "SYNC" };
+    VantrelFadeKnobLook fadeKnobLook;
+    juce::Slider fadeInDial, fadeOutDial;
+    juce::Label statusLabel;
+    VantrelAnimatedButton trimButton { "TRIM" }, resetTrimButton { "RESET TRIM" }, editUndoButton { "UNDO" },
+        editRedoButton { "REDO" }, splitButton { "SPLIT" }, copyButton { "COPY" }, cutButton { "CUT" },
+        pasteButton { "PASTE" }, duplicateButton { "DUPLICATE" }, snapButton { "SNAP" };
+    juce::ComboBox gridBox;
+    VantrelAnimatedButton dragModeButton { "SELECT" };
+    VantrelDial masterDial;
+    juce::Label libraryStatusLabel;
+    juce::ComboBox keyModeBox, targetKeyBox;
+    /** Where the panels and the mixer page go: their developers replace these with the real ones. */
+    juce::Component eqPanel, transientPanel, fxPanel, fxStrip, pumpPanel, mixer;
+    std::array<ChannelRow, EditorLayout::rowCount> rows;
+    QuillmothNotice notice;
+
+    //==============================================================================
+    // State that the refresh writes and painting reads.
+    std::array<int, 9> rowChannel { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+    int rowOrderVersion = 0;
+    int selectedRow = 0;
+    std::array<bool, 9> rowSelected {};
+    int draggedRow = -1, dropRow = -1;
+    juce::Point<float> rowDragMouse;
+    int laneDragSource = -1, laneDragTarget = -1;
+    juce::Point<float> laneDragMouse;
+    bool laneDragMix = false;
+
+    std::array<LaneWaveform, 9> rowWaveforms;
+    LaneWaveform selectedWaveform;
+    float waveZoom = 1.0f, zoomCentre = 0.5f;
+    float selectionStart = -1.0f, selectionEnd = -1.0f, pressPosition = -1.0f;
+    bool selectingDrag = false, moveDrag = false, moveMode = false;
+    int waveDragMode = 0;
+    juce::String laneMessage;
+    juce::uint32 laneMessageUntil = 0;
+
+    EditorMeters::RowActivity rowActivity;
+    float glowPhase = 0.0f;
+    double lastTickMs = 0.0;
+    int animLogTicks = 0;
+    std::array<bool, 9> rowFigureMoving {};
+    int grooveLoadCountdown = 0;
+    int lastGenerationsCompleted = 0;
+    int lastLibraryVersion = 0;
+    bool lastIndexing = false;
+    EditorMeters::Master master;
+    juce::String infoBoxKey;
+    ChannelAnimation channelAnimation;
+    GenerateBounce generateBounce;
+
+    // Artwork and its caches at the current scale.
+    juce::Image backgroundImage, scaledBackground, dimmedBackground, logoImage, scaledLogo;
+    std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
+    std::array<juce::Image, EditorArtwork::plateCount> plateImages;
+    int layoutWidth = 0, layoutHeight = 0;
+
+    static constexpr int animLogInterval = 150;
+    static const std::array<juce::Colour, 9> rowPaintColours;
+    /** The master meter's colour for a segment whose top lies at q (0..1) of the scale. */
+    static juce::Colour meterColour (float q) noexcept;
 
 private:
+    void timerCallback() override;
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    void setUpTopBar();
+    void setUpWaveToolbar();
+    void placeTopBarAndToolbar (const EditorLayout::Frame& f);
+    juce::Component* componentNamed (const juce::String& name);
+
+    // Refresh steps.
+    void refreshCaptions();
+    void refreshGenerationHistory();
+    void advanceAnimation (bool playing);
+    void writeAnimationLog (bool playing, const std::array<ChannelFigureInput, 9>& inputs);
+    void refreshInfoBox();
+
+    // Painting steps.
+    void paintBouncePlates (juce::Graphics& g);
+    void paintRowFrames (juce::Graphics& g, float s);
+    void paintLane (juce::Graphics& g, float s, int row);
+    void paintInfoBox (juce::Graphics& g, float s);
+    void paintSprites (juce::Graphics& g, float s, float beat);
+    void paintPeakReadouts (juce::Graphics& g, float s);
+    void paintMasterMeter (juce::Graphics& g, float s);
+    void paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset);
+
     VantrelAudioProcessor& processor;
+    juce::Rectangle<int> scaledBackgroundFor;   // the scaled size the caches were built for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessorEditor)
 };

@@ -1,0 +1,483 @@
+// The editor window: its frame and lifecycle, the layout at the host's sizes, what it paints (probed
+// on headless snapshots), its overlays and meters, and the refresh timer driven by hand with an
+// injected clock.
+#include "UiTestSupport.h"
+#include "support/LogReader.h"
+#include "support/ProcessorProbe.h"
+#include "ui/controls/FaderLaw.h"
+#include "ui/editor/VantrelAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+/** A processor whose row order the test can set, as a saved state would. */
+class EditorProcessor : public ProcessorProbe
+{
+public:
+    void setRowOrderForTest (const std::array<int32_t, laneCount>& order)
+    {
+        const juce::ScopedLock lock (laneLock);
+        rowOrder = order;
+        rowOrderVersion.fetch_add (1);
+    }
+};
+
+/** An editor as a host holds it, deleted the way a host deletes it. */
+struct OpenEditor
+{
+    explicit OpenEditor (VantrelAudioProcessor& p) : processor (p)
+    {
+        editor.reset (dynamic_cast<VantrelAudioProcessorEditor*> (p.createEditor()));
+        editor->clockMs = [this] { return nowMs; };
+        editor->showingProvider = [this] { return showing; };
+    }
+    ~OpenEditor()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    VantrelAudioProcessorEditor& operator*() { return *editor; }
+    VantrelAudioProcessorEditor* operator->() { return editor.get(); }
+
+    VantrelAudioProcessor& processor;
+    std::unique_ptr<VantrelAudioProcessorEditor> editor;
+    double nowMs = 1000.0;
+    bool showing = true;
+};
+
+/** A silent sample (a flat overview) of one second, as a loop of the given bars. */
+VantrelAudioProcessor::PreparedSample silentLoop (int bars)
+{
+    VantrelAudioProcessor::PreparedSample sample;
+    sample.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 44100);
+    sample.buffer->clear();
+    sample.isLoop = true;
+    sample.bars = bars;
+    sample.bpm = 124.0;
+    sample.fileName = "Silent Loop.wav";
+    return sample;
+}
+
+bool greyText (juce::Colour c) { return c.getRed() > 45 && std::abs (c.getRed() - c.getBlue()) < 12 && std::abs (c.getRed() - c.getGreen()) < 12; }
+bool yellowish (juce::Colour c) { return c.getRed() > 140 && c.getGreen() > 110 && c.getBlue() < 90; }
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+//==============================================================================
+TEST (EditorFrame, OpensAtItsSizeLogsAndFollowsTheRowOrder)
+{
+    EditorProcessor processor;
+    processor.setRowOrderForTest ({ 8, 0, 1, 2, 3, 4, 5, 6, 7 });
+    OpenEditor editor (processor);
+
+    EXPECT_EQ (editor->getWidth(), 1536);
+    EXPECT_EQ (editor->getHeight(), 787);
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 1000);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 2880);
+
+    const auto lines = readLogLines();
+    EXPECT_GE (findLogLine (lines, "EDITOR OPENED  size 1536x787  anim=1"), 0);
+
+    EXPECT_EQ (editor->getChannel(), 8);
+    EXPECT_EQ (editor->getChannelName(), "TOP LOOP");
+    editor->selectedRow = 42;   // the providers clamp a selection out of range
+    EXPECT_EQ (editor->getChannel(), 7);
+
+    juce::Component::SafePointer<juce::Component> pointer (editor.editor.get());
+    EXPECT_EQ (VantrelAudioProcessorEditor::editorFromComponent (pointer), editor.editor.get());
+    juce::Label stranger;
+    EXPECT_EQ (VantrelAudioProcessorEditor::editorFromComponent (juce::Component::SafePointer<juce::Component> (&stranger)), nullptr);
+}
+
+TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
+{
+    VantrelAudioProcessor processor;
+    processor.masterGain = 0.5f;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        OpenEditor editor (processor);
+        editor->selectedRow = 4;
+        EXPECT_EQ (editor->getChannel(), 3);
+        editor->tick();
+        EXPECT_NEAR (editor->masterDial.getValue(), FaderLaw::gainToPosition (0.5f), 0.004);
+        editor->setSize (1000 + 37 * cycle, 600);
+    }
+    EXPECT_FLOAT_EQ (processor.masterGain.load(), 0.5f);
+    OpenEditor again (processor);
+    EXPECT_EQ (again->selectedRow, 0);
+    EXPECT_FLOAT_EQ (again->waveZoom, 1.0f);
+}
+
+//==============================================================================
+TEST (EditorLayout, ChildrenSitAtTheirDesignRectanglesAtEverySize)
+{
+    struct Case
+    {
+        int width, height;
+        const char* child;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { 1752, 898, "addPacksButton", { 1615, 8, 125, 44 } },
+        { 2000, 898, "addPacksButton", { 1739, 8, 125, 44 } },
+        { 2000, 898, "mixer", { 136, 144, 1508, 506 } },
+        { 1536, 787, "addPacksButton", { 1416, 7, 110, 39 } },
+        { 1536, 787, "mixer", { 11, 126, 1322, 443 } },
+        { 1536, 787, "fxPanel", { 1341, 445, 188, 326 } },
+        { 1200, 898, "addPacksButton", { 1106, 147, 86, 30 } },
+    };
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        const auto f = editor->frame();
+        const auto* placement = EditorLayout::find (c.child);
+        ASSERT_NE (placement, nullptr) << c.child;
+        EXPECT_EQ (f.designRect (*placement), c.expected) << c.child << " at " << c.width << "x" << c.height;
+    }
+
+    editor->setSize (1752, 898);
+    EXPECT_EQ (editor->addPacksButton.getBounds(), juce::Rectangle<int> (1615, 8, 125, 44));
+    const auto& onOff = EditorLayout::rowControls[17];
+    EXPECT_EQ (editor->frame().designRect (onOff.x, EditorLayout::rowTop (8) + onOff.y, onOff.w, onOff.h),
+               juce::Rectangle<int> (1481, 607, 37, 28));
+
+    editor->setSize (1536, 787);
+    EXPECT_EQ (editor->mixer.getBounds(), juce::Rectangle<int> (11, 126, 1322, 443));
+    EXPECT_EQ (editor->fxPanel.getBounds(), juce::Rectangle<int> (1341, 445, 188, 326));
+    EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1535, 787));
+    ASSERT_EQ (editor->dimmedBackground.getBounds(), editor->scaledBackground.getBounds());
+    for (auto [x, y] : { std::pair { 700, 300 }, { 20, 20 }, { 1500, 200 } })
+    {
+        const auto c = editor->scaledBackground.getPixelAt (x, y);
+        const float grey = (float) ((c.getRed() + c.getGreen() + c.getBlue()) / 3);
+        const auto expected = juce::Colour::fromFloatRGBA (grey / 255.0f, grey / 255.0f, grey / 255.0f, 1.0f)
+                                  .overlaidWith (juce::Colour (0x8c0c0714));
+        const auto dimmed = editor->dimmedBackground.getPixelAt (x, y);
+        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+    }
+    // Enlarged above the design size like the framework's own resampling, within rounding.
+    const auto framework = editor->backgroundImage.rescaled (3000, 1538, juce::Graphics::highResamplingQuality);
+    const auto ours = VantrelAudioProcessorEditor::enlarged (editor->backgroundImage, 3000, 1538);
+    for (auto [x, y] : { std::pair { 10, 10 }, { 1500, 700 }, { 2999, 1537 }, { 2750, 400 } })
+    {
+        EXPECT_NEAR (ours.getPixelAt (x, y).getRed(), framework.getPixelAt (x, y).getRed(), 4) << x;
+        EXPECT_NEAR (ours.getPixelAt (x, y).getGreen(), framework.getPixelAt (x, y).getGreen(), 4) << x;
+    }
+    editor->setSize (1200, 898);
+    EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1200, 615));
+    EXPECT_NEAR (editor->frame().offsetY, 141.4658f, 0.001f);
+}
+
+TEST (EditorLayout, EveryLayoutPutsBackTheFixedStates)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor->gridBox.setSelectedId (4, juce::dontSendNotification);
+    editor->snapButton.setToggleState (false, juce::dontSendNotification);
+    editor->moveMode = true;
+    editor->exportAudioPill.setVisible (true);
+    editor->setSize (1300, 700);
+
+    EXPECT_EQ (editor->gridBox.getText(), "NARROW (AUTO)");
+    EXPECT_TRUE (editor->snapButton.getToggleState());
+    EXPECT_FALSE (editor->moveMode);
+    EXPECT_EQ (editor->editStepsButton.getButtonText(), "OPEN SEQUENCER");
+    EXPECT_EQ (editor->saveGroovePill.getBounds(), editor->exportAudioPill.getBounds());
+    EXPECT_TRUE (editor->saveGroovePill.isVisible());
+    EXPECT_FALSE (editor->exportAudioPill.isVisible());
+    EXPECT_TRUE (editor->fadeInDial.isVisible());
+    EXPECT_FALSE (editor->trimButton.isVisible());
+
+    editor->setSize (1000, 513);
+    EXPECT_FLOAT_EQ (editor->rows[0].nameLabel.getFont().getHeight(), 8.0f);
+}
+
+TEST (EditorLayout, HostileSizesNeitherCrashNorGrowTheCachesBeyondTheLargestWindow)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    juce::Image canvas (juce::Image::ARGB, 64, 64, true);
+    for (auto [w, h] : { std::pair { 0, 0 }, { 1, 1 }, { 16384, 16384 }, { 1536, 787 } })
+    {
+        editor->setSize (w, h);
+        editor->tick();
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, true);
+        EXPECT_LE (editor->scaledBackground.getWidth(), WindowScale::maxWidth) << w;
+        EXPECT_LE (editor->scaledBackground.getHeight(), WindowScale::maxHeight) << w;
+    }
+    EXPECT_EQ (editor->scaledBackground.getBounds(), juce::Rectangle<int> (1535, 787));
+}
+
+//==============================================================================
+TEST (EditorPainting, SideBarsEmptyLanesAndPlayHeads)
+{
+    EditorProcessor processor;
+    processor.installPreparedSampleForTesting (5, silentLoop (1));   // row 1 in the default order
+    processor.installPreparedSampleForTesting (0, silentLoop (1));   // row 0
+    OpenEditor editor (processor);
+    editor->setSize (2000, 898);
+    editor->refreshSampleLabels();
+    editor->selectedRow = 0;
+    editor->selectedWaveform.playPosition = 0.5;
+    processor.playPosition[5] = 1.0f;   // a position of exactly 1.0 sits at the right edge
+    const auto image = snapshot (*editor);
+
+    EXPECT_EQ (image.getPixelAt (60, 400), juce::Colour (0xff0d0b08));
+    EXPECT_EQ (image.getPixelAt (1940, 400), juce::Colour (0xff0d0b08));
+
+    const auto offset = juce::Point<int> (124, 0);
+    for (int row = 0; row < 9; ++row)
+    {
+        const auto lane = EditorLayout::laneRect (row).toNearestInt() + offset;
+        const auto textBox = juce::Rectangle<int> (60, 10).withCentre (lane.getCentre());
+        EXPECT_EQ (countPixels (image, textBox, greyText) > 10, row >= 2) << "row " << row;
+    }
+
+    const auto lane0 = EditorLayout::laneRect (0) + offset.toFloat();
+    const auto head0 = image.getPixelAt ((int) (lane0.getX() + 0.5f * lane0.getWidth()), (int) lane0.getY() + 10);
+    EXPECT_EQ (head0, juce::Colours::yellow);
+    const auto lane1 = EditorLayout::laneRect (1) + offset.toFloat();
+    const auto head1 = image.getPixelAt ((int) lane1.getRight(), (int) lane1.getY() + 10);
+    EXPECT_GT (head1.getBrightness(), 0.75f);
+    EXPECT_LT (head1.getSaturation(), 0.1f);
+}
+
+TEST (EditorPainting, GridLinesAndBarNumbers)
+{
+    EditorProcessor processor;
+    processor.installPreparedSampleForTesting (5, silentLoop (1));   // row 1
+    OpenEditor editor (processor);
+    editor->setSize (1752, 898);
+    editor->refreshSampleLabels();
+    const auto withGrid = snapshot (*editor);
+    processor.editLane (5, [] (LaneState& lane) { lane.playBuffer = nullptr; });
+    editor->refreshSampleLabels();
+    const auto withoutGrid = snapshot (*editor);
+
+    const auto lane = EditorLayout::laneRect (1);
+    const int y = (int) lane.getY() + 3;
+    int lines = 0;
+    for (int x = (int) lane.getX() - 2; x <= (int) lane.getRight() + 2; ++x)
+        lines += withGrid.getPixelAt (x, y) != withoutGrid.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (lines, 65);
+
+    // A 32-bar loop on the selected row: a bar is 25.75 pixels at zoom 1, too narrow for numbers.
+    processor.installPreparedSampleForTesting (0, silentLoop (32));
+    editor->refreshSampleLabels();
+    const auto numbersIn = [&] (float zoom) {
+        editor->waveZoom = zoom;
+        editor->zoomCentre = 0.25f;
+        const auto image = snapshot (*editor);
+        const auto top = EditorLayout::laneRect (0).toNearestInt().withHeight (12).translated (0, 1);
+        // Bar lines are one pixel wide: text shows as yellow pixels in runs of two or more.
+        int runs = 0;
+        for (int yy = top.getY(); yy < top.getBottom(); ++yy)
+            for (int x = top.getX(); x < top.getRight() - 1; ++x)
+                runs += yellowish (image.getPixelAt (x, yy)) && yellowish (image.getPixelAt (x + 1, yy)) ? 1 : 0;
+        return runs;
+    };
+    EXPECT_EQ (numbersIn (1.0f), 0);
+    EXPECT_GT (numbersIn (2.0f), 10);
+}
+
+TEST (EditorPainting, HostileLoopLengthsAndArtworkThatDoesNotDecode)
+{
+    EditorProcessor processor;
+    for (int bars : { 4096, INT_MAX })
+    {
+        processor.installPreparedSampleForTesting (0, silentLoop (bars));
+        OpenEditor editor (processor);
+        editor->refreshSampleLabels();
+        editor->waveZoom = 8.0f;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        snapshot (*editor);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
+    }
+
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 8, 8, true), png);
+    auto bytes = png.getMemoryBlock();
+    EXPECT_TRUE (EditorArtwork::decode (bytes.getData(), bytes.getSize()).isValid());
+    for (size_t damaged : { (size_t) 20, bytes.getSize() / 2 })
+    {
+        auto copy = bytes;
+        copy[damaged] = (char) (copy[damaged] ^ 0x5a);
+        EXPECT_FALSE (EditorArtwork::decode (copy.getData(), copy.getSize()).isValid()) << damaged;
+    }
+    EXPECT_FALSE (EditorArtwork::decode (bytes.getData(), bytes.getSize() - 5).isValid());
+    const char garbage[] = "\x89PNG\r\n not really";
+    EXPECT_FALSE (EditorArtwork::decode (garbage, sizeof (garbage)).isValid());
+    EXPECT_FALSE (EditorArtwork::decode (nullptr, 0).isValid());
+
+    const auto art = EditorArtwork::decodeBuiltIn();
+    EXPECT_EQ (art.background.getBounds(), juce::Rectangle<int> (1752, 898));
+    EXPECT_EQ (art.logo.getBounds(), juce::Rectangle<int> (524, 288));
+    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
+        EXPECT_EQ (art.spriteImages[k].getBounds(),
+                   juce::Rectangle<int> ((int) EditorArtwork::sprites[k].w, (int) EditorArtwork::sprites[k].h)) << k;
+    EXPECT_FALSE (art.spriteImages[EditorArtwork::spriteCount].isValid());
+
+    OpenEditor editor (processor);
+    editor->backgroundImage = editor->scaledBackground = editor->logoImage = juce::Image();
+    for (auto& image : editor->plateImages)
+        image = juce::Image();
+    editor->generateBounce.kick (1.0f);
+    editor->tick();
+    const auto image = snapshot (*editor);
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xff0d0b08));
+}
+
+//==============================================================================
+TEST (EditorOverlays, NothingOverTheMessageCardAndPeakTexts)
+{
+    VantrelAudioProcessor processor;
+    processor.meters.peakHold[0] = 2.0f;
+    OpenEditor editor (processor);
+    juce::Image over (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (over);
+        editor->paintOverChildren (g);
+    }
+    EXPECT_GT (countPixels (over, over.getBounds().withHeight (200), [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
+
+    editor->showNotice (0, "TITLE", "message", {}, false);
+    juce::Image covered (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (covered);
+        editor->paintOverChildren (g);
+    }
+    EXPECT_EQ (countPixels (covered, covered.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
+
+    EXPECT_EQ (VantrelAudioProcessorEditor::peakText (1.0f), "0.0");
+    EXPECT_EQ (VantrelAudioProcessorEditor::peakText (0.0f), "-inf");
+    EXPECT_EQ (VantrelAudioProcessorEditor::peakText (std::nanf ("")), "-inf");
+    EXPECT_EQ (VantrelAudioProcessorEditor::peakText (0.5f), "-6.0");
+    EXPECT_EQ (VantrelAudioProcessorEditor::meterColour (0.95f), juce::Colour (0xffee4a22));
+    EXPECT_EQ (VantrelAudioProcessorEditor::meterColour (0.5f), juce::Colour (0xffffc44a));
+}
+
+//==============================================================================
+TEST (EditorRefresh, TickSecondsFromTheClock)
+{
+    struct Case { double now, last, expected; };
+    const Case cases[] = { { 5000, 0, 0.033 }, { 3000, 1000, 0.1 }, { 1001, 1000, 0.005 }, { 1050, 1000, 0.05 },
+                           { std::nan (""), 1000, 0.033 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (EditorMeters::tickSeconds (c.now, c.last), c.expected) << c.now;
+
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor.showing = false;
+    editor->tick();
+    EXPECT_EQ (editor->lastTickMs, 0.0);   // hidden: the animation stands still
+    editor.showing = true;
+    editor.nowMs = 4321.0;
+    editor->tick();
+    EXPECT_EQ (editor->lastTickMs, 4321.0);
+}
+
+TEST (EditorRefresh, MasterMeterClipHoldPeakAndBrokenValues)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    processor.meters.outputPeak[1] = 1.0f;
+    processor.meters.outputRms[0] = 0.5f;
+    editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 45);
+    EXPECT_EQ (processor.meters.outputPeak[1].load(), 0.0f);   // taken by the tick
+    EXPECT_FLOAT_EQ (editor->master.peakDb, 0.0f);
+    for (int t = 0; t < 44; ++t)
+        editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 1);
+    editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 0);
+
+    EditorMeters::Master m;
+    m.update ({ 0, 0 }, { 0.5f, 0.0f });
+    m.update ({ 0, 0 }, { 0.1f, 0.1f });
+    EXPECT_NEAR (m.peakDb, -6.0206f, 0.001f);   // never falls by itself
+    m.update ({ std::nanf (""), INFINITY }, { std::nanf (""), -INFINITY });
+    for (float v : { m.level[0], m.level[1], m.smooth[0], m.peak[0], m.peakDb })
+        EXPECT_TRUE (std::isfinite (v));
+
+    EditorMeters::RowActivity rows;
+    rows.update (0, std::nanf (""));
+    rows.update (1, 0.5f);
+    EXPECT_EQ (rows.pulse[0], 0.0f);
+    EXPECT_GT (rows.pulse[1], 0.0f);
+}
+
+TEST (EditorRefresh, OneAnimationLogLineEvery150ShowingTicks)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    const int before = readLogLines().size();
+    for (int t = 0; t < 300; ++t)
+    {
+        editor.nowMs += 33.0;
+        editor->tick();
+    }
+    const auto lines = readLogLines();
+    int anim = 0;
+    for (int i = findLogLine (lines, "ANIM playing=0", before); i >= 0; i = findLogLine (lines, "ANIM playing=0", i + 1))
+        ++anim;
+    EXPECT_EQ (anim, 2);
+    EXPECT_TRUE (lines[findLogLine (lines, "ANIM", before)].contains (" | 8:st"));
+}
+
+TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor.showing = false;   // the figures stay at rest
+    editor->tick();
+    EXPECT_TRUE (editor->rowRepaintArea (3, false).isEmpty());
+    EXPECT_FALSE (editor->rowRepaintArea (3, true).isEmpty());
+    EXPECT_FALSE (editor->rowRepaintArea (0, false).isEmpty());   // the selected row
+    processor.meters.laneLevel[1] = 0.5f;                         // CLAP, row 3
+    editor->tick();
+    EXPECT_EQ (editor->rowRepaintArea (3, false), editor->frame().truncated (8, 142 + 56 * 3, 1516, 62));
+}
+
+TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
+{
+    EditorProcessor processor;
+    OpenEditor editor (processor);
+    editor->tick();
+    EXPECT_FALSE (editor->generateUndoButton.isEnabled());
+    EXPECT_NEAR (editor->generateUndoButton.getAlpha(), 0.38f, 0.01f);
+
+    editor->draggedRow = 2;
+    processor.setRowOrderForTest ({ 1, 0, 2, 3, 4, 5, 6, 7, 8 });
+    editor->tick();
+    EXPECT_EQ (editor->rowChannel[0], 0);   // waits for the row drag to end
+    editor->draggedRow = -1;
+    editor->tick();
+    EXPECT_EQ (editor->rowChannel[0], 1);
+    EXPECT_EQ (editor->rows[0].nameLabel.getText(), "CLAP");
+
+    processor.generateQuantize = 7;
+    editor->tick();
+    EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: NOW");
+    processor.generateQuantize = -2;
+    editor->tick();
+    EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
+}

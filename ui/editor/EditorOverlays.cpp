@@ -1,0 +1,242 @@
+#include "ui/editor/VantrelAudioProcessorEditor.h"
+
+#include "engine/VantrelAudioProcessor.h"
+#include "ui/controls/Painting.h"
+
+#include <cmath>
+
+namespace
+{
+juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
+
+float fractionalPart (float x) noexcept { return x - std::floor (x); }
+
+/** A drag label box at the mouse: dark fill, outline and text in the gesture's colour. */
+void drawDragLabel (juce::Graphics& g, juce::Point<float> mouse, float width, const juce::String& text, juce::Colour colour)
+{
+    const juce::Rectangle<float> box (mouse.x + 12.0f, mouse.y + 6.0f, width, 18.0f);
+    g.setColour (juce::Colour (0xe00b0f18));
+    g.fillRoundedRectangle (box, 5.0f);
+    g.setColour (colour);
+    g.drawRoundedRectangle (box, 5.0f, 1.2f);
+    g.setFont (boldFont (10.5f));
+    g.drawText (text, box.toNearestInt(), juce::Justification::centred, true);
+}
+} // namespace
+
+juce::Colour VantrelAudioProcessorEditor::meterColour (float q) noexcept
+{
+    return juce::Colour (q > 0.9f ? 0xffee4a22 : q > 0.68f ? 0xfff19538 : 0xffffc44a);
+}
+
+void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (notice.isVisible())
+        return;
+
+    const auto f = frame();
+    const float s = f.scale;
+    paintDragOverlays (g, s, { f.offsetX, f.offsetY });
+
+    g.addTransform (juce::AffineTransform::translation (f.offsetX, f.offsetY));
+    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
+    const float beat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
+
+    if (logoImage.isValid())
+    {
+        const float k = std::pow (1.0f - fractionalPart (beat), 3.0f);
+        const auto& logo = scaledLogo.isValid() ? scaledLogo : logoImage;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (262.0f * s, 144.0f * s).toNearestInt());
+        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logo.getWidth(), 144.0f * s / (float) logo.getHeight())
+                             .scaled (1.0f + 0.012f * k, 1.0f + 0.012f * k, 131.0f * s, 72.0f * s);
+        g.drawImageTransformed (logo, fit);
+    }
+    if (scaledBackground.isValid())
+        paintSprites (g, s, beat);
+    if (! mixer.isVisible())
+        paintPeakReadouts (g, s);
+    paintMasterMeter (g, s);
+}
+
+void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset)
+{
+    if (mixer.isVisible())
+        return;
+    const auto stripAt = [&] (int row) {
+        return juce::Rectangle<float> (offset.x + 12.0f * s, offset.y + (145.0f + EditorLayout::rowPitch * (float) row) * s,
+                                       1508.0f * s, 56.0f * s);
+    };
+    if (draggedRow >= 0)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setColour (juce::Colours::white.withAlpha (0.1f));
+        g.fillRoundedRectangle (stripAt (draggedRow), 6.0f);
+        const bool moving = dropRow >= 0 && dropRow != draggedRow;
+        const juce::Colour green (0xff59f0a0);
+        if (moving)
+        {
+            const float e = draggedRow < dropRow ? 55.0f : -1.0f;
+            g.setColour (green);
+            g.fillRect (offset.x + 12.0f * s, offset.y + (146.0f + EditorLayout::rowPitch * (float) dropRow + e) * s - 2.0f, 1508.0f * s, 4.0f);
+        }
+        drawDragLabel (g, rowDragMouse, 120.0f, moving ? "MOVE TO ROW " + juce::String (dropRow + 1) : "DROP ON A ROW", green);
+    }
+    if (laneDragSource >= 0)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        const juce::Colour amber (0xffffa028);
+        if (laneDragTarget >= 0)
+        {
+            const auto strip = stripAt (laneDragTarget);
+            g.setColour (amber.withAlpha (0.16f));
+            g.fillRoundedRectangle (strip, 6.0f);
+            g.setColour (amber);
+            g.drawRoundedRectangle (strip.reduced (1.0f), 6.0f, 2.0f);
+        }
+        drawDragLabel (g, laneDragMouse, 112.0f,
+                       laneDragTarget < 0 ? "DROP ON A CHANNEL" : laneDragMix ? "MIX HERE" : "COPY HERE", amber);
+    }
+}
+
+void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, float beat)
+{
+    const float t = (float) ControlPainting::animationSeconds();
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
+    {
+        const auto& sp = EditorArtwork::sprites[k];
+        const auto& image = spriteImages[k];
+        if (! image.isValid())
+            continue;
+        if (logoImage.isValid() && (sp.kind <= 1 || (sp.x < 262.0f && sp.y < 144.0f)))
+            continue;
+        if (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f)
+            continue;
+
+        const float n = (float) sp.index;
+        float f = 1.0f, r = 0.0f, dx = 0.0f, dy = 0.0f, a = 1.0f;
+        if (sp.kind <= 1)
+        {
+            const float w0 = sp.kind == 1 ? 0.5f : 0.0f;
+            const float hop = std::pow (1.0f - fractionalPart (beat - (0.05f * n + w0)), 3.0f);
+            r = 0.02f * std::sin (0.9f * n + 2.0f * t);
+            dy = -(0.9f * std::sin (2.6f * t - 0.7f * n + (sp.kind == 1 ? 2.2f : 0.0f)) + 1.3f * hop);
+        }
+        else if (sp.kind == 2)
+        {
+            const float p = 1.7f * n;
+            f = 1.0f + 0.22f * std::sin (2.6f * t + p);
+            r = 0.35f * std::sin (0.8f * t + p);
+            dx = 0.8f * std::sin (0.9f * t + p);
+            dy = 0.8f * std::cos (1.1f * t + p);
+            a = 0.82f + 0.18f * std::sin (2.6f * t + p);
+        }
+        else
+        {
+            const float p = 2.3f * n;
+            f = 1.0f + 0.035f * std::sin (1.3f * t + p);
+            r = 0.025f * std::sin (0.9f * t + p);
+            dx = 2.2f * std::sin (0.7f * t + p);
+            dy = 1.8f * std::cos (1.1f * t + p);
+        }
+        const float px = (sp.x + sp.w / 2.0f) * s;
+        const float py = (sp.kind == 2 ? sp.y + sp.h / 2.0f : sp.y + sp.h) * s;
+        const auto transform = juce::AffineTransform::scale (sp.w * s / (float) image.getWidth(), sp.h * s / (float) image.getHeight())
+                                   .translated (sp.x * s, sp.y * s)
+                                   .rotated (r, px, py)
+                                   .scaled (f, f, px, py)
+                                   .translated (dx * s, dy * s);
+        g.setOpacity (juce::jlimit (0.0f, 1.0f, a));
+        g.drawImageTransformed (image, transform);
+    }
+}
+
+void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
+{
+    for (int i = 0; i < EditorLayout::rowCount; ++i)
+    {
+        const int c = rowChannel[(size_t) i];
+        const float v = c >= 0 && c <= 9 ? EditorMeters::sanitiseLevel (processor.meters.peakHold[(size_t) c].load (std::memory_order_relaxed)) : 0.0f;
+        const float dB = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -100.0f) : -100.0f;
+        const auto colour = rowPaintColours[(size_t) i];
+        const float y = 180.0f + EditorLayout::rowPitch * (float) i;
+        const auto box = juce::Rectangle<float> (294.0f, y, 60.0f, 18.0f) * s;
+        const bool clipped = dB > 0.0f;
+        g.setColour (clipped ? colour : juce::Colour (0xff120d1c));
+        g.fillRoundedRectangle (box, 5.0f * s);
+        g.setColour (juce::Colour (0xff05030a));
+        g.drawRoundedRectangle (box, 5.0f * s, 1.4f * s);
+        g.setColour (colour.withAlpha (clipped ? 0.0f : 0.7f));
+        g.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
+        g.setFont (boldFont (10.8f * s));
+        g.setColour (clipped ? juce::Colour (0xff0b0907) : colour.brighter (0.25f));
+        g.drawText (peakText (v), box, juce::Justification::centred, false);
+    }
+}
+
+juce::String VantrelAudioProcessorEditor::peakText (float linear)
+{
+    const float v = EditorMeters::sanitiseLevel (linear);
+    const float dB = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -100.0f) : -100.0f;
+    return dB <= -99.0f ? juce::String ("-inf") : juce::String (dB, 1);
+}
+
+void VantrelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, -176.0f * s));
+
+    const float L = juce::jmax (master.smooth[0], master.smooth[1]);
+    const float P = juce::jmax (master.peak[0], master.peak[1]);
+    const juce::Point<float> centre (1649.0f * s, 612.0f * s);
+    const int peakSegment = (int) std::floor (36.0f * P);
+    for (int i = 0; i < 36; ++i)
+    {
+        const float q = (float) (i + 1) / 36.0f;
+        const float a0 = -2.3561945f + (float) i * 4.712389f / 36.0f;
+        const float a1 = -2.3561945f + (float) (i + 1) * 4.712389f / 36.0f;
+        juce::Colour colour = meterColour (q);
+        if (i == 35 && master.clipTicks > 0)
+            colour = juce::Colour (0xffee4a22);
+        if (L < q - 0.013888889f)
+            colour = i == peakSegment && P > 0.02f ? juce::Colour (0xffe8dcff) : colour.withAlpha (0.13f);
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, 49.8f * s, 49.8f * s, 0.0f, a0 + 0.012f, a1 - 0.012f, true);
+        g.setColour (colour);
+        g.strokePath (arc, juce::PathStrokeType (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+
+    const auto frameBox = juce::Rectangle<float> (1708.0f, 566.0f, 32.0f, 102.0f) * s;
+    g.setColour (juce::Colour (0xff0b0907));
+    g.fillRoundedRectangle (frameBox, 3.0f * s);
+    g.setColour (juce::Colour (0xff6b5028));
+    g.drawRoundedRectangle (frameBox, 3.0f * s, s);
+
+    const float pitch = (636.0f - 572.0f) / 22.0f;
+    for (size_t side = 0; side < 2; ++side)
+    {
+        const float x = side == 0 ? 1711.5f : 1725.0f;
+        const int peakMark = juce::jlimit (0, 21, (int) std::floor (22.0f * master.peak[side]));
+        for (int j = 1; j <= 22; ++j)
+        {
+            const float q = (float) j / 22.0f;
+            juce::Colour colour = meterColour (q);
+            if (j == 22 && master.clipTicks > 0)
+                colour = juce::Colour (0xffee4a22);
+            if (master.level[side] < q - 0.022727273f)
+                colour = j - 1 == peakMark && master.peak[side] > 0.02f ? juce::Colour (0xffe8dcff) : colour.withAlpha (0.12f);
+            g.setColour (colour);
+            g.fillRect (juce::Rectangle<float> (x, 636.0f - pitch * (float) j + 0.7f, 11.0f, pitch - 1.4f) * s);
+        }
+    }
+
+    g.setColour (juce::Colour (master.peakDb >= -0.05f ? 0xffee4a22 : 0xffffc44a));
+    g.setFont (boldFont (10.5f * s));
+    g.drawText (master.peakDb <= -99.0f ? juce::String ("-inf") : juce::String (master.peakDb, 1),
+                juce::Rectangle<float> (1708.0f, 641.0f, 32.0f, 13.0f) * s, juce::Justification::centred, false);
+    g.setColour (juce::Colour (0xffc9a86a));
+    g.setFont (boldFont (7.5f * s));
+    g.drawText ("PEAK dB", juce::Rectangle<float> (1708.0f, 654.0f, 32.0f, 10.0f) * s, juce::Justification::centred, false);
+}

@@ -1,0 +1,246 @@
+#include "ui/editor/VantrelAudioProcessorEditor.h"
+
+#include "engine/VantrelAudioProcessor.h"
+#include "ui/controls/FaderLaw.h"
+
+#include <cmath>
+
+namespace
+{
+float takeAndClear (std::atomic<float>& value) noexcept
+{
+    return EditorMeters::sanitiseLevel (value.exchange (0.0f));
+}
+
+float readLevel (const std::atomic<float>& value) noexcept
+{
+    return EditorMeters::sanitiseLevel (value.load (std::memory_order_relaxed));
+}
+} // namespace
+
+void VantrelAudioProcessorEditor::refreshAllRows()
+{
+    rowChannel = processor.getRowOrder();
+    rowOrderVersion = processor.rowOrderVersion.load();
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r].nameLabel.setText (laneDisplayNames[juce::jlimit (0, 8, rowChannel[r])], juce::dontSendNotification);
+    refreshSampleLabels();
+    repaint();
+}
+
+void VantrelAudioProcessorEditor::refreshSampleLabels()
+{
+    for (size_t r = 0; r < rowWaveforms.size(); ++r)
+        rowWaveforms[r] = processor.getLaneWaveform (rowChannel[r]);
+    selectedWaveform = rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)];
+}
+
+void VantrelAudioProcessorEditor::timerCallback()
+{
+    // 1. Row order, unless the user is dragging a row.
+    if (processor.rowOrderVersion.load() != rowOrderVersion && draggedRow < 0)
+        refreshAllRows();
+
+    // 2. A size the layout has not seen yet.
+    if (getWidth() != layoutWidth || getHeight() != layoutHeight)
+    {
+        resized();
+        repaint();
+    }
+
+    refreshCaptions();
+    fadeInDial.repaint();
+    fadeOutDial.repaint();
+
+    if (grooveLoadCountdown > 0 && --grooveLoadCountdown % 8 == 0)
+    {
+        refreshSampleLabels();
+        const auto w = processor.getLaneWaveform (getChannel());
+        if (w.frames > 0)
+        {
+            fadeInDial.setValue (w.fadeIn, juce::dontSendNotification);
+            fadeOutDial.setValue (w.fadeOut, juce::dontSendNotification);
+        }
+    }
+
+    if (! masterDial.isMouseButtonDown())
+    {
+        const float p = FaderLaw::gainToPosition (processor.masterGain.load());
+        if (std::abs (masterDial.getValue() - p) > 0.004)
+            masterDial.setValue (p, juce::dontSendNotification);
+    }
+
+    const int completed = processor.completedRequests.load();
+    if (completed != lastGenerationsCompleted)
+    {
+        lastGenerationsCompleted = completed;
+        refreshSampleLabels();
+    }
+
+    refreshGenerationHistory();
+
+    glowPhase += 0.13f;
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const int ch = rowChannel[r];
+        rowActivity.update ((int) r, isValidLane (ch) ? readLevel (processor.meters.laneLevel[(size_t) ch]) : 0.0f);
+    }
+
+    const bool playing = processor.hostPlaying.load();
+    if (showingProvider())
+        advanceAnimation (playing);
+
+    std::array<float, 2> rms {}, peaks {};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        rms[k] = readLevel (processor.meters.outputRms[k]);
+        peaks[k] = takeAndClear (processor.meters.outputPeak[k]);
+    }
+    master.update (rms, peaks);
+
+    const auto f = frame();
+    for (int r = 0; r < EditorLayout::rowCount; ++r)
+        repaint (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
+    repaint (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
+    for (int r = 0; r < EditorLayout::rowCount; ++r)
+        if (const auto area = rowRepaintArea (r, playing); ! area.isEmpty())
+            repaint (area);
+
+    const auto w = processor.getLaneWaveform (getChannel());
+    if (w.frames > 0)
+    {
+        selectedWaveform = w;
+        rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)] = w;
+    }
+
+    const juce::String hostText = playing ? "HOST PLAYING" : "HOST STOPPED";
+    if (hostStatusLabel.getText() != hostText)
+        hostStatusLabel.setText (hostText, juce::dontSendNotification);
+
+    refreshInfoBox();
+}
+
+void VantrelAudioProcessorEditor::refreshCaptions()
+{
+    static const char* const syncCaptions[] = { "SYNC: 1/16", "SYNC: BEAT", "SYNC: BAR", "SYNC: NOW" };
+    const juce::String sync = syncCaptions[juce::jlimit (0, 3, processor.generateQuantize.load())];
+    if (syncButton.getButtonText() != sync)
+        syncButton.setButtonText (sync);
+
+    const int version = processor.libraryVersion.load();
+    const int pending = processor.pendingLibraryJobs.load();
+    if (version != lastLibraryVersion || (pending > 0) != lastIndexing)
+    {
+        lastLibraryVersion = version;
+        lastIndexing = pending > 0;
+        const juce::String indexing = pending > 0 ? "INDEXING " + juce::String (pending) + " PACKS... " : juce::String();
+        libraryStatusLabel.setText (indexing + juce::String (processor.getLibraryFileCount()) + " IN LIBRARY",
+                                    juce::dontSendNotification);
+    }
+}
+
+void VantrelAudioProcessorEditor::refreshGenerationHistory()
+{
+    const bool canUndo = processor.hasGenerationHistory (false);
+    const bool canRedo = processor.hasGenerationHistory (true);
+    for (auto [button, enabled] : { std::pair { &generateUndoButton, canUndo }, std::pair { &generateRedoButton, canRedo } })
+    {
+        if (button->isEnabled() != enabled)
+        {
+            button->setEnabled (enabled);
+            button->setAlpha (enabled ? 1.0f : 0.38f);
+        }
+    }
+}
+
+void VantrelAudioProcessorEditor::advanceAnimation (bool playing)
+{
+    const double now = clockMs();
+    const double dt = EditorMeters::tickSeconds (now, lastTickMs);
+    lastTickMs = now;
+
+    std::array<ChannelFigureInput, 9> inputs {};
+    for (size_t r = 0; r < inputs.size(); ++r)
+    {
+        const int ch = rowChannel[r];
+        auto& in = inputs[r];
+        if (isValidLane (ch))
+        {
+            const auto c = (size_t) ch;
+            in.peak = takeAndClear (processor.meters.lanePeak[c]);
+            in.rms = readLevel (processor.meters.laneRms[c]);
+            in.low = readLevel (processor.meters.laneLow[c]);
+            in.mid = readLevel (processor.meters.laneMid[c]);
+            in.high = readLevel (processor.meters.laneHigh[c]);
+        }
+        in.active = in.rms > 0.004f || in.peak > 0.012f;
+        in.muted = processor.isLaneMuted (ch) || ! processor.isLanePlaybackEnabled (ch);
+        in.playing = playing;
+    }
+    const float beat = processor.beatPhase.load();
+    channelAnimation.advance ((float) dt, inputs, std::isfinite (beat) ? (double) beat : -1.0);
+
+    const bool wasMoving = generateBounce.isMoving();
+    generateBounce.advance ((float) dt);
+    const auto f = frame();
+    if (wasMoving || generateBounce.isMoving())
+    {
+        repaint (f.enclosing (1534, 145, 216, 210));
+        repaint (f.enclosing (6, 650, 212, 240));
+    }
+    for (const auto& area : { juce::Rectangle<float> (0, 0, 266, 148), { 1520, 500, 232, 398 }, { 1534, 146, 216, 206 },
+                              { 8, 686, 208, 150 }, { 1534, 356, 216, 150 } })
+        repaint (f.enclosing (area.getX(), area.getY(), area.getWidth(), area.getHeight()));
+
+    for (size_t r = 0; r < rowFigureMoving.size(); ++r)
+        rowFigureMoving[r] = channelAnimation.figures[r].moving;
+
+    if (++animLogTicks >= animLogInterval)
+    {
+        animLogTicks = 0;
+        writeAnimationLog (playing, inputs);
+    }
+}
+
+void VantrelAudioProcessorEditor::writeAnimationLog (bool playing, const std::array<ChannelFigureInput, 9>& inputs)
+{
+    const float beat = processor.beatPhase.load();
+    juce::String line = "ANIM playing=" + juce::String (playing ? 1 : 0) + " beat="
+                        + juce::String (std::isfinite (beat) ? beat : -1.0f, 2);
+    for (size_t r = 0; r < inputs.size(); ++r)
+        line << " | " << (int) r << ":st" << channelAnimation.figures[r].state << " pk" << juce::String (inputs[r].peak, 2)
+             << " rms" << juce::String (inputs[r].rms, 3) << " a" << (rowFigureMoving[r] ? 1 : 0)
+             << " mute" << (inputs[r].muted ? 1 : 0);
+    processor.writeLog (line);
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, bool hostPlaying) const noexcept
+{
+    if (row < 0 || row >= EditorLayout::rowCount)
+        return {};
+    const auto f = frame();
+    const auto r = (size_t) row;
+    if (rowActivity.pulse[r] > 0.001f || row == selectedRow || rowFigureMoving[r])
+        return f.truncated (8.0f, 142.0f + EditorLayout::rowPitch * (float) row, 1516.0f, 62.0f);
+    if (hostPlaying)
+        return f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f);
+    return {};
+}
+
+void VantrelAudioProcessorEditor::refreshInfoBox()
+{
+    const int ch = getChannel();
+    const auto info = processor.getLaneInfo (ch);
+    const double bpm = processor.hostBpm.load();
+    const juce::String key = juce::StringArray {
+        juce::String (selectedRow), selectedWaveform.name, juce::String (selectedWaveform.frames),
+        juce::String (selectedWaveform.trimStart, 3), juce::String (selectedWaveform.trimEnd, 3),
+        juce::String (info.loopBars), juce::String (info.fileBpm, 2), juce::String (info.lengthSeconds, 2),
+        juce::String (info.isLoop ? 1 : 0), juce::String (bpm, 2), processor.getLaneKeyText (ch) }.joinIntoString ("|");
+    if (key == infoBoxKey)
+        return;
+    infoBoxKey = key;
+    const auto f = frame();
+    repaint ((int) (f.offsetX + 272 * f.scale) - 2, (int) (f.offsetY + 10 * f.scale) - 2,
+             (int) (656 * f.scale) + 6, (int) (40 * f.scale) + 6);
+}
