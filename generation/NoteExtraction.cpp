@@ -48,11 +48,12 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
     for (size_t j = 0; j < frames; ++j)
     {
         const int64_t first = (int64_t) j * hop - window / 2;
+        const auto from = (int) std::max<int64_t> (0, -first), to = (int) std::min<int64_t> (window, n - first);
+        std::fill (spectrum.begin(), spectrum.end(), std::complex<float>());
         double squares = 0.0;
-        for (int k = 0; k < window; ++k)
+        for (int k = from; k < to; ++k)
         {
-            const int64_t i = first + k;
-            const float s = i >= 0 && i < n ? x[(size_t) i] : 0.0f;
+            const float s = x[(size_t) (first + k)];
             squares += (double) s * s;
             spectrum[(size_t) k] = { s * hann[(size_t) k], 0.0f };
         }
@@ -63,7 +64,7 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
         double weighted = 0.0, total = 0.0;
         for (int k = 1; k <= bins; ++k)
         {
-            const float m = std::abs (spectrum[(size_t) k]);
+            const float m = std::sqrt (std::norm (spectrum[(size_t) k]));
             current[(size_t) k] = std::log (1.0f + 100.0f * m);
             const float before = std::max ({ previous[(size_t) k - 1], previous[(size_t) k],
                                              previous[(size_t) std::min (k + 1, bins)] });

@@ -88,8 +88,11 @@ void fftInPlace (std::vector<std::complex<float>>& buffer)
             std::swap (buffer[i], buffer[j]);
     }
 
+    // Scalar real and imaginary parts (complex values are two floats by the standard's layout
+    // rule): whole complex loads and stores here stall on partial store forwarding.
     const auto& table = twiddles (n);
-    auto* x = buffer.data();
+    auto* x = reinterpret_cast<float*> (buffer.data());
+    const auto* w = reinterpret_cast<const float*> (table.data());
     for (size_t m = 2; m <= n; m <<= 1)
     {
         const size_t half = m / 2, stride = n / m;
@@ -97,13 +100,16 @@ void fftInPlace (std::vector<std::complex<float>>& buffer)
         {
             for (size_t k = 0; k < half; ++k)
             {
-                // Written out: the library's complex product checks for infinities on every call.
-                const auto w = table[k * stride], u = x[group + k + half];
-                const std::complex<float> t (w.real() * u.real() - w.imag() * u.imag(),
-                                             w.real() * u.imag() + w.imag() * u.real());
-                const auto lower = x[group + k];
-                x[group + k] = lower + t;
-                x[group + k + half] = lower - t;
+                const float wr = w[2 * k * stride], wi = w[2 * k * stride + 1];
+                float* lower = x + 2 * (group + k);
+                float* upper = lower + 2 * half;
+                const float tr = wr * upper[0] - wi * upper[1];
+                const float ti = wr * upper[1] + wi * upper[0];
+                const float lr = lower[0], li = lower[1];
+                lower[0] = lr + tr;
+                lower[1] = li + ti;
+                upper[0] = lr - tr;
+                upper[1] = li - ti;
             }
         }
     }
