@@ -1,7 +1,10 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>]
 //
+// --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
+// the offline render of the mix, and the notes extracted from every lane.
 // Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
@@ -22,7 +25,8 @@ constexpr double renderRate = 44100.0;
 constexpr int blockSize = 512;
 
 const char* const usageText =
-    "usage: quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]\n";
+    "usage: quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]\n"
+    "                      [--export-wav <file.wav>] [--export-midi <file.mid>]\n";
 
 struct Options
 {
@@ -31,6 +35,8 @@ struct Options
     int bars = 8;
     double bpm = 124.0;
     bool useHome = false;
+    juce::File exportWav;
+    juce::File exportMidi;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -51,6 +57,10 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--out" && hasValue)
             options.out = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--export-wav" && hasValue)
+            options.exportWav = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--export-midi" && hasValue)
+            options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--bars" && hasValue)
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
         else if (arg == "--bpm" && hasValue)
@@ -194,6 +204,34 @@ bool printPicks (const VantrelAudioProcessor& processor)
     return allPlayed;
 }
 
+/** The plug-in's own exports of the groove: the mix as WAV, every lane's notes as MIDI. */
+bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
+{
+    if (options.exportWav != juce::File())
+    {
+        if (! processor.exportWav (options.exportWav, -1))
+        {
+            std::cerr << "quillmoth_demo: WAV export to " << options.exportWav.getFullPathName() << " failed\n";
+            return false;
+        }
+        std::cout << "Exported the mix to " << options.exportWav.getFullPathName() << "\n";
+    }
+    if (options.exportMidi != juce::File())
+    {
+        int notes = 0;
+        juce::String report;
+        const bool written = processor.exportMidi (options.exportMidi, -1, &notes, &report);
+        std::cout << "MIDI export, notes per lane:\n" << report;
+        if (! written)
+        {
+            std::cerr << "quillmoth_demo: MIDI export to " << options.exportMidi.getFullPathName() << " failed\n";
+            return false;
+        }
+        std::cout << "Exported " << notes << " notes to " << options.exportMidi.getFullPathName() << "\n";
+    }
+    return true;
+}
+
 int runDemo (const Options& options)
 {
     auto pack = options.pack;
@@ -244,7 +282,7 @@ int runDemo (const Options& options)
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
     }
-    return 0;
+    return exportGroove (processor, options) ? 0 : 1;
 }
 } // namespace
 
