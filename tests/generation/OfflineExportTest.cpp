@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -132,6 +134,28 @@ TEST_F (OfflineExport, RenderingAndExportingChangeNothingInTheProcessor)
 
     EXPECT_EQ (stateOf (processor), before);
     EXPECT_EQ (processor.getPublishedSnapshot(), snapshot);
+}
+
+TEST_F (OfflineExport, RendersWhileAnotherThreadReplacesLaneSamples)
+{
+    installSample (processor, 3, toneOf (0.5, { 60 }));
+    std::atomic<bool> stop { false };
+    std::thread editor ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            installSample (processor, 3, toneOf (0.05 + 0.01 * (i % 5), { 60.0 + i % 12 }));
+            processor.editLane (4, [i] (LaneState& l) { l.volume = (float) (i % 3); });
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (processor.renderOffline (i % 2 == 0 ? -1 : 3, i % 3 == 0, out, nullptr, nullptr, nullptr));
+        EXPECT_EQ (out.getNumChannels(), 2);
+    }
+    stop = true;
+    editor.join();
 }
 
 TEST_F (OfflineExport, WavIsTheWholeRenderIn24BitStereoAndReplacesAnOlderFile)
