@@ -4,6 +4,8 @@
 #include "generation/PitchEstimation.h"
 #include "library/SampleCategory.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -477,6 +479,7 @@ int32_t OnsetSearch::attackStart (int32_t p) const noexcept
 std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, double sampleRate, int32_t laneType,
                                          const std::vector<double>& hitTimes, double bpm, NoteExtractionStats* stats)
 {
+    const juce::ScopedNoDenormals noDenormals;
     // Samples that are not numbers count as silence.
     const bool clean = std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
     std::vector<float> cleaned;

@@ -19,7 +19,16 @@ namespace
 {
 constexpr double maximumBeats = 256.0;
 constexpr int chunkLength = 8192;                  // stages run over the render in pieces of this size
-constexpr double framesBeforeFirstTrigger = 1.0e9;
+
+int32_t offlineStepCount (const OfflineRenderInput& input) noexcept
+{
+    return std::clamp (input.stepCount, 16, maxSteps);
+}
+
+float offlineSwing (const OfflineRenderInput& input) noexcept
+{
+    return std::isfinite (input.swing) ? std::clamp (input.swing, 0.0f, 1.0f) : 0.0f;
+}
 
 /** The settings of one render, sanitised once. */
 struct RenderContext
@@ -32,9 +41,9 @@ struct RenderContext
     int32_t frames = 1;
 
     explicit RenderContext (const OfflineRenderInput& input)
-        : steps (std::clamp (input.stepCount, 16, maxSteps)),
+        : steps (offlineStepCount (input)),
           bpm (exportTempo (input.bpm)),
-          swing (std::isfinite (input.swing) ? std::clamp (input.swing, 0.0f, 1.0f) : 0.0f),
+          swing (offlineSwing (input)),
           framesPerBeat (60.0 / bpm * exportSampleRate)
     {
     }
@@ -54,74 +63,6 @@ bool isKickLane (const LaneView& v) noexcept
 {
     return v.effectiveCategory == Category::kick;
 }
-
-/**
-    The pump's triggers per source key (lanes 0..8, 9 beats, 10 automatic kick), collected on first
-    use and sorted; the curve of beats since the last trigger is made chunk by chunk from them, so
-    no curve as long as the render is ever held.
-*/
-class PumpTriggerCache
-{
-public:
-    PumpTriggerCache (const OfflineRenderInput& input, const RenderContext& context) : in (input), ctx (context) {}
-
-    /** curve[i] = beats since the latest trigger at or before frame start + i. */
-    void fillCurve (int key, int32_t start, int count, float* curve)
-    {
-        const auto& list = triggers (key);
-        auto next = std::upper_bound (list.begin(), list.end(), (int64_t) start);
-        for (int i = 0; i < count; ++i)
-        {
-            const int64_t frame = start + i;
-            while (next != list.end() && *next <= frame)
-                ++next;
-            const double since = next == list.begin() ? framesBeforeFirstTrigger + (double) frame
-                                                      : (double) (frame - *(next - 1));
-            curve[i] = (float) (since / ctx.framesPerBeat);
-        }
-    }
-
-private:
-    const std::vector<int64_t>& triggers (int key)
-    {
-        auto& list = lists[(size_t) key];
-        if (! filled[(size_t) key])
-        {
-            filled[(size_t) key] = true;
-            bool qualified = false;
-            for (int m = 0; m < laneCount; ++m)
-            {
-                const bool wanted = key < laneCount ? m == key : key == TriggerLists::autoKickList && isKickLane (in.lanes[(size_t) m]);
-                if (wanted && collectStepTriggers (m, list))
-                    qualified = true;
-            }
-            if (! qualified)
-                for (int64_t i = 0; i < (int64_t) std::floor (ctx.beats); ++i)
-                    list.push_back (ctx.frameOf ((double) i));
-            std::sort (list.begin(), list.end());
-        }
-        return list;
-    }
-
-    /** A one-shot lane with audio triggers on its active steps (without micro-delay), whatever its
-        mute, ON and SEQ; false when the lane does not qualify. */
-    bool collectStepTriggers (int m, std::vector<int64_t>& list) const
-    {
-        const auto& v = in.lanes[(size_t) m];
-        if (v.isLoop || ! VoiceSource::fromView (v, exportSampleRate, ctx.steps).hasAudio())
-            return false;
-        const auto grid = expandStepGrid (v, m);
-        for (int k = 0; k < ctx.steps; ++k)
-            if (grid.on[(size_t) k])
-                list.push_back (ctx.frameOf (offlineStepBeat (k, ctx.swing, 0)));
-        return true;
-    }
-
-    const OfflineRenderInput& in;
-    const RenderContext& ctx;
-    std::array<std::vector<int64_t>, pumpTriggerSources> lists;
-    std::array<bool, pumpTriggerSources> filled {};
-};
 
 /** Places one lane's sample into its cleared stereo buffer. */
 class VoiceWriter
@@ -365,6 +306,63 @@ int32_t offlineRenderFrames (double beats, double bpm) noexcept
     return (int32_t) std::max<int64_t> (1, std::llround (beats * 60.0 / exportTempo (bpm) * exportSampleRate));
 }
 
+PumpTriggerCache::PumpTriggerCache (const OfflineRenderInput& input, double renderBeats)
+    : in (input),
+      steps (offlineStepCount (input)),
+      swing (offlineSwing (input)),
+      framesPerBeat (60.0 / exportTempo (input.bpm) * exportSampleRate),
+      beats (renderBeats)
+{
+}
+
+void PumpTriggerCache::fillCurve (int key, int32_t start, int count, float* curve)
+{
+    const auto& list = triggers (key);
+    auto next = std::upper_bound (list.begin(), list.end(), (int64_t) start);
+    for (int i = 0; i < count; ++i)
+    {
+        const int64_t frame = (int64_t) start + i;
+        while (next != list.end() && *next <= frame)
+            ++next;
+        const double since = next == list.begin() ? framesBeforeFirstTrigger + (double) frame
+                                                  : (double) (frame - *(next - 1));
+        curve[i] = (float) (since / framesPerBeat);
+    }
+}
+
+const std::vector<int64_t>& PumpTriggerCache::triggers (int key)
+{
+    auto& list = lists[(size_t) key];
+    if (! filled[(size_t) key])
+    {
+        filled[(size_t) key] = true;
+        bool qualified = false;
+        for (int m = 0; m < laneCount; ++m)
+        {
+            const bool wanted = key < laneCount ? m == key : key == TriggerLists::autoKickList && isKickLane (in.lanes[(size_t) m]);
+            if (wanted && collectStepTriggers (m, list))
+                qualified = true;
+        }
+        if (! qualified)
+            for (int64_t i = 0; i < (int64_t) std::floor (beats); ++i)
+                list.push_back (std::llround ((double) i * framesPerBeat));
+        std::sort (list.begin(), list.end());
+    }
+    return list;
+}
+
+bool PumpTriggerCache::collectStepTriggers (int m, std::vector<int64_t>& list) const
+{
+    const auto& v = in.lanes[(size_t) m];
+    if (v.isLoop || ! VoiceSource::fromView (v, exportSampleRate, steps).hasAudio())
+        return false;
+    const auto grid = expandStepGrid (v, m);
+    for (int k = 0; k < steps; ++k)
+        if (grid.on[(size_t) k])
+            list.push_back (std::llround (offlineStepBeat (k, swing, 0) * framesPerBeat));
+    return true;
+}
+
 void renderOfflineLanes (const OfflineRenderInput& input, int lane, bool raw, juce::AudioBuffer<float>& out,
                          std::vector<double>* hitTimes)
 {
@@ -376,7 +374,7 @@ void renderOfflineLanes (const OfflineRenderInput& input, int lane, bool raw, ju
     out.setSize (2, ctx.frames);
     out.clear();
     juce::AudioBuffer<float> laneBuffer;
-    PumpTriggerCache triggers (input, ctx);
+    PumpTriggerCache triggers (input, ctx.beats);
 
     for (int m = 0; m < laneCount; ++m)
     {

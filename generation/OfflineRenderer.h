@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LaneView.h"
+#include "engine/PumpState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,6 +42,37 @@ double offlineRenderBeats (const OfflineRenderInput& input, int lane);
 
 /** Frames of a render of that many beats at 44.1 kHz (at least 1). */
 int32_t offlineRenderFrames (double beats, double bpm) noexcept;
+
+/**
+    The pump's trigger frames per source key (lanes 0..8, 9 beats, 10 automatic kick) for one
+    render, collected on first use and sorted. A one-shot lane with audio triggers on its active
+    steps of the first pass (without micro-delay), whatever its mute, ON and SEQ; the automatic
+    kick on those of every KICK-category one-shot lane; a loop or empty lane, and key 9, on every
+    beat. The curve of beats since the last trigger is made piece by piece from the lists, so no
+    curve as long as the render is ever held.
+*/
+class PumpTriggerCache
+{
+public:
+    static constexpr double framesBeforeFirstTrigger = 1.0e9;
+
+    PumpTriggerCache (const OfflineRenderInput& input, double renderBeats);
+
+    /** curve[i] = beats since the latest trigger at or before frame start + i. */
+    void fillCurve (int key, int32_t start, int count, float* curve);
+
+private:
+    const std::vector<int64_t>& triggers (int key);
+    bool collectStepTriggers (int lane, std::vector<int64_t>& list) const;
+
+    const OfflineRenderInput& in;
+    int32_t steps;
+    float swing;
+    double framesPerBeat;
+    double beats;
+    std::array<std::vector<int64_t>, pumpTriggerSources> lists;
+    std::array<bool, pumpTriggerSources> filled {};
+};
 
 /**
     Renders one lane or the mix without the host at 44.1 kHz from beat 0: each lane's sample

@@ -278,3 +278,46 @@ TEST (OfflineRenderer, HostileLanesRenderFiniteAudioOfBoundedLength)
         }
     }
 }
+
+TEST (OfflineRenderer, PumpTriggerCurvesFollowStepsOrBeats)
+{
+    auto input = grooveAt (120.0);   // 22050 frames per beat
+    auto loop = laneWith (clickSample (352800), 8);
+    loop.isLoop = true;
+    loop.loopBars = 4;
+    input.lanes[8] = loop;
+    auto kick = laneWith (clickSample (100), 0);   // every fourth step, first pass (8 beats) only
+    kick.mute = true;
+    kick.playbackEnabled = false;
+    input.lanes[0] = kick;
+    auto idle = laneWith (clickSample (100), 2);   // a one-shot without active steps never triggers
+    input.lanes[2] = idle;
+
+    PumpTriggerCache triggers (input, 16.0);
+    const auto curveAt = [&triggers] (int key, int32_t frame)
+    {
+        float value = 0.0f;
+        triggers.fillCurve (key, frame, 1, &value);
+        return value;
+    };
+    struct Case
+    {
+        int key;
+        double beat;
+        float expected;
+    } cases[] = {
+        { 9, 0.0, 0.0f }, { 9, 0.5, 0.5f }, { 9, 12.2, 0.2f },   // beats
+        { 8, 12.2, 0.2f },                                       // a loop lane gives the beat grid
+        { 10, 3.5, 0.5f }, { 10, 12.2, 5.2f },                   // the kick's steps, first pass only
+        { 0, 12.2, 5.2f },
+        { 5, 3.0, 0.0f },                                          // an empty lane gives the beat grid
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (curveAt (c.key, (int32_t) std::llround (c.beat * 22050)), c.expected, 1e-5f) << c.key << " at " << c.beat;
+    EXPECT_GT (curveAt (2, 100000), 40000.0f);
+
+    std::vector<float> piece (30000);   // a piece of a curve equals its frames asked one by one
+    triggers.fillCurve (10, 140000, (int) piece.size(), piece.data());
+    for (int i = 0; i < (int) piece.size(); i += 1111)
+        EXPECT_EQ (piece[(size_t) i], curveAt (10, 140000 + i)) << i;
+}
