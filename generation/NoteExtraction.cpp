@@ -309,7 +309,7 @@ std::vector<NoteRun> mergedRuns (const std::vector<PitchFrame>& frames)
             around.push_back (frames[(size_t) k].midi);
         const int32_t note = std::clamp (roundHalfAway (upperMedian (around)), 0, 127);
         const double t = frames[(size_t) i].time;
-        if (! runs.empty() && runs.back().note == note && i > 0)
+        if (! runs.empty() && runs.back().note == note)
             runs.back().end = t;
         else
             runs.push_back ({ t, t, note });
