@@ -25,10 +25,10 @@ SharedAudioBuffer toneBuffer (int frames, double hz, int channels)
     return buffer;
 }
 
-/** Drum one-shots with busy patterns on lanes 0..4 and loops of loopBars on 5..8, every lane
-    with its shaper, EQ, insert effects, delay, reverb and pump on. */
+/** Drum one-shots with busy patterns on lanes 0..4 and loops of loopBars on 5..8; with
+    everyStage, every lane has its shaper, EQ, insert effects, delay, reverb and pump on. */
 template <typename Lane>
-void fillGroove (Lane& lane, int m, int loopBars)
+void fillGroove (Lane& lane, int m, int loopBars, bool everyStage)
 {
     const bool loop = m >= 5;
     lane.isLoop = loop;
@@ -42,6 +42,8 @@ void fillGroove (Lane& lane, int m, int loopBars)
         lane.stepVel[(size_t) s] = (uint8_t) (80 + 7 * (s % 5));
     }
     lane.pan = (m - 4) * 0.1f;
+    if (! everyStage)
+        return;
     lane.eqOn = true;
     lane.transientShaper.on = true;
     lane.transientShaper.a[0] = 0.5f;
@@ -50,7 +52,7 @@ void fillGroove (Lane& lane, int m, int loopBars)
     lane.pump = { true, 0.5f, 0.5f, 1, -1 };
 }
 
-OfflineRenderInput grooveInput (int loopBars, double bpm)
+OfflineRenderInput grooveInput (int loopBars, double bpm, bool everyStage)
 {
     OfflineRenderInput input;
     input.bpm = bpm;
@@ -58,7 +60,7 @@ OfflineRenderInput grooveInput (int loopBars, double bpm)
     for (int m = 0; m < laneCount; ++m)
     {
         auto& v = input.lanes[(size_t) m];
-        fillGroove (v, m, loopBars);
+        fillGroove (v, m, loopBars, everyStage);
         v.sample = toneBuffer (v.isLoop ? (int) std::lround (loopBars * 4 * 60.0 / bpm * rate) : (int) (0.4 * rate),
                                55.0 * (m + 1), v.isLoop ? 2 : 1);
         v.frames = v.sample->getNumSamples();
@@ -83,7 +85,7 @@ public:
         for (int m = 0; m < laneCount; ++m)
         {
             auto& lane = lanes[(size_t) m];
-            fillGroove (lane, m, 4);
+            fillGroove (lane, m, 4, false);
             lane.playBuffer = toneBuffer (lane.isLoop ? (int) (8 * rate) : (int) (0.4 * rate), 55.0 * (m + 1),
                                           lane.isLoop ? 2 : 1);
         }
@@ -93,7 +95,7 @@ public:
 
 static void BM_RenderMixWorstCase (benchmark::State& state)
 {
-    const auto input = grooveInput (64, 40.0);   // 256 beats at 40 BPM
+    const auto input = grooveInput (64, 40.0, state.range (0) != 0);   // 256 beats at 40 BPM
     const double before = peakResidentMegabytes();
     for (auto _ : state)
     {
@@ -104,11 +106,11 @@ static void BM_RenderMixWorstCase (benchmark::State& state)
     }
     state.counters["extra_peak_MB"] = peakResidentMegabytes() - before;
 }
-BENCHMARK (BM_RenderMixWorstCase)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_RenderMixWorstCase)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 static void BM_RenderMixSixteenBeats (benchmark::State& state)
 {
-    const auto input = grooveInput (4, 120.0);
+    const auto input = grooveInput (4, 120.0, state.range (0) != 0);
     for (auto _ : state)
     {
         juce::AudioBuffer<float> out;
@@ -116,7 +118,8 @@ static void BM_RenderMixSixteenBeats (benchmark::State& state)
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
 }
-BENCHMARK (BM_RenderMixSixteenBeats)->Unit (benchmark::kMillisecond);
+// Argument 1: every stage of every lane on, the cost of the DSP stages themselves.
+BENCHMARK (BM_RenderMixSixteenBeats)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 static void BM_FftInPlace1024 (benchmark::State& state)
 {
