@@ -1,10 +1,10 @@
 // One processBlock of 512 samples at 44.1 kHz with all nine lanes sounding: stereo loops on the
 // melodic and top lanes, sequenced one-shots with swing, velocities and micro-delays on the drums.
 #include "engine/VantrelAudioProcessor.h"
+#include "support/PlayingHost.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -48,47 +48,19 @@ public:
         publishSnapshot();
     }
 };
-
-class Host : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (124.0);
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-};
 } // namespace
 
 static void BM_ProcessBlockNineLanes (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BenchProcessor processor;
-    Host host;
+    PlayingHost host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.swing.store (0.4f);
     processor.setUpGroove();
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        host.ppq += blockSize / rate * 124.0 / 60.0;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    measureProcessBlocks (state, processor, host, rate, blockSize);
     processor.setPlayHead (nullptr);
-
-    // Share of one core that real-time playback needs, in percent: time per block over the
-    // block's duration.
-    const double budgetSeconds = blockSize / rate;
-    state.counters["percent_of_realtime"] = 100.0 * elapsed.count() / ((double) state.iterations() * budgetSeconds);
 }
 BENCHMARK (BM_ProcessBlockNineLanes)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

@@ -51,3 +51,10 @@ if(TARGET quillmoth_demo)
             --export-wav "${CMAKE_BINARY_DIR}/demo_export.wav" --export-midi "${CMAKE_BINARY_DIR}/demo_export.mid")
     set_tests_properties(demo_generate_all_groove PROPERTIES LABELS host TIMEOUT 600)
 endif()
+
+# The control gallery: every control drawn headless to PNG sheets for review by eye.
+if(TARGET quillmoth_controls_gallery)
+    add_test(NAME controls_gallery_pngs
+        COMMAND quillmoth_controls_gallery --out "${CMAKE_BINARY_DIR}/controls-gallery")
+    set_tests_properties(controls_gallery_pngs PROPERTIES LABELS ui TIMEOUT 120)
+endif()

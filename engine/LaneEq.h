@@ -2,21 +2,27 @@
 
 #include "engine/EqBand.h"
 
+#include <array>
 #include <cstdint>
 
 /**
-    Audio-thread state of one lane's eight-band EQ with its five band sets. The filters are not
-    built yet: process() passes the signal through, so the lane chain already calls it at its
-    place (after the transient shaper, before the scope tap and the effects).
+    Audio-thread state of one lane's eight-band EQ with its five band sets (stereo, left, right,
+    mid, side). Coefficients and memories are double precision. A band's memories are zeroed when
+    it becomes active or changes type or section count, and kept across frequency, gain and Q
+    moves, so a re-enabled band never replays old signal.
 */
 class LaneEq
 {
 public:
-    /** Takes new settings; recomputes only when the counter or the rate changed. */
+    /** Takes new settings; recomputes only when the counter or the rate changed. A non-finite
+        output gain counts as 0 dB. */
     void configure (const EqBandSets& bands, bool adaptiveQ, float outputDb, int32_t counter, double sampleRate) noexcept;
 
-    /** Filters a block in place; either channel may be null. */
+    /** runBands, then the output gain, ramped linearly over the block when it changed. */
     void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Runs the active bands in place; either channel may be null. */
+    void runBands (float* left, float* right, int numSamples) noexcept;
 
     /** Called in every block with the EQ off; the first call after a run clears the memories and
         forces a full recomputation when the EQ comes back. */
@@ -25,7 +31,32 @@ public:
     /** Back to the state of a freshly prepared lane. */
     void prepare() noexcept;
 
+    /** Clears the memories and forces a recomputation (after a broken block). */
+    void reset() noexcept;
+
+    /** The two memories of each section of one band on one channel. */
+    struct Memory
+    {
+        double z1 = 0.0, z2 = 0.0;
+    };
+    using BandMemory = std::array<Memory, eqMaxSections>;
+
 private:
+
+    static constexpr int chunkLength = 256;
+
+    void runSets (int setA, float* a, int setB, float* b, int numSamples) noexcept;
+    void runMidSide (float* left, float* right, int numSamples) noexcept;
+    void clearMemories() noexcept;
+    void flushDenormals() noexcept;
+
+    std::array<EqBandFilter, eqBandCount> filters {};
+    std::array<int32_t, eqBandCount> designedTypes {};
+    // [band][channel]: stereo bands use both, mid bands the left slot and side bands the right.
+    std::array<std::array<BandMemory, 2>, eqBandCount> memories {};
+    uint64_t activeMask = 0;
+    float targetGain = 1.0f;
+    float currentGain = 1.0f;
     int32_t lastCounter = -1;
     double lastSampleRate = 0.0;
 };

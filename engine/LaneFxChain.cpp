@@ -5,9 +5,16 @@
 
 namespace
 {
-// Parameter rows of the tail estimate.
-constexpr int delaySync = 0, delayTime = 1, delayFeedback = 2;
-constexpr int reverbDecay = 1;
+// Echo cap of the tail estimate: a held feedback must not keep a silent lane busy for minutes.
+constexpr double longestEchoTail = 30.0;
+
+/** Time for echoes every `seconds` with a feedback to fall by 60 dB, doubled, plus 2 s. */
+double echoTailSeconds (double seconds, double feedback) noexcept
+{
+    if (feedback < 0.01)
+        return seconds;
+    return std::min (longestEchoTail, 2.0 * seconds * std::log (0.001) / std::log (feedback) + 2.0);
+}
 
 bool anySlotOn (const FxSlots& slots) noexcept
 {
@@ -15,18 +22,20 @@ bool anySlotOn (const FxSlots& slots) noexcept
 }
 } // namespace
 
-double fxTailSeconds (const FxSlots& slots) noexcept
+double fxTailSeconds (const FxSlots& slots, double bpm) noexcept
 {
     double t = 0.0;
     if (const auto& d = slots[fxDelay]; d.on)
     {
-        double seconds = std::min (std::max ((double) d.p[delayTime] * 0.001, 0.01), 2.0);
         const double feedback = std::min ((double) d.p[delayFeedback] / 100.0, 0.95);
-        if (feedback >= 0.01)
-            seconds = std::min (30.0, 2.0 * seconds * std::log (0.001) / std::log (feedback) + 2.0);
-        seconds = std::max (seconds, 0.0);
-        const double synced = d.p[delaySync] > 0.5f ? std::min (feedback + 0.1, 1.0) * 8.0 : 0.0;
-        t = std::max (synced, seconds);
+        t = std::max (echoTailSeconds (std::min (std::max ((double) d.p[delayTime] * 0.001, 0.01), 2.0), feedback), 0.0);
+        if (d.p[delaySync] > 0.5f)
+        {
+            // A synced delay repeats at the note length, not at TIME: its echoes last as long as
+            // that length says, at the tempo of this block.
+            t = std::max (t, std::min (feedback + 0.1, 1.0) * 8.0);
+            t = std::max (t, echoTailSeconds (delayEchoSeconds (d, bpm), feedback));
+        }
     }
     if (const auto& r = slots[fxReverb]; r.on)
         t = std::max (t, (double) r.p[reverbDecay] * 1.3 + 0.3);
@@ -35,7 +44,7 @@ double fxTailSeconds (const FxSlots& slots) noexcept
 
 void LaneFxChain::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    sampleRate = usableLineRate (newSampleRate, sampleRate);
     saturator.prepare (newSampleRate);
     compressor.prepare (newSampleRate);
     filter.prepare (newSampleRate);
@@ -95,10 +104,21 @@ bool LaneFxChain::runInserts (float* left, float* right, int numSamples, const F
     return true;
 }
 
+void LaneFxChain::cutTails() noexcept
+{
+    // What is left in the lines has decayed below hearing, but it must not resume when the lane
+    // plays again.
+    if (delayRunning)
+        delay.reset();
+    if (reverbRunning)
+        reverb.reset();
+    delayRunning = reverbRunning = false;
+}
+
 bool LaneFxChain::runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept
 {
     const bool delayOn = slots[fxDelay].on, reverbOn = slots[fxReverb].on;
-    const double tailSamples = fxTailSeconds (slots) * sampleRate;
+    const double tailSamples = fxTailSeconds (slots, bpm) * sampleRate;
 
     if (prepared)
     {
@@ -132,7 +152,16 @@ bool LaneFxChain::runTails (float* left, float* right, int numSamples, const FxS
                     reverbRunning = true;
                 }
             }
+            else
+                cutTails();
         }
     }
     return (delayOn || reverbOn) && tailSamples >= silentSamples;
+}
+
+void LaneFxChain::resetChain() noexcept
+{
+    resetAll();
+    silentSamples = longSilent;
+    delayRunning = reverbRunning = false;
 }

@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
-/** Seconds DELAY and REVERB keep sounding after a lane's input falls silent. */
-double fxTailSeconds (const FxSlots& slots) noexcept;
+/** Seconds DELAY and REVERB keep sounding after a lane's input falls silent, at a tempo in BPM
+    (a synced delay's echoes follow it). */
+double fxTailSeconds (const FxSlots& slots, double bpm) noexcept;
 
 /**
     The six insert effects of one lane and the bookkeeping that runs them: the inserts only while
@@ -30,8 +31,12 @@ public:
         Returns true when some slot is on (the lane has effects). */
     bool runInserts (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive) noexcept;
 
-    /** DELAY and REVERB while their tail lasts. Returns true when the tail is still sounding. */
+    /** DELAY and REVERB while their tail lasts, cleared once it has decayed. Returns true when the
+        tail is still sounding. */
     bool runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept;
+
+    /** Every stage back to rest and the tails stopped. */
+    void resetChain() noexcept;
 
     SaturatorStage saturator;
     CompressorStage compressor;
@@ -47,4 +52,5 @@ public:
 
 private:
     void resetAll() noexcept;
+    void cutTails() noexcept;
 };

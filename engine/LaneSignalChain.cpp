@@ -28,6 +28,8 @@ void LaneSignalChain::process (const EngineSnapshot& snapshot, const BlockVoiceR
         float* right = work.getWritePointer (2 * m + 1);
         const bool active = voices.laneActive[(size_t) m];
         const auto lane = runLane (m, snapshot.lanes[(size_t) m], active, left, right, n, inputs, meters);
+        if (! isHealthyBlock (left, n) || ! isHealthyBlock (right, n))
+            recoverLane (m, left, right, n, meters);
         const bool sum = active || lane.shaperRan || snapshot.lanes[(size_t) m].eqOn || lane.tailActive;
         meterAndSum (m, left, right, n, sum, output, outputChannels, inputs, meters);
     }
@@ -70,8 +72,8 @@ LaneSignalChain::LaneResult LaneSignalChain::runLane (int m, const LaneView& v, 
     {
         shaper.configure (v.transientShaper, v.shaperCounter, inputs.sampleRate);
         meters.shaperClipMeter[lane].store (shaper.process (left, right, n), std::memory_order_relaxed);
-        for (size_t k = 0; k < 4; ++k)
-            meters.shaperBandMeter[lane][k].store (shaper.bandGainDb[k], std::memory_order_relaxed);
+        for (int k = 0; k < TransientShaper::bandCount; ++k)
+            meters.shaperBandMeter[lane][(size_t) k].store (shaper.bandGainMeter (k), std::memory_order_relaxed);
         result.shaperRan = true;
     }
     else if (shaper.isActive())
@@ -132,6 +134,31 @@ LaneSignalChain::LaneResult LaneSignalChain::runLane (int m, const LaneView& v, 
 
     result.tailActive = hasEffects && chain.runTails (left, right, n, slots, active, inputs.bpm);
     return result;
+}
+
+bool LaneSignalChain::isHealthyBlock (const float* samples, int n) noexcept
+{
+    // NaN fails the comparison; no sound the lane can make comes near the bound.
+    bool healthy = true;
+    for (int i = 0; i < n; ++i)
+        healthy &= std::abs (samples[i]) <= brokenSampleLevel;
+    return healthy;
+}
+
+void LaneSignalChain::recoverLane (int m, float* left, float* right, int n, EngineMeters& meters) noexcept
+{
+    // A broken block would latch in the stages' memories and reach the host: silence it and
+    // start every stage of the lane from rest.
+    const auto lane = (size_t) m;
+    juce::FloatVectorOperations::clear (left, n);
+    juce::FloatVectorOperations::clear (right, n);
+    shapers[lane].bypassReset();
+    eqs[lane].reset();
+    effects[lane].resetChain();
+    meters.meterLowState[lane] = meters.meterHighState[lane] = 0.0f;
+    meters.shaperClipMeter[lane].store (0.0f, std::memory_order_relaxed);
+    for (auto& band : meters.shaperBandMeter[lane])
+        band.store (0.0f, std::memory_order_relaxed);
 }
 
 void LaneSignalChain::meterAndSum (int m, const float* left, const float* right, int n, bool sum, float* const* output,

@@ -47,6 +47,10 @@ private:
                         const ChainInputs& inputs, EngineMeters& meters) noexcept;
     void meterAndSum (int lane, const float* left, const float* right, int n, bool sum, float* const* output,
                       int outputChannels, const ChainInputs& inputs, EngineMeters& meters) noexcept;
+    /** A lane block is broken when a sample is not finite or absurdly loud. */
+    static constexpr float brokenSampleLevel = 1.0e6f;
+    static bool isHealthyBlock (const float* samples, int n) noexcept;
+    void recoverLane (int lane, float* left, float* right, int n, EngineMeters& meters) noexcept;
     static void meterOutput (float* const* output, int outputChannels, int n, const ChainInputs& inputs,
                              EngineMeters& meters) noexcept;
 

@@ -15,3 +15,7 @@ struct TransientShaperSettings
     bool clip = false;
     float ceil = -0.3f;   // dB
 };
+
+/** The settings with every value in its range; a value not above its lower bound (NaN too)
+    becomes that bound, and the crossovers stay at least a factor 1.25 apart. */
+TransientShaperSettings sanitizeTransientShaperSettings (const TransientShaperSettings& settings) noexcept;

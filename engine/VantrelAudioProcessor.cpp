@@ -41,7 +41,6 @@ VantrelAudioProcessor::VantrelAudioProcessor()
     createHostParameters();
 
     pumpGain.fill (1.0f);
-    samplesSinceTrigger.fill (1.0e9);
 
     if (! startWorker (libraryThread, &VantrelAudioProcessor::runLibraryWorker, "library"))
         libraryFinished = true;
@@ -168,11 +167,8 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 {
     const int n = juce::jmax (minimumWorkBlock, maximumExpectedSamplesPerBlock);
 
-    for (auto& curve : triggerCurves)
-        curve.assign ((size_t) n, 0.0f);
-    samplesSinceTrigger.fill (1.0e9);
+    pumpCurves.prepare (n);
     pumpGain.fill (1.0f);
-    onsetDetectors.fill ({});
 
     sampleRate = newSampleRate;
     sharedSampleRate.exchange (newSampleRate);

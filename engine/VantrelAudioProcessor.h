@@ -6,7 +6,7 @@
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
-#include "engine/PumpState.h"
+#include "engine/PumpTriggerCurves.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
 #include "generation/CandidateLists.h"
@@ -116,6 +116,27 @@ public:
     LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
+
+    /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
+    void setLanePump (int lane, const PumpSettings& settings);
+    PumpSettings getLanePump (int lane) const;
+
+    // Lane EQ: a bad lane or band makes a setter do nothing and a getter return the default band,
+    // band set or 0 dB; a set index is clamped to 0..4.
+    void setLaneEqEnabled (int lane, bool on);
+    bool isLaneEqEnabled (int lane) const;
+    void setLaneEqBand (int lane, int band, const EqBand& value, int set);
+    void setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set);
+    EqBand getLaneEqBand (int lane, int band) const;   // from the stereo set
+    EqBandSet getLaneEqBandSet (int lane, int set) const;
+    void resetLaneEq (int lane);
+    void setLaneEqOutput (int lane, float gainDb, bool adaptiveQ);   // a non-finite gain is 0 dB
+    void getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const;
+
+    // Lane transient shaper; its meters are meters.shaperBandMeter and meters.shaperClipMeter.
+    void setLaneTransientShaper (int lane, const TransientShaperSettings& settings);
+    TransientShaperSettings getLaneTransientShaper (int lane) const;
+    void resetLaneTransientShaper (int lane);   // defaults, keeping on
 
     /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
     const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
@@ -330,11 +351,14 @@ protected:
     std::vector<juce::File> packFolders;
     std::set<int32_t> removedPacks;
     juce::StringArray removedPackPaths;
+    juce::StringArray missingPackPaths;   // listed packs whose folder was absent at start-up; kept in the list
     std::set<int32_t> scopes;
     int32_t scopesVersion = 0;
     std::vector<LibraryEntry> libraryEntries;
     std::unordered_set<std::string> libraryPaths;
+    std::map<juce::String, int32_t> unnamedLibraryEntries;   // printable path -> pack: names that are not valid UTF-8
     bool isLivePack (int32_t packIndex) const;
+    void keepMissingPack (const juce::String& path);   // logs it once; it stays in library.xml
 
     // Index cache, guarded by indexCacheMutex (never held with laneLock or libraryMutex).
     mutable std::mutex indexCacheMutex;
@@ -364,6 +388,7 @@ private:
     void markLibraryWorkerFinished();
     void runLibraryJob (const LibraryJob& job);
     void flushLibraryEntries (LibraryIndexRun& run);
+    void noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath);   // logs it, lists it in the report
     void runAnalysisBatch (LibraryIndexRun& run);
     void generationWorkerLoop();
     bool takeGenerationRequest (int32_t& request, uint32_t& serial);
@@ -397,9 +422,7 @@ private:
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> workBuffer;
     std::array<float, laneCount> pumpGain;
-    std::array<std::vector<float>, pumpTriggerSources> triggerCurves;
-    std::array<double, pumpTriggerSources> samplesSinceTrigger;
-    std::array<OnsetDetectorState, laneCount> onsetDetectors;
+    PumpTriggerCurves pumpCurves;
     BlockRenderer voiceRenderer { voices, transport };
     LaneSignalChain signalChain;
     std::array<FxSlot, laneCount> stereoSlots {};

@@ -68,9 +68,10 @@ void VantrelAudioProcessor::renderPiece (const EngineSnapshot& snapshot, const B
     const auto& block = voiceRenderer.render (snapshot, clock, requests, workBuffer, numSamples, outputChannels > 1);
     currentStep.exchange (block.currentStep);
 
+    pumpCurves.build (snapshot, block, workBuffer, clock.playing, clock.bpm, sampleRate);
     std::array<const float*, pumpTriggerSources> curves {};
     for (size_t t = 0; t < curves.size(); ++t)
-        curves[t] = triggerCurves[t].empty() ? nullptr : triggerCurves[t].data();
+        curves[t] = pumpCurves.curve ((int) t);
 
     ChainInputs inputs;
     inputs.sampleRate = sampleRate;

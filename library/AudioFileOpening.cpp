@@ -1,10 +1,61 @@
 #include "library/AudioFileOpening.h"
 
+#include "library/AnalysisNumerics.h"
 #include "library/OpusAudioFormat.h"
+#include "library/SamplePreparation.h"
+#include "library/StrictCompressedFormats.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
+
+namespace
+{
+/** Turns 32-bit fixed-point samples, left in a float buffer by a failed read, into floats. */
+void convertFixedPointFrames (juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr float scale = 1.0f / (float) 0x7fffffff;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            int32_t fixed;
+            std::memcpy (&fixed, data + i, sizeof (fixed));
+            data[i] = (float) fixed * scale;
+        }
+    }
+}
+/** MP3 frames have no file signature: stray bytes of a damaged file of another kind can pass
+    for them, so MP3 is tried on content only when no format claims the name. */
+bool hasContentSignature (juce::AudioFormat& format)
+{
+    return format.getFormatName() != "MP3 file";
+}
+
+/** Names no format claims (".wave", ".aifc"), and files whose claiming format cannot open them
+    (an AIFF named ".wav"), are tried on their content by the other formats. */
+std::unique_ptr<juce::AudioFormatReader> readerByContent (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    bool claimed = false;
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        claimed = claimed || formats.getKnownFormat (i)->canHandleFile (file);
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (claimed && (format->canHandleFile (file) || ! hasContentSignature (*format)))
+            continue;
+        if (auto in = file.createInputStream())
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
+                return reader;
+    }
+    return {};
+}
+} // namespace
 
 bool isRegularFile (const juce::File& file)
 {
@@ -30,15 +81,8 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatMan
     try
     {
         reader.reset (formats.createReaderFor (file));
-
-        bool claimed = false;
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-            claimed = claimed || formats.getKnownFormat (i)->canHandleFile (file);
-
-        // Names no format claims (".wave", ".aifc") are tried on their content.
-        if (reader == nullptr && ! claimed)
-            if (auto in = file.createInputStream())
-                reader.reset (formats.createReaderFor (std::move (in)));
+        if (reader == nullptr)
+            reader = readerByContent (formats, file);
     }
     catch (...)
     {
@@ -64,12 +108,53 @@ bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, const juce:
     return frames > file.getSize() / std::max<juce::int64> (bytesPerFrame, 1);
 }
 
+OpenedAudioFile openForDecoding (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    OpenedAudioFile opened;
+    auto reader = createAudioReader (formats, file);
+
+    if (reader == nullptr)
+        opened.refusal = DecodeRefusal::noReader;
+    else if (reader->lengthInSamples < 1 || reader->lengthInSamples > AudioHeaderLimits::maxFrames)
+        opened.refusal = DecodeRefusal::badLength;
+    else if (claimsMoreThanFileHolds (*reader, file))
+        opened.refusal = DecodeRefusal::damaged;   // the reader would pad the missing part with silence
+    else
+        opened.refusal = DecodeRefusal::none;
+
+    opened.reader = std::move (reader);
+    return opened;
+}
+
+StartReadOutcome readFromStart (juce::AudioFormatReader& reader, const juce::File& file, juce::AudioBuffer<float>& buffer)
+{
+    buffer.clear();   // a failed read may stop anywhere; what it left unwritten must read as silence
+    if (reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
+        return StartReadOutcome::whole;
+
+    using namespace SamplePreparation;
+    const int got = decodedFrameCount (buffer);
+    const auto least = AnalysisNumerics::truncToInt64 (std::max (reader.sampleRate, 1.0) * shortestShortReadSec);
+
+    if (! allowsShortRead (file) || got < least)
+        return StartReadOutcome::failed;
+
+    buffer.setSize (buffer.getNumChannels(), got, true);
+
+    // A failed read skips the reader's own conversion of fixed-point data.
+    if (! reader.usesFloatingPointData)
+        convertFixedPointFrames (buffer);
+    return StartReadOutcome::shortened;
+}
+
 void registerSampleFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new StrictFlacAudioFormat(), false);
+    formats.registerFormat (new StrictOggVorbisAudioFormat(), false);
    #if JUCE_USE_MP3AUDIOFORMAT
-    if (formats.findFormatForFileExtension ("mp3") == nullptr)
-        formats.registerFormat (new juce::MP3AudioFormat(), false);
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
    #endif
     formats.registerFormat (new OpusAudioFormat(), false);
 }

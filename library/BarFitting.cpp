@@ -102,7 +102,7 @@ bool fitTailOrTruncation (double d, double tempo, BarFit& fit)
     return true;
 }
 
-BarFit fitNearestTempo (double d, double preferredBpm)
+BarFit fitNearestTempo (double d, double preferredBpm, bool powerOfTwoOnly = false)
 {
     const auto preferred = isUsableTempo (preferredBpm) ? preferredBpm : fallbackBpm;
     auto best = std::numeric_limits<double>::infinity();
@@ -110,6 +110,9 @@ BarFit fitNearestTempo (double d, double preferredBpm)
 
     for (auto bars : loopBarCounts)
     {
+        if (powerOfTwoOnly && ! isPowerOfTwoBarCount (bars))
+            continue;
+
         const auto tempo = bars * secondsPerBarAtOneBpm / d;
         auto score = std::abs (std::log2 (tempo / preferred));
 
@@ -117,7 +120,7 @@ BarFit fitNearestTempo (double d, double preferredBpm)
             score += 2.0;
 
         // Three-bar multiples are rare in sample packs.
-        if (bars == 3 || bars == 6 || bars == 12)
+        if (! isPowerOfTwoBarCount (bars))
             score += 0.25;
 
         // The first bar count always sets the result, so an absurd preferred tempo that makes
@@ -168,6 +171,38 @@ int digitsAfter (std::string_view name, size_t start)
     return count >= 2 ? value : 0;
 }
 } // namespace
+
+bool isPowerOfTwoBarCount (int32_t bars) noexcept
+{
+    return bars > 0 && (bars & (bars - 1)) == 0;
+}
+
+BarFit fitPowerOfTwoBars (double durationSec, double preferredBpm)
+{
+    if (std::isnan (durationSec) || std::isinf (durationSec))
+        return {};
+    return fitNearestTempo (std::max (durationSec, shortestFittedDuration), preferredBpm, true);
+}
+
+bool nameStatesBarCount (std::string_view name, int32_t bars)
+{
+    constexpr std::string_view marker = "bar";
+
+    for (auto at = name.find (marker); at != std::string_view::npos; at = name.find (marker, at + 1))
+    {
+        auto end = at;
+        while (end > 0 && isMarkerGap (name[end - 1]))
+            --end;
+
+        int value = 0, digits = 0;
+        for (auto i = end; i > 0 && isDigit (name[i - 1]); --i, ++digits)
+            value += (name[i - 1] - '0') * (digits == 0 ? 1 : digits == 1 ? 10 : 100);
+
+        if (digits >= 1 && digits <= 2 && value == bars)
+            return true;
+    }
+    return false;
+}
 
 BarFit fitBarsToDuration (double durationSec, double preferredBpm, const std::vector<double>& nameBpms)
 {

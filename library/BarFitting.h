@@ -26,6 +26,15 @@ struct BarFit
     a truncated end, and finally the tempo nearest to preferredBpm. */
 BarFit fitBarsToDuration (double durationSec, double preferredBpm, const std::vector<double>& nameBpms);
 
+/** False for the three-bar multiples 3, 6 and 12, which are rare in sample packs. */
+bool isPowerOfTwoBarCount (int32_t bars) noexcept;
+
+/** The length-only fit of fitBarsToDuration's last stage, among the power-of-two bar counts only. */
+BarFit fitPowerOfTwoBars (double durationSec, double preferredBpm);
+
+/** True when a lower-case name states this bar count: "3 bars", "3bar", "3-bar", "3_bars". */
+bool nameStatesBarCount (std::string_view lowerCaseName, int32_t bars);
+
 /** The tempo next to a "bpm" marker in a lower-case name (60..200), or 0. */
 double bpmFromName (std::string_view lowerCaseName);
 

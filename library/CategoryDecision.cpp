@@ -4,6 +4,7 @@
 #include "library/AudioFileOpening.h"
 #include "library/KeyDetection.h"
 #include "library/NameClassification.h"
+#include "library/SamplePreparation.h"
 
 #include <algorithm>
 
@@ -117,6 +118,29 @@ bool trustsNameWithoutAudio (SampleCategory nameCategory)
     return nameCategory == Category::synth || nameCategory >= Category::fx;
 }
 
+/** The features of the decoded start of a file; with keyTest, tonal tells whether a key was found. */
+SampleFeatures measureStart (const juce::AudioBuffer<float>& audio, unsigned int fileChannels, double sampleRate,
+                             bool keyTest, bool& tonal)
+{
+    const int count = audio.getNumSamples();
+    std::vector<float> mono ((size_t) count);
+    const auto* left = audio.getReadPointer (0);
+    const auto* right = audio.getReadPointer (1);
+
+    for (int i = 0; i < count; ++i)
+        mono[(size_t) i] = fileChannels < 2 ? (float) finiteOrZero (left[i])
+                                            : (float) finiteOrZero (((double) left[i] + right[i]) * 0.5);
+
+    const auto features = extractSampleFeatures (mono.data(), count, sampleRate);
+
+    if (keyTest && features.valid)
+    {
+        const float* channels[] = { mono.data() };
+        tonal = detectKey (channels, 1, count, sampleRate, false).valid;
+    }
+    return features;
+}
+
 SampleCategory analyse (juce::AudioFormatManager& formats, const juce::File& file, bool isLoop)
 {
     const auto nameCategory = categoryFromPath (file);
@@ -124,48 +148,30 @@ SampleCategory analyse (juce::AudioFormatManager& formats, const juce::File& fil
     double durationSec = 0.0;
     SampleFeatures features;
 
-    if (const auto reader = createAudioReader (formats, file);
-        reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples > 0)
+    if (const auto opened = openForDecoding (formats, file); opened.refusal == DecodeRefusal::none)
     {
-        audioRead = true;
+        const auto& reader = opened.reader;
         durationSec = (double) reader->lengthInSamples / reader->sampleRate;
 
-        const auto readSeconds = isLoop ? CategoryAnalysis::loopReadSeconds : CategoryAnalysis::oneShotReadSeconds;
-        const auto count = (int) std::min<int64_t> (reader->lengthInSamples,
-                                                    truncToInt64 (reader->sampleRate * readSeconds));
+        // A trusted name needs no features, but a probe still tells a file with nothing
+        // decodable, which the loader would refuse.
+        const auto readSeconds = trustsNameWithoutAudio (nameCategory) ? SamplePreparation::shortestShortReadSec
+                               : isLoop                                ? CategoryAnalysis::loopReadSeconds
+                                                                       : CategoryAnalysis::oneShotReadSeconds;
+        juce::AudioBuffer<float> audio (2, (int) std::min<int64_t> (reader->lengthInSamples,
+                                                                    truncToInt64 (reader->sampleRate * readSeconds)));
+        const auto outcome = readFromStart (*reader, file, audio);
+        audioRead = outcome != StartReadOutcome::failed;
 
-        if (trustsNameWithoutAudio (nameCategory))
-        {
+        // The loader keeps only what a stopped decoder gave, so the length is judged the same way.
+        if (outcome == StartReadOutcome::shortened)
+            durationSec = audio.getNumSamples() / reader->sampleRate;
+
+        if (audioRead && trustsNameWithoutAudio (nameCategory))
             features.valid = true;
-        }
-        else
-        {
-            juce::AudioBuffer<float> audio (2, count);
-
-            if (! reader->read (&audio, 0, count, 0, true, true))
-            {
-                audioRead = false;
-            }
-            else
-            {
-                std::vector<float> mono ((size_t) count);
-                const auto* left = audio.getReadPointer (0);
-                const auto* right = audio.getReadPointer (1);
-
-                for (int i = 0; i < count; ++i)
-                    mono[(size_t) i] = reader->numChannels < 2
-                                           ? (float) finiteOrZero (left[i])
-                                           : (float) finiteOrZero (((double) left[i] + right[i]) * 0.5);
-
-                features = extractSampleFeatures (mono.data(), count, reader->sampleRate);
-
-                if (isLoop && nameCategory == Category::none && features.valid)
-                {
-                    const float* channels[] = { mono.data() };
-                    tonal = detectKey (channels, 1, count, reader->sampleRate, false).valid;
-                }
-            }
-        }
+        else if (audioRead)
+            features = measureStart (audio, reader->numChannels, reader->sampleRate,
+                                     isLoop && nameCategory == Category::none, tonal);
     }
 
     const auto category = decideCategory (nameCategory, isLoop, audioRead, features, durationSec, tonal);

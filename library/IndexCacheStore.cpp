@@ -29,6 +29,9 @@ void VantrelAudioProcessor::writeLibraryReport()
         const juce::ScopedLock lock (laneLock);
         for (const auto& row : libraryEntries)
             report.add (row);
+        for (const auto& [path, packIndex] : unnamedLibraryEntries)
+            if (isLivePack (packIndex))
+                report.addUnnamed (path);
     }
     report.write (LibraryReport::defaultLocation());
 }

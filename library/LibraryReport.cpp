@@ -16,6 +16,13 @@ void LibraryReport::add (const LibraryEntry& row)
         listedPaths.add (row.file.getFullPathName());
 }
 
+void LibraryReport::addUnnamed (const juce::String& printablePath)
+{
+    ++unnamed;
+    if (unnamedPaths.size() < maxListedFiles)
+        unnamedPaths.add (printablePath);
+}
+
 juce::String LibraryReport::toText() const
 {
     juce::String text;
@@ -29,6 +36,13 @@ juce::String LibraryReport::toText() const
          << "NOT IDENTIFIED (unreadable, silent or damaged files): " << notIdentified << "\n";
     for (const auto& path : listedPaths)
         text << "  " << path << "\n";
+    if (unnamed > 0)
+    {
+        text << "\n"
+             << "NOT INDEXED (file and folder names that are not valid UTF-8): " << unnamed << "\n";
+        for (const auto& path : unnamedPaths)
+            text << "  " << path << "\n";
+    }
     return text;
 }
 

@@ -14,11 +14,16 @@ struct LibraryReport
     juce::int64 rowCount = 0;
     std::array<juce::int64, categoryCount> counts {};
     juce::int64 notIdentified = 0;
+    juce::int64 unnamed = 0;
     juce::StringArray listedPaths;      // the first maxListedFiles unidentified rows, in row order
+    juce::StringArray unnamedPaths;     // files and folders left out for names that are not valid UTF-8
 
     void add (const LibraryEntry& row);
 
-    /** The report with LF line ends. */
+    /** Notes an entry left out of the library for its name; the first maxListedFiles are listed. */
+    void addUnnamed (const juce::String& printablePath);
+
+    /** The report with LF line ends; the left-out entries get their own section when there are any. */
     juce::String toText() const;
 
     static juce::File defaultLocation();

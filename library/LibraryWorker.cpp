@@ -89,7 +89,8 @@ int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce
     if (! folder.isDirectory())
         return 0;
 
-    const auto files = collectPackFiles (folder, [this] { return libraryClosing.load(); });
+    const auto files = collectPackFiles (folder, [this] { return libraryClosing.load(); },
+                                         [this, packIndex] (const juce::String& path) { noteUnnamedEntry (packIndex, path); });
     if (! files.has_value())
         return 0;
 
@@ -150,6 +151,16 @@ int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce
     if (run.anyAnalysed && ! libraryClosing)
         saveIndexCache();
     return run.newFiles;
+}
+
+void VantrelAudioProcessor::noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath)
+{
+    {
+        const juce::ScopedLock lock (laneLock);
+        if (! unnamedLibraryEntries.emplace (printablePath, packIndex).second)
+            return;   // already noted by an earlier walk
+    }
+    writeLog ("SKIPPED (name is not valid UTF-8): " + printablePath);
 }
 
 void VantrelAudioProcessor::flushLibraryEntries (LibraryIndexRun& run)

@@ -11,6 +11,7 @@ bool VantrelAudioProcessor::isLivePack (int32_t packIndex) const
 int32_t VantrelAudioProcessor::findOrAddPack (const juce::File& folder)
 {
     const juce::ScopedLock lock (laneLock);
+    missingPackPaths.removeString (folder.getFullPathName());
     for (size_t i = 0; i < packFolders.size(); ++i)
         if (packFolders[i] == folder)
             return removedPacks.erase ((int32_t) i) > 0 ? (int32_t) i : -1;
@@ -160,6 +161,7 @@ void VantrelAudioProcessor::saveGlobalLibrary()
         for (size_t i = 0; i < packFolders.size(); ++i)
             if (isLivePack ((int32_t) i))
                 list.packPaths.add (packFolders[i].getFullPathName());
+        list.packPaths.addArray (missingPackPaths);   // an unmounted drive must not cost the user their list
         list.removedPaths = removedPackPaths;
     }
 
@@ -170,6 +172,17 @@ void VantrelAudioProcessor::saveGlobalLibrary()
         file.moveFileTo (file.getSiblingFile ("library.xml.unreadable"));
 
     LibraryListFile::write (file, list);
+}
+
+void VantrelAudioProcessor::keepMissingPack (const juce::String& path)
+{
+    {
+        const juce::ScopedLock lock (laneLock);
+        if (missingPackPaths.contains (path))
+            return;
+        missingPackPaths.add (path);
+    }
+    writeLog ("LIBRARY pack missing, kept in the list: " + path);
 }
 
 void VantrelAudioProcessor::loadGlobalLibrary()
@@ -204,6 +217,10 @@ void VantrelAudioProcessor::loadGlobalLibrary()
             {
                 addPack (folder, false);
                 ++listedFolders;
+            }
+            else
+            {
+                keepMissingPack (path);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "library/BarFitting.h"
 #include "library/CategoryDecision.h"
 #include "library/KeyDetection.h"
+#include "library/LoopBarChoice.h"
 #include "library/NameClassification.h"
 #include "library/OnsetDetection.h"
 #include "library/SamplePreparation.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace AnalysisNumerics;
 using namespace SamplePreparation;
@@ -28,83 +28,55 @@ struct DecodedAudio
     double sampleRate = 0.0;
 };
 
-/** Turns 32-bit fixed-point samples, left in a float buffer, into floats. */
-void convertFixedPointFrames (juce::AudioBuffer<float>& buffer) noexcept
-{
-    constexpr float scale = 1.0f / (float) 0x7fffffff;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            int32_t fixed;
-            std::memcpy (&fixed, data + i, sizeof (fixed));
-            data[i] = (float) fixed * scale;
-        }
-    }
-}
-
 /** Reads the whole file, at most two channels, or logs why not. Every count comes from the
     header, so each is checked before anything is allocated from it. */
 std::optional<DecodedAudio> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                               const std::atomic<bool>& abortRequested, const Log& log)
 {
     const auto path = file.getFullPathName();
-    const auto reader = createAudioReader (formats, file);
+    const auto opened = openForDecoding (formats, file);
 
-    if (reader == nullptr)
+    if (opened.refusal == DecodeRefusal::noReader)
     {
         log ("LOAD FAIL (no reader for this file): " + path);
         return {};
     }
 
-    const auto length = reader->lengthInSamples;
-    const auto format = reader->getFormatName();
+    auto& reader = *opened.reader;
+    const auto length = reader.lengthInSamples;
+    const auto format = reader.getFormatName();
+    auto decodeError = [&] { log ("LOAD FAIL (decode error, format " + format + "): " + path); };
 
-    if (length < 1 || length > AudioHeaderLimits::maxFrames)
+    if (opened.refusal == DecodeRefusal::badLength)
     {
         log ("LOAD FAIL (length " + juce::String (length) + " frames, format " + format + "): " + path);
         return {};
     }
 
-    auto decodeError = [&] { log ("LOAD FAIL (decode error, format " + format + "): " + path); };
-
-    // The readers would pad the missing part with silence and call the read a success.
-    if (claimsMoreThanFileHolds (*reader, file))
+    if (opened.refusal == DecodeRefusal::damaged)
     {
         decodeError();
         return {};
     }
 
     DecodedAudio decoded;
-    decoded.sampleRate = reader->sampleRate;
-    const int channels = (int) std::clamp<unsigned int> (reader->numChannels, 1, 2);
-    decoded.audio.setSize (channels, (int) length, false, true);   // zeroed: a failed read may stop anywhere
+    decoded.sampleRate = reader.sampleRate;
+    decoded.audio.setSize ((int) std::clamp<unsigned int> (reader.numChannels, 1, 2), (int) length);
 
     if (abortRequested.load())
         return {};
 
-    if (! reader->read (&decoded.audio, 0, (int) length, 0, true, true))
+    const auto outcome = readFromStart (reader, file, decoded.audio);
+
+    if (outcome == StartReadOutcome::failed)
     {
-        const int got = decodedFrameCount (decoded.audio);
-        const auto least = truncToInt64 (std::max (reader->sampleRate, 1.0) * shortestShortReadSec);
-
-        if (! allowsShortRead (file) || got < least)
-        {
-            decodeError();
-            return {};
-        }
-
-        log ("LOAD short read accepted (" + juce::String (got) + " of " + juce::String (length) + " frames): "
-             + file.getFileName());
-        decoded.audio.setSize (channels, got, true);
-
-        // A failed read skips the reader's own conversion of fixed-point data.
-        if (! reader->usesFloatingPointData)
-            convertFixedPointFrames (decoded.audio);
+        decodeError();
+        return {};
     }
+
+    if (outcome == StartReadOutcome::shortened)
+        log ("LOAD short read accepted (" + juce::String (decoded.audio.getNumSamples()) + " of " + juce::String (length)
+             + " frames): " + file.getFileName());
 
     replaceNonFiniteSamples (decoded.audio);
     return decoded;
@@ -198,7 +170,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     const auto name = (file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName()).toLowerCase();
     const bool oneShot = isOneShotPath (file);
     const bool loopHint = indexedLoop.value_or (! oneShot && nameHasLoopMarker (name));
-    const auto fit = fitBarsToDuration (durationSec, preferredTempo (hostBpm), bpmCandidatesFromName (name.toStdString()));
+    auto fit = fitBarsToDuration (durationSec, preferredTempo (hostBpm), bpmCandidatesFromName (name.toStdString()));
     const bool fitLoop = fit.fromName && fit.nominalSec <= 0.0 && std::abs (fit.error) <= nameTempoTolerance
                       && durationSec >= shortestNameFitLoopSec;
     const bool isLoop = ! oneShot && (loopHint || fitLoop) && durationSec >= shortestLoopSec;
@@ -206,7 +178,10 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     double bpm = 0.0;
 
     if (isLoop)
+    {
+        fit = confirmLoopBars (fit, durationSec, preferredTempo (hostBpm), name.toStdString(), mixToMono (audio), fileRate);
         bpm = prepareLoop (audio, fileRate, fit, file, log);
+    }
     else if (role.category <= Category::hiHat)
         audio = cutDrumWindow (audio, fileRate, drumWindowSeconds (role.category, role.subtype));
     else

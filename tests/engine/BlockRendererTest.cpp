@@ -1,4 +1,5 @@
 #include "RenderHarness.h"
+#include "ToneFixtures.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,8 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
     p.changeLane (2, [] (LaneState& l) { l.stepDelay.fill (30); });
     p.swing.store (0.6f);
     p.generateQuantize.store (0);
+    for (int m = 0; m < laneCount; ++m)
+        p.changeLane (m, enableEveryToneStage);
 
     juce::AudioBuffer<float> block (2, 512), large (2, 20000);
     juce::MidiBuffer midi;

@@ -125,18 +125,18 @@ TEST (LaneChain, stereoHostParameterActsInTheSameBlockWithoutANewSnapshot)
 TEST (LaneChain, tailLengthFollowsDelayAndReverbSettings)
 {
     auto slots = defaultFxSlots();
-    EXPECT_DOUBLE_EQ (fxTailSeconds (slots), 0.0);
+    EXPECT_DOUBLE_EQ (fxTailSeconds (slots, 120.0), 0.0);
 
     slots[fxReverb].on = true;   // DECAY 2 s
-    EXPECT_DOUBLE_EQ (fxTailSeconds (slots), 2.0 * 1.3 + 0.3);
+    EXPECT_DOUBLE_EQ (fxTailSeconds (slots, 120.0), 2.0 * 1.3 + 0.3);
 
     slots[fxDelay].on = true;    // 1/8 synced, TIME 375 ms, FEEDBACK 40 %
     const double echoes = 2.0 * 0.375 * std::log (0.001) / std::log (0.4) + 2.0;
-    EXPECT_NEAR (fxTailSeconds (slots), echoes, 1.0e-9);
+    EXPECT_NEAR (fxTailSeconds (slots, 120.0), echoes, 1.0e-9);
 
     slots[fxDelay].p[2] = 0.0f;  // no feedback: the synced allowance of 0.1 x 8 s
     slots[fxReverb].on = false;
-    EXPECT_NEAR (fxTailSeconds (slots), 0.8, 1.0e-9);
+    EXPECT_NEAR (fxTailSeconds (slots, 120.0), 0.8, 1.0e-9);
 }
 
 TEST (LaneChain, silenceCounterSaturatesInsteadOfOverflowing)

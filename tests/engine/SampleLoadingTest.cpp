@@ -55,25 +55,6 @@ bool logMentions (const juce::String& text)
     return readLogLines().joinIntoString ("\n").contains (text);
 }
 
-/** A drum loop: a loud noise hit on every beat and a softer tick on every off-beat eighth, the
-    whole pattern lateSec behind the grid. */
-std::vector<float> drumLoop (double bpm, double seconds, double lateSec = 0.0, double sampleRate = rate)
-{
-    std::vector<float> x ((size_t) (seconds * sampleRate), 0.0f);
-    const auto hitOnBeat = fixtures::noiseBurst (sampleRate, 0.06, 0.015, 0.9f);
-    const auto tick = fixtures::noiseBurst (sampleRate, 0.03, 0.006, 0.4f);
-    const double eighth = 30.0 / bpm;
-
-    for (int k = 0; (k * eighth + lateSec) * sampleRate < (double) x.size(); ++k)
-    {
-        const auto& hit = k % 2 == 0 ? hitOnBeat : tick;
-        const auto start = (size_t) std::llround ((k * eighth + lateSec) * sampleRate);
-        for (size_t i = 0; i < hit.size() && start + i < x.size(); ++i)
-            x[start + i] += hit[i];
-    }
-    return x;
-}
-
 /** A format for files that start with "SCRIPT": its reader serves 'good' frames of a fixed
     pattern as 32-bit fixed-point data, then fails or throws. */
 class ScriptedFormat : public juce::AudioFormat
@@ -202,9 +183,6 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
     const auto text = folder.file ("Text.wav");
     text.replaceWithText ("not audio, just a few words that are long enough to be read as a header");
 
-    const auto wrongExtension = folder.file ("Good.aiff");
-    good.copyFileTo (wrongExtension);
-
     const auto directory = folder.file ("Directory.wav");
     directory.createDirectory();
 
@@ -222,7 +200,6 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
         { truncated, decodeError + truncated.getFullPathName() },
         { lyingSize, decodeError + lyingSize.getFullPathName() },
         { text, noReader + text.getFullPathName() },
-        { wrongExtension, noReader + wrongExtension.getFullPathName() },
         { directory, noReader + directory.getFullPathName() },
         { fifo, noReader + fifo.getFullPathName() },
         { folder.file ("Missing.wav"), noReader + folder.file ("Missing.wav").getFullPathName() },
@@ -297,6 +274,42 @@ TEST_F (SampleLoading, compressedFilesMayStopEarlyIfFiftyMillisecondsDecoded)
 
     EXPECT_EQ (processor.loadPreparedSample (3, throwing), nullptr);
     EXPECT_TRUE (logHas ("LOAD FAIL (error: scripted decoder failure): " + throwing.getFullPathName()));
+}
+
+TEST_F (SampleLoading, damagedFlacIsShortenedOrRefusedAndMislabelledFilesLoad)
+{
+    juce::FlacAudioFormat flac;
+    const auto kick = fixtures::bufferOf (fixtures::kick (rate, 1.0));
+    const auto write = [&] (juce::AudioFormat& format, const char* name)
+    {
+        const auto file = folder.file (name);
+        EXPECT_TRUE (fixtures::writeAudio (format, file, kick, rate, 16)) << name;
+        return file;
+    };
+
+    const auto truncated = write (flac, "Kick truncated.flac");
+    const auto audioStart = fixtures::flacAudioOffset (truncated);
+    fixtures::truncateFile (truncated, audioStart + (size_t) (truncated.getSize() - (juce::int64) audioStart) / 2);
+    const auto sample = processor.loadPreparedSample (3, truncated);
+    ASSERT_NE (sample, nullptr);
+    const int got = sample->buffer->getNumSamples();
+    EXPECT_GT (got, 2205);
+    EXPECT_LT (got, 44100);
+    EXPECT_TRUE (logHas ("LOAD short read accepted (" + juce::String (got) + " of 44100 frames): Kick truncated.flac"));
+
+    const auto headerOnly = write (flac, "Kick header only.flac");
+    fixtures::truncateFile (headerOnly, fixtures::flacAudioOffset (headerOnly));
+    EXPECT_EQ (processor.loadPreparedSample (3, headerOnly), nullptr);
+    EXPECT_TRUE (logHas ("LOAD FAIL (decode error, format FLAC file): " + headerOnly.getFullPathName()));
+
+    juce::AiffAudioFormat aiff;
+    juce::WavAudioFormat wav;
+    for (const auto& mislabelled : { write (aiff, "Kick aiff.wav"), write (wav, "Kick wav.aiff"), write (flac, "Kick flac.wav") })
+    {
+        const auto loaded = processor.loadPreparedSample (3, mislabelled);
+        ASSERT_NE (loaded, nullptr) << mislabelled.getFileName();
+        EXPECT_EQ (loaded->buffer->getNumSamples(), 44100) << mislabelled.getFileName();
+    }
 }
 
 TEST_F (SampleLoading, everyCommonFormatAndShapeLoads)
@@ -425,7 +438,7 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
                            { "Beat Loop 120bpm short.wav", 7.5 } };
     for (const auto& c : cases)
     {
-        const auto source = drumLoop (120.0, c.seconds);
+        const auto source = fixtures::drumLoop (120.0, c.seconds);
         const auto sample = processor.loadPreparedSample (8, stereoWav (c.name, source));
         ASSERT_NE (sample, nullptr) << c.name;
         const auto& b = *sample->buffer;
@@ -441,13 +454,13 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
     }
 
     // A loop word in the folder, no tempo: at least 1.0 s long makes a loop; 0.9 s never does.
-    const auto loopFolder = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 1.wav", drumLoop (124.0, 1.2)));
+    const auto loopFolder = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 1.wav", fixtures::drumLoop (124.0, 1.2)));
     ASSERT_NE (loopFolder, nullptr);
     EXPECT_TRUE (loopFolder->isLoop);
-    const auto tooShort = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 2.wav", drumLoop (124.0, 0.9)));
+    const auto tooShort = processor.loadPreparedSample (3, stereoWav ("Drum Loops/Take 2.wav", fixtures::drumLoop (124.0, 0.9)));
     ASSERT_NE (tooShort, nullptr);
     EXPECT_FALSE (tooShort->isLoop);
-    const auto oneShotFolder = processor.loadPreparedSample (3, stereoWav ("One Shots/Beat 120bpm.wav", drumLoop (120.0, 8.0)));
+    const auto oneShotFolder = processor.loadPreparedSample (3, stereoWav ("One Shots/Beat 120bpm.wav", fixtures::drumLoop (120.0, 8.0)));
     ASSERT_NE (oneShotFolder, nullptr);
     EXPECT_FALSE (oneShotFolder->isLoop) << "a one-shot folder wins";
 }
@@ -455,7 +468,7 @@ TEST_F (SampleLoading, loopsAreConformedToTheirBarsAndPutOnTheGrid)
 TEST_F (SampleLoading, tempoIsRefinedFromTheHitsWhenTheLengthIsOff)
 {
     // 8.1 s with no tempo in the name: four bars at 118.52 BPM by length, but the hits say 120.
-    const auto file = stereoWav ("Groove 03.wav", drumLoop (120.0, 8.1));
+    const auto file = stereoWav ("Groove 03.wav", fixtures::drumLoop (120.0, 8.1));
     std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (processor.audioFormats, file));
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
@@ -474,6 +487,16 @@ TEST_F (SampleLoading, tempoIsRefinedFromTheHitsWhenTheLengthIsOff)
     EXPECT_NEAR (sample->bpm, refined, 0.01);
 }
 
+TEST_F (SampleLoading, aFourBarLoopWithoutANameTempoIsNotReadAsThreeBarsAtTheHostTempo)
+{
+    processor.hostBpm = 100.0;
+    const auto sample = processor.loadPreparedSample (0, stereoWav ("Drum Loops/Groove.wav", fixtures::drumLoop (140.0, 960.0 / 140.0)));
+    ASSERT_NE (sample, nullptr);
+    EXPECT_TRUE (sample->isLoop);
+    EXPECT_EQ (sample->bars, 4);
+    EXPECT_NEAR (sample->bpm, 140.0, 0.05);
+}
+
 TEST_F (SampleLoading, lateLoopsRotateOnlyWithinTheGridLimits)
 {
     struct Case { const char* name; double lateSec; bool rotated; };
@@ -484,7 +507,7 @@ TEST_F (SampleLoading, lateLoopsRotateOnlyWithinTheGridLimits)
     };
     for (const auto& c : cases)
     {
-        const auto source = drumLoop (120.0, 8.0, c.lateSec);
+        const auto source = fixtures::drumLoop (120.0, 8.0, c.lateSec);
         const auto sample = processor.loadPreparedSample (8, stereoWav (c.name, source));
         ASSERT_NE (sample, nullptr) << c.name;
         ASSERT_TRUE (sample->isLoop);
@@ -570,7 +593,7 @@ TEST_F (SampleLoading, cacheEvictsTheOldestOfFortyEightKeysEvenAfterAHit)
 
 TEST_F (SampleLoading, concurrentLoadsOfOneFileLeaveOneCacheEntry)
 {
-    const auto file = stereoWav ("Shared Loop 120bpm.wav", drumLoop (120.0, 8.0));
+    const auto file = stereoWav ("Shared Loop 120bpm.wav", fixtures::drumLoop (120.0, 8.0));
     std::vector<VantrelAudioProcessor::SharedPreparedSample> results (4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t)

@@ -1,5 +1,7 @@
 #include "library/AudioFileOpening.h"
 
+#include "support/AudioFixtures.h"
+
 #include <gtest/gtest.h>
 #include <opusenc.h>
 
@@ -22,17 +24,6 @@ juce::AudioBuffer<float> sine (int channels, int frames, double hz, double rate)
         for (int i = 0; i < frames; ++i)
             b.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
     return b;
-}
-
-bool writeWith (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    out.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
 bool writeOpus (const juce::File& file, const juce::AudioBuffer<float>& audio)
@@ -89,7 +80,7 @@ TEST (AudioFileOpening, opensByExtensionOrByContent)
                            Case { "apple.aifc", &aiff, "AIFF file" }, Case { "upper.WAV", &wav, "WAV file" } })
     {
         const auto file = testFolder().getChildFile (c.name);
-        ASSERT_TRUE (writeWith (*c.format, file, audio, 44100.0)) << c.name;
+        ASSERT_TRUE (fixtures::writeAudio (*c.format, file, audio, 44100.0, 16)) << c.name;
         const auto reader = createAudioReader (formats, file);
         ASSERT_NE (reader, nullptr) << c.name;
         EXPECT_EQ (reader->getFormatName(), c.expected) << c.name;
@@ -151,4 +142,78 @@ TEST (AudioFileOpening, hostileFilesFailFast)
     EXPECT_EQ (createAudioReader (formats, garbage), nullptr);
 
     EXPECT_EQ (createAudioReader (formats, testFolder().getChildFile ("missing.wav")), nullptr);
+}
+
+TEST (AudioFileOpening, aFileTheClaimingFormatCannotOpenIsOpenedByItsContent)
+{
+    const fixtures::TempFolder folder ("quillmoth-mislabelled");
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+    const auto audio = sine (1, 4410, 441.0, 44100.0);
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    struct Case { const char* name; juce::AudioFormat* format; const char* expected; };
+    for (const auto& c : { Case { "aiff-inside.wav", &aiff, "AIFF file" }, Case { "wav-inside.aiff", &wav, "WAV file" },
+                           Case { "flac-inside.wav", &flac, "FLAC file" } })
+    {
+        const auto file = folder.file (c.name);
+        ASSERT_TRUE (fixtures::writeAudio (*c.format, file, audio, 44100.0, 16)) << c.name;
+        const auto opened = openForDecoding (formats, file);
+        ASSERT_EQ (opened.refusal, DecodeRefusal::none) << c.name;
+        EXPECT_EQ (opened.reader->getFormatName(), c.expected) << c.name;
+        EXPECT_EQ (opened.reader->lengthInSamples, 4410) << c.name;
+    }
+}
+
+TEST (AudioFileOpening, compressedDecodersThatStopEarlyNeverPadWithSilence)
+{
+    const fixtures::TempFolder folder ("quillmoth-early-stop");
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+    constexpr int frames = 10 * 48000;   // long enough for several Ogg pages
+    const auto audio = sine (1, frames, 441.0, 48000.0);
+
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat vorbis;
+    const auto write = [&] (const juce::File& file)
+    {
+        if (file.hasFileExtension ("opus"))
+            return writeOpus (file, audio);
+        return fixtures::writeAudio (file.hasFileExtension ("flac") ? static_cast<juce::AudioFormat&> (flac) : vorbis,
+                                     file, audio, 48000.0, 16);
+    };
+
+    // keep: the share of the audio bytes left; 0 leaves the header alone.
+    struct Case { const char* name; double keep; };
+    for (const auto& c : { Case { "half.flac", 0.5 }, Case { "header-only.flac", 0.0 }, Case { "half.ogg", 0.5 },
+                           Case { "header-only.ogg", 0.0 }, Case { "half.opus", 0.5 } })
+    {
+        const auto file = folder.file (c.name);
+        ASSERT_TRUE (write (file)) << c.name;
+        const auto audioStart = file.hasFileExtension ("flac") ? fixtures::flacAudioOffset (file) : (size_t) 200;
+        fixtures::truncateFile (file, audioStart + (size_t) (c.keep * (double) ((size_t) file.getSize() - audioStart)));
+
+        const auto opened = openForDecoding (formats, file);
+        if (opened.refusal != DecodeRefusal::none)
+        {
+            EXPECT_EQ (c.keep, 0.0) << c.name << ": only a file with no audio left may fail to open";
+            continue;
+        }
+
+        juce::AudioBuffer<float> decoded (1, (int) opened.reader->lengthInSamples);
+        const auto outcome = readFromStart (*opened.reader, file, decoded);
+        if (c.keep == 0.0)
+        {
+            EXPECT_EQ (outcome, StartReadOutcome::failed) << c.name;
+            continue;
+        }
+
+        ASSERT_NE (outcome, StartReadOutcome::failed) << c.name;
+        // Ogg keeps whole pages only, so the decoded share is coarser than the bytes kept.
+        EXPECT_GT (decoded.getNumSamples(), frames / 5) << c.name;
+        EXPECT_LT (decoded.getNumSamples(), frames * 4 / 5) << c.name << ": the missing part is not padded";
+        EXPECT_GT (decoded.getRMSLevel (0, decoded.getNumSamples() - 2400, 2400), 0.2f) << c.name << ": decoded to its end";
+    }
 }

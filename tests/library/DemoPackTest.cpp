@@ -4,8 +4,8 @@
 
 TEST (DemoPack, everyFileDecodesAndLoopsAreWholeBarsAtTheNamedTempo)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmoth-demopack-test");
-    folder.deleteRecursively();
+    // A folder of its own: test runs of other checkouts may share the temp directory.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillmoth-demopack-test", "");
     const DemoPackWriter writer (124.0);
     const auto files = writer.write (folder);
     const auto entries = writer.entries();

@@ -1,9 +1,11 @@
 #include "library/LibraryListFile.h"
+#include "support/AudioFixtures.h"
 #include "support/LibraryTestSupport.h"
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +166,76 @@ TEST_F (LibraryIndexing, aFailingAnalysisCountsTheFileAsNotIdentified)
     EXPECT_EQ (rows.at (pack.get().getChildFile ("clap.wav").getFullPathName()).category, 1);
     EXPECT_GE (findLogLine (readLogLines(), "ANALYSIS ERROR  " + pack.get().getChildFile ("THROW kick.wav").getFullPathName()
                                                 + "  scripted failure"), 0);
+}
+
+TEST_F (LibraryIndexing, damagedAndMislabelledFilesAreJudgedAsTheLoaderWouldAndReported)
+{
+    constexpr double rate = 44100.0;
+    const ScratchFolder pack;
+    const auto at = [&] (const char* name) { return pack.get().getChildFile (name); };
+    const auto kick = fixtures::bufferOf (fixtures::kick (rate, 1.0));
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+
+    for (const char* name : { "Kick header only.flac", "Synth header only.flac", "Kick truncated.flac" })
+    {
+        ASSERT_TRUE (fixtures::writeAudio (flac, at (name), kick, rate, 16));
+        const auto audioStart = fixtures::flacAudioOffset (at (name));
+        const bool keepsHalf = juce::String (name).contains ("truncated");
+        fixtures::truncateFile (at (name), audioStart + (keepsHalf ? (size_t) (at (name).getSize() - (juce::int64) audioStart) / 2 : 0));
+    }
+    fixtures::writeWavHeader (at ("Kick lying.wav"), 44100u, 1, 5 * 44100 * 2, (size_t) (0.5 * 44100 * 2));
+    ASSERT_TRUE (fixtures::writeAudio (aiff, at ("Kick aiff.wav"), kick, rate, 16));
+
+    ProcessorProbe processor;
+    processor.addPack (pack.get(), true);
+    ASSERT_TRUE (processor.waitForLibraryIdle());
+
+    const auto rows = rowsByPath (processor.libraryRows());
+    const std::pair<const char*, int32_t> expected[] = { { "Kick header only.flac", -1 }, { "Synth header only.flac", -1 },
+                                                         { "Kick lying.wav", -1 }, { "Kick truncated.flac", 0 },
+                                                         { "Kick aiff.wav", 0 } };
+    ASSERT_EQ (rows.size(), std::size (expected));
+    for (const auto& [name, category] : expected)
+    {
+        ASSERT_EQ (rows.count (at (name).getFullPathName()), 1u) << name;
+        EXPECT_EQ (rows.at (at (name).getFullPathName()).category, category) << name;
+        EXPECT_EQ (processor.loadPreparedSample (0, at (name)) != nullptr, category >= 0) << name << ": the loader agrees";
+    }
+
+    const auto report = LibraryReport::defaultLocation().loadFileAsString();
+    EXPECT_TRUE (report.contains ("NOT IDENTIFIED (unreadable, silent or damaged files): 3")) << report;
+    for (const char* name : { "Kick header only.flac", "Synth header only.flac", "Kick lying.wav" })
+        EXPECT_TRUE (report.contains ("  " + at (name).getFullPathName() + "\r\n")) << name;
+}
+
+TEST_F (LibraryIndexing, namesThatAreNotUtf8AreLoggedAndReportedUnderTheirOwnHeading)
+{
+    ScriptedAnalyser analyser;
+    const ScratchFolder pack;
+    pack.addFiles ({ "Kick.wav" });
+    const auto root = pack.get().getFullPathName().toStdString() + "/";
+    const auto makeFile = [] (const std::string& path) { ::close (::open (path.c_str(), O_CREAT | O_WRONLY, 0600)); };
+    makeFile (root + "Kick \xE9.wav");               // Latin-1, as packs zipped on other systems name them
+    makeFile (root + "Notes \xE9.txt");              // not audio: not worth a line
+    ASSERT_EQ (::mkdir ((root + "Gr\xC3\xBC\xDF").c_str(), 0700), 0);
+    makeFile (root + "Gr\xC3\xBC\xDF/Snare.wav");
+
+    ProcessorProbe processor;
+    processor.addPack (pack.get(), true);
+    ASSERT_TRUE (processor.waitForLibraryIdle());
+    EXPECT_EQ (processor.getLibraryFileCount(), 1);
+
+    const auto base = pack.get().getFullPathName() + "/";
+    const juce::StringArray skipped { base + "Kick \\xE9.wav", base + juce::String::fromUTF8 ("Gr\xC3\xBC\\xDF") };
+    const auto log = readLogLines();
+    for (const auto& path : skipped)
+        EXPECT_GE (findLogLine (log, "SKIPPED (name is not valid UTF-8): " + path), 0) << path;
+
+    const auto report = LibraryReport::defaultLocation().loadFileAsString();
+    EXPECT_TRUE (report.contains ("\r\n\r\nNOT INDEXED (file and folder names that are not valid UTF-8): 2\r\n")) << report;
+    for (const auto& path : skipped)
+        EXPECT_TRUE (report.contains ("  " + path + "\r\n")) << path;
 }
 
 TEST_F (LibraryIndexing, aThousandNewFilesAreAnalysedFourAtATimeAndCachedOnTheWay)

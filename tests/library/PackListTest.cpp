@@ -165,8 +165,45 @@ TEST_F (PackList, theListFileRestoresLivePacksAndRemovedPaths)
     processor.saveGlobalLibrary();
     const auto saved = LibraryListFile::read (LibraryListFile::defaultLocation());
     ASSERT_TRUE (saved.has_value());
-    EXPECT_EQ (saved->packPaths, juce::StringArray ({ kept.getFullPathName() }));
+    EXPECT_EQ (saved->packPaths, juce::StringArray (kept.getFullPathName(), root.get().getChildFile ("Missing").getFullPathName()));
     EXPECT_EQ (saved->removedPaths, list.removedPaths);
+}
+
+TEST_F (PackList, aPackWhoseFolderIsMissingStaysListedAndComesBackWithItsFolder)
+{
+    ScriptedAnalyser analyser;
+    const ScratchFolder root;
+    const auto present = folderIn (root, "Present");
+    const auto unmounted = root.get().getChildFile ("Unmounted");
+    LibraryList list;
+    list.packPaths = { unmounted.getFullPathName(), present.getFullPathName(), unmounted.getFullPathName() };
+    ASSERT_TRUE (LibraryListFile::write (LibraryListFile::defaultLocation(), list));
+    {
+        ProcessorProbe processor;
+        ASSERT_TRUE (processor.waitForLibraryIdle());
+        EXPECT_EQ (processor.getPackNames(), juce::StringArray ({ "Present" })) << "a missing folder is not indexed";
+        EXPECT_EQ (processor.getLibraryFileCount(), 1);
+        EXPECT_GE (findLogLine (readLogLines(), "LIBRARY pack missing, kept in the list: " + unmounted.getFullPathName()), 0);
+
+        processor.saveGlobalLibrary();
+        const auto saved = LibraryListFile::read (LibraryListFile::defaultLocation());
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->packPaths, juce::StringArray (present.getFullPathName(), unmounted.getFullPathName()));
+    }
+
+    folderIn (root, "Unmounted");
+    {
+        ProcessorProbe processor;
+        ASSERT_TRUE (processor.waitForLibraryIdle());
+        EXPECT_EQ (processor.getPackNames(), juce::StringArray ({ "Present", "Unmounted" }));
+        EXPECT_EQ (processor.getLibraryFileCount(), 2);
+
+        processor.saveGlobalLibrary();
+        const auto saved = LibraryListFile::read (LibraryListFile::defaultLocation());
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->packPaths, juce::StringArray (present.getFullPathName(), unmounted.getFullPathName()))
+            << "listed once, as a live pack";
+    }
 }
 
 TEST_F (PackList, withoutUsableListedFoldersTheDefaultLibraryFolderIsAdded)

@@ -46,20 +46,27 @@ inline juce::AudioBuffer<float> bufferOf (const std::vector<float>& left, const 
     return b;
 }
 
-/** Writes a WAV file; 32 bits means float samples. */
-inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+/** Writes audio with one of the framework's writers. */
+inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                        double rate, int bits)
 {
     file.deleteFile();
-    juce::WavAudioFormat wav;
     auto out = std::make_unique<juce::FileOutputStream> (file);
     if (out->failedToOpen())
         return false;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        format.createWriterFor (out.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
         return false;
     out.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+/** Writes a WAV file; 32 bits means float samples. */
+inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    juce::WavAudioFormat wav;
+    return writeAudio (wav, file, audio, rate, bits);
 }
 
 inline bool writeWav (const juce::File& file, const std::vector<float>& mono, double rate, int bits = 24)
@@ -92,6 +99,21 @@ inline void truncateFile (const juce::File& file, size_t bytes)
     file.replaceWithData (data.getData(), data.getSize());
 }
 
+/** The byte offset at which a FLAC file's audio frames begin, after its metadata blocks. */
+inline size_t flacAudioOffset (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    size_t at = 4;   // "fLaC"
+    for (bool last = false; ! last && at + 4 <= data.getSize();)
+    {
+        last = (bytes[at] & 0x80) != 0;
+        at += 4 + (((size_t) bytes[at + 1] << 16) | ((size_t) bytes[at + 2] << 8) | bytes[at + 3]);
+    }
+    return at;
+}
+
 /** A low sine that falls in pitch and dies away: a synthetic kick. */
 inline std::vector<float> kick (double rate, double seconds = 0.5, float amplitude = 0.9f)
 {
@@ -122,6 +144,25 @@ inline std::vector<float> tone (double rate, double seconds, double hz, float am
     std::vector<float> x ((size_t) (seconds * rate), 0.0f);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = amplitude * (float) std::sin (twoPi * hz * (double) i / rate);
+    return x;
+}
+
+/** A drum loop: a loud noise hit on every beat and a softer tick on every off-beat eighth, the
+    whole pattern lateSec behind the grid. */
+inline std::vector<float> drumLoop (double bpm, double seconds, double lateSec = 0.0, double sampleRate = 44100.0)
+{
+    std::vector<float> x ((size_t) (seconds * sampleRate), 0.0f);
+    const auto hitOnBeat = fixtures::noiseBurst (sampleRate, 0.06, 0.015, 0.9f);
+    const auto tick = fixtures::noiseBurst (sampleRate, 0.03, 0.006, 0.4f);
+    const double eighth = 30.0 / bpm;
+
+    for (int k = 0; (k * eighth + lateSec) * sampleRate < (double) x.size(); ++k)
+    {
+        const auto& hit = k % 2 == 0 ? hitOnBeat : tick;
+        const auto start = (size_t) std::llround ((k * eighth + lateSec) * sampleRate);
+        for (size_t i = 0; i < hit.size() && start + i < x.size(); ++i)
+            x[start + i] += hit[i];
+    }
     return x;
 }
 

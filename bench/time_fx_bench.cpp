@@ -1,0 +1,319 @@
+// The time effects and the groove motion on the audio thread, as a share of one core (the time a
+// block takes over the block's duration, in percent), at 44.1 kHz and 96 kHz with 512-sample
+// blocks: DELAY, REVERB and the pump of one lane, the trigger curve of one source, nine lanes whose
+// tails have ended against nine plain lanes, whole blocks with every lane stage on in all nine
+// lanes and with the groove GENERATE ALL makes from the demo pack, and preparing for playback.
+#include "support/BenchHome.h"
+#include "demopack/DemoPackWriter.h"
+#include "engine/SidechainPump.h"
+#include "engine/VantrelAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+/** Runs one block per iteration and reports the share of one core that real time needs. */
+template <typename Block>
+void measureBlocks (benchmark::State& state, double rate, Block&& block)
+{
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        block();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    state.counters["percent_of_core"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSize / rate);
+}
+
+struct NoiseBlock
+{
+    std::vector<float> left, right, sourceLeft, sourceRight;
+
+    NoiseBlock() : left (blockSize), right (blockSize), sourceLeft (blockSize), sourceRight (blockSize)
+    {
+        juce::Random random (3);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            sourceLeft[(size_t) i] = random.nextFloat() - 0.5f;
+            sourceRight[(size_t) i] = random.nextFloat() - 0.5f;
+        }
+    }
+
+    void refill()
+    {
+        std::copy (sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy (sourceRight.begin(), sourceRight.end(), right.begin());
+    }
+};
+
+/** Runs a lane stage on one block of noise per iteration. */
+template <typename Stage>
+void measureLaneStage (benchmark::State& state, double rate, Stage&& stage)
+{
+    NoiseBlock audio;
+    measureBlocks (state, rate, [&] {
+        audio.refill();
+        stage (audio.left.data(), audio.right.data());
+        benchmark::DoNotOptimize (audio.left.data());
+    });
+}
+
+FxSlot switchedOn (int module)
+{
+    auto slot = defaultFxSlot (module);
+    slot.on = true;
+    return slot;
+}
+
+class Host : public juce::AudioPlayHead
+{
+public:
+    double ppq = 0.0;
+    double bpm = 124.0;
+    bool playing = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+};
+
+class BenchProcessor : public VantrelAudioProcessor
+{
+public:
+    /** Nine sounding lanes: loops on the melodic and top lanes, sequenced one-shots on the drums. */
+    void setUpGroove (double rate)
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int m = 0; m < laneCount; ++m)
+        {
+            auto& lane = lanes[(size_t) m];
+            const bool loop = m >= 5;
+            const int frames = loop ? (int) (rate * 4 * 60.0 / 124.0) : (int) (rate * 0.4);
+            auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, frames);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                    buffer->setSample (c, i, 0.3f * (float) std::sin (0.01 * (m + 1) * i + c));
+            lane.playBuffer = buffer;
+            lane.isLoop = loop;
+            lane.sampleRate = rate;
+            lane.sequencerEnabled = ! loop;
+            for (int s = 0; s < maxSteps; ++s)
+                lane.steps[(size_t) s] = (uint8_t) (s % 4 == m % 4 ? 1 : 0);
+            bumpCounter (lane.restartCounter);
+        }
+        bumpCounter (sequencerCounter);
+        publishSnapshot();
+    }
+
+    /** Every stage of a lane on: shaper with its clipper, all EQ bands, all six effect slots, pump. */
+    void switchEveryStageOn()
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (int m = 0; m < laneCount; ++m)
+        {
+            auto& lane = lanes[(size_t) m];
+            lane.transientShaper.on = true;
+            lane.transientShaper.clip = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                lane.transientShaper.a[k] = 0.3f;
+                lane.transientShaper.s[k] = -0.2f;
+            }
+            lane.eqOn = true;
+            for (auto& set : lane.eqBands)
+                for (auto& band : set)
+                {
+                    band.on = true;
+                    band.gainDb = 3.0f;
+                }
+            for (int module = 0; module < fxModuleCount; ++module)
+                lane.fxSlots[(size_t) module] = switchedOn (module);
+            lane.pump = PumpSettings { true, 0.6f, 0.5f, m % 8, m == 5 ? -1 : (m + 1) % 10 };
+        }
+        publishSnapshot();
+    }
+
+    /** DELAY and REVERB on, nothing else, and no lane sounding. */
+    void silenceWithTimeEffects (bool effectsOn)
+    {
+        const juce::ScopedLock lock (laneLock);
+        for (auto& lane : lanes)
+        {
+            lane.playBuffer = nullptr;
+            lane.pump.on = false;
+            lane.fxSlots[fxDelay].on = lane.fxSlots[fxReverb].on = effectsOn;
+            bumpCounter (lane.restartCounter);
+        }
+        publishSnapshot();
+    }
+
+    void switchStereoOnThroughHostParameters()
+    {
+        for (int m = 0; m < laneCount; ++m)
+            pushStereoSlotToHostParameters (m, switchedOn (fxStereo), false);
+    }
+};
+
+/** What every benchmark that builds a processor needs first: a private HOME and the framework. */
+struct ProcessorSetting
+{
+    const BenchHome& home = BenchHome::get();
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+/** Plays blocks of a prepared processor against a running host. */
+void measureProcessor (benchmark::State& state, VantrelAudioProcessor& processor, Host& host, double rate)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    measureBlocks (state, rate, [&] {
+        processor.processBlock (buffer, midi);
+        host.ppq += blockSize / rate * host.bpm / 60.0;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    });
+    processor.setPlayHead (nullptr);
+}
+} // namespace
+
+static void BM_DelayOneLane (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    DelayStage delay;
+    delay.prepare (rate);
+    const auto slot = switchedOn (fxDelay);
+    measureLaneStage (state, rate, [&] (float* left, float* right) { delay.process (left, right, blockSize, slot, 124.0); });
+}
+BENCHMARK (BM_DelayOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+static void BM_ReverbOneLane (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    ReverbStage reverb;
+    reverb.prepare (rate);
+    const auto slot = switchedOn (fxReverb);
+    measureLaneStage (state, rate, [&] (float* left, float* right) { reverb.process (left, right, blockSize, slot); });
+}
+BENCHMARK (BM_ReverbOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+static void BM_PumpOneLane (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    std::vector<float> curve (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        curve[(size_t) i] = (float) (i % 200) / 400.0f;   // a trigger every 200 samples: always ducking
+    float gain = 1.0f;
+    const PumpSettings pump { true, 0.6f, 0.5f, 0, -1 };
+    measureLaneStage (state, rate, [&] (float* left, float* right) {
+        processLanePump (&gain, left, right, curve.data(), blockSize, pump, rate);
+    });
+}
+BENCHMARK (BM_PumpOneLane)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+// One source in use: a loop lane's onsets (the dearest source: the detector runs on its audio).
+static void BM_TriggerCurveOneSource (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    PumpTriggerCurves curves;
+    curves.prepare (blockSize);
+    EngineSnapshot snapshot;
+    snapshot.lanes[5].pump = PumpSettings { true, 0.6f, 0.5f, 0, 6 };
+    snapshot.lanes[6].isLoop = true;
+    BlockVoiceResult voices;
+    voices.length = blockSize;
+    voices.bps = 124.0 / (rate * 60.0);
+    voices.laneActive[6] = true;
+    juce::AudioBuffer<float> work (2 * laneCount, blockSize);
+    work.clear();
+    juce::Random random (5);
+    for (int i = 0; i < blockSize; ++i)
+        work.setSample (12, i, random.nextFloat() * (i % 128 < 8 ? 1.0f : 0.01f));
+    measureBlocks (state, rate, [&] {
+        curves.build (snapshot, voices, work, true, 124.0, rate);
+        voices.startBeat += blockSize * voices.bps;
+        benchmark::DoNotOptimize (curves.curve (6));
+    });
+}
+BENCHMARK (BM_TriggerCurveOneSource)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+// Nine silent lanes with DELAY and REVERB on, long after their tails ended, against nine silent
+// lanes without them: the tails must cost next to nothing once they have decayed.
+static void BM_NineSilentLanes (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    const double rate = 44100.0;
+    BenchProcessor processor;
+    Host host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (rate, blockSize);
+    processor.silenceWithTimeEffects (state.range (0) != 0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int tailBlocks = (int) (35.0 * rate / blockSize);   // beyond the longest tail
+    for (int b = 0; b < tailBlocks; ++b)
+        processor.processBlock (buffer, midi);
+    measureProcessor (state, processor, host, rate);
+}
+BENCHMARK (BM_NineSilentLanes)->ArgName ("timeEffects")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+// Every lane stage there is (shaper, EQ bands, every effect slot, pump) on in all nine sounding lanes.
+static void BM_EveryStageNineLanes (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    const double rate = (double) state.range (0);
+    BenchProcessor processor;
+    Host host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (rate, blockSize);
+    processor.setUpGroove (rate);
+    processor.switchEveryStageOn();
+    processor.switchStereoOnThroughHostParameters();
+    measureProcessor (state, processor, host, rate);
+}
+BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+// The shipped defaults: the groove GENERATE ALL makes from the demo pack.
+static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const ProcessorSetting setting;
+    const auto pack = setting.home.folder.getChildFile ("demo");
+    if (! pack.isDirectory())
+        DemoPackWriter (124.0).write (pack);
+
+    VantrelAudioProcessor processor;
+    Host host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (rate, blockSize);
+    processor.hostBpm = 124.0;
+    processor.hostTempoKnown = true;
+    processor.addPackIndexAndGenerate (pack);
+    while (processor.completedSerial.load() != processor.requestSerial.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    measureProcessor (state, processor, host, rate);
+}
+BENCHMARK (BM_DefaultGrooveAfterGenerateAll)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+static void BM_PrepareToPlay48k (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto processor = std::make_unique<VantrelAudioProcessor>();
+        state.ResumeTiming();
+        processor->prepareToPlay (48000.0, blockSize);
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_PrepareToPlay48k)->Unit (benchmark::kMillisecond)->Iterations (10);

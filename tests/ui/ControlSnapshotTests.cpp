@@ -1,0 +1,192 @@
+// Every control draws without a display at any size the window allows, and the dials draw the
+// details that tell the user where a value starts.
+#include "UiTestSupport.h"
+#include "gallery/ControlCatalogue.h"
+#include "ui/controls/Painting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool hasVisiblePixels (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST (ControlSnapshots, EveryControlDrawsAtEverySizeTheWindowAllows)
+{
+    ControlPainting::ScopedFrozenAnimationClock frozen (2.0);
+    for (const auto& sample : gallery::controlCatalogue())
+    {
+        SCOPED_TRACE (sample.name.toStdString());
+        auto control = sample.make();
+        for (float scale : { 0.0f, WindowScale::smallest(), 1.0f, WindowScale::largest() })
+        {
+            const int w = scale == 0.0f ? 1 : juce::roundToInt (sample.designWidth * scale);
+            const int h = scale == 0.0f ? 1 : juce::roundToInt (sample.designHeight * scale);
+            control->setSize (w, h);
+            const auto image = snapshot (*control);
+            EXPECT_EQ (image.getWidth(), w);
+            if (scale == 1.0f)
+            {
+                EXPECT_TRUE (hasVisiblePixels (image));
+            }
+        }
+        control->setSize (0, 0);
+        snapshot (*control);
+    }
+}
+
+namespace
+{
+constexpr float sweepStart = -2.3561945f;
+constexpr juce::uint32 accent = 0xffff287b;
+
+/** A row dial of 74 px (unit 2 px) at a value, and its value-arc radius. */
+juce::Image knobAt (double value, bool bipolar)
+{
+    auto dial = gallery::rowDial (value, true, bipolar, 0);
+    dial->accentColour = juce::Colour (accent);
+    dial->setSize (74, 74);
+    return snapshot (*dial);
+}
+
+bool accentLit (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 120; }
+} // namespace
+
+TEST (ControlSnapshots, KnobDrawsTheValueArcOnlyFromItsOrigin)
+{
+    const float arcRadius = 14.6f * 2.0f;
+    struct Case { double value; bool bipolar; float probeAngle; bool lit; };
+    const Case cases[] = {
+        { 0.0, false, sweepStart + 0.4f, false },   // at the start of the sweep: track only
+        { 0.5, false, sweepStart + 0.4f, true },
+        { 0.5, false, 0.6f, false },                // beyond the value
+        { 0.0, true, -0.3f, false },                // bipolar at the centre: no arc either side
+        { 0.0, true, 0.3f, false },
+        { -1.0, true, -1.2f, true },                // bipolar at the minimum: start of sweep up to twelve
+        { -1.0, true, 0.3f, false },
+        { 1.0, true, 1.2f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "value " << c.value << " bipolar " << c.bipolar << " angle " << c.probeAngle);
+        EXPECT_EQ (accentLit (pixelAtAngle (knobAt (c.value, c.bipolar), c.probeAngle, arcRadius)), c.lit);
+    }
+}
+
+TEST (ControlSnapshots, BipolarKnobMarksItsCentre)
+{
+    const auto image = knobAt (0.5, true);
+    EXPECT_TRUE (accentLit (image.getPixelAt (37, 37 - 18 * 2)));
+    EXPECT_FALSE (accentLit (knobAt (0.5, false).getPixelAt (37, 37 - 18 * 2)));
+}
+
+TEST (ControlSnapshots, RingAtItsMinimumDrawsOnlyThePointer)
+{
+    auto ringAt = [] (double value)
+    {
+        auto dial = gallery::rowDial (value, false, false, 0);
+        dial->ringStyle = true;
+        dial->setSize (100, 100);
+        return snapshot (*dial);
+    };
+    const auto atMinimum = ringAt (0.0);
+    EXPECT_EQ (pixelAtAngle (atMinimum, -1.5f, 36.0f).getAlpha(), 0);
+    EXPECT_EQ (pixelAtAngle (atMinimum, 1.0f, 36.0f).getAlpha(), 0);
+    EXPECT_GT (pixelAtAngle (atMinimum, -2.4958208f, 15.0f).getAlpha(), 100);   // the pointer
+
+    const auto atThreeQuarters = ringAt (0.75);
+    EXPECT_GT (pixelAtAngle (atThreeQuarters, -1.5f, 36.0f).getAlpha(), 200);
+    EXPECT_EQ (pixelAtAngle (atThreeQuarters, 2.2f, 36.0f).getAlpha(), 0);
+}
+
+TEST (ControlSnapshots, DisabledPanelDialFadesAsAWhole)
+{
+    auto dialAt = [] (bool enabled)
+    {
+        auto dial = gallery::crispDial (0.5, enabled, juce::Colour (0xff38e4e4));
+        dial->setSize (60, 60);
+        return snapshot (*dial);
+    };
+    // The white pointer at twelve o'clock, halfway out along the body.
+    const auto enabled = dialAt (true).getPixelAt (30, 20);
+    const auto disabled = dialAt (false).getPixelAt (30, 20);
+    EXPECT_GT (enabled.getAlpha(), 240);
+    EXPECT_NEAR (disabled.getAlpha(), 0.32 * 255, 6);
+    EXPECT_EQ (disabled.getRed(), enabled.getRed());   // same colour, only less opaque
+}
+
+TEST (ControlSnapshots, OutOfRangeKindsIconsGlyphsAndEndlessCaptionsDrawSafely)
+{
+    ControlPainting::ScopedFrozenAnimationClock frozen (0.7);
+    auto pill = [] (int kind)
+    {
+        VantrelExportPill p ("DRAG TO EXPORT", kind, juce::Colour (0xff3cf44a), "DRAG TO", "EXPORT");
+        p.setSize (106, 44);
+        return snapshot (p);
+    };
+    EXPECT_TRUE (samePixels (pill (7), pill (VantrelExportPill::dragToExport)));
+    EXPECT_TRUE (samePixels (pill (-3), pill (VantrelExportPill::dragToExport)));
+
+    auto button = [] (int icon)
+    {
+        auto b = gallery::animated ("GENERATE", true, icon, "GENERATE", juce::Colour (0xffff287b));
+        b->setSize (70, 34);
+        return snapshot (*b);
+    };
+    const auto unknownIcon = button (99);
+    EXPECT_FALSE (samePixels (unknownIcon, button (VantrelAnimatedButton::hexagonIcon)));
+    // Unknown ids draw no icon but keep its slot, like any other unknown id.
+    EXPECT_TRUE (samePixels (button (-1), unknownIcon));
+
+    const auto endless = juce::String::repeatedString ("GENERATE ", 5000);
+    auto longCaption = gallery::animated (endless, false, VantrelAnimatedButton::noteIcon, endless, juce::Colour (0xffff287b));
+    longCaption->setSize (56, 30);
+    snapshot (*longCaption);
+    VantrelExportPill longPill (endless, 3, juce::Colour (0xffec328f), endless, endless);
+    longPill.setSize (106, 44);
+    longPill.flashCopied (endless, 1000);
+    snapshot (longPill);
+
+    for (juce::juce_wchar glyph : { (juce::juce_wchar) 0x1f600, (juce::juce_wchar) 0xffffffff, (juce::juce_wchar) 0xd800 })
+    {
+        auto t = gallery::toggle ("", glyph, true, 0);
+        t->setSize (28, 28);
+        snapshot (*t);
+    }
+}
+
+TEST (ControlSnapshots, FixedPixelSizesGrowWithTheAnnouncedDesignScale)
+{
+    // Above the design size a caption's font limit grows with the window, so a large window shows
+    // the design magnified rather than small texts in big buttons.
+    auto inkPixels = [] (bool announce)
+    {
+        juce::Component window;
+        window.setSize (300, 120);
+        if (announce)
+            ControlPainting::setDesignScale (window, 3.0f);
+        auto button = gallery::animated ("UNDO", true, 0, {}, juce::Colour (0xffff287b));
+        window.addAndMakeVisible (*button);
+        button->setBounds (0, 0, 270, 102);
+        const auto image = snapshot (*button);
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getBrightness() < 0.2f ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT (inkPixels (true), 2 * inkPixels (false));
+
+    juce::Component small;
+    ControlPainting::setDesignScale (small, WindowScale::smallest());
+    EXPECT_EQ (ControlPainting::pixelScaleOf (small), 1.0f) << "below the design size nothing shrinks";
+    ControlPainting::setDesignScale (small, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (ControlPainting::pixelScaleOf (small), 1.0f);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/controls/VantrelHotspot.h"
+
+/** ADD PACKS: a shaded yellow plate with an animated folder and magnifier and the caption
+    "BROWSER". It repaints at 24 Hz while it shows; hovering opens the flap wider. */
+class VantrelFolderButton : public VantrelHotspot, private juce::Timer
+{
+public:
+    explicit VantrelFolderButton (const juce::String& name);
+    ~VantrelFolderButton() override;
+
+    /** The caption's font height for a plate face of the given height: 0.3 of it, within 9..14
+        (the upper limit grown by the pixel scale). */
+    static float captionHeightFor (float faceHeight, float px = 1.0f) noexcept { return juce::jlimit (9.0f, 14.0f * px, 0.3f * faceHeight); }
+    /** How far the flap is open at time t: 0..1, held wider while hovered. */
+    static float flapOpening (float t, bool highlighted) noexcept;
+
+protected:
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void timerCallback() override;
+};
+
+/** Each row's LOAD button: a dark tile with a wobbling magnifying glass whose glass shows five
+    bouncing level bars in the row's accent. It repaints at 24 Hz while it shows. */
+class VantrelLensButton : public VantrelHotspot, private juce::Timer
+{
+public:
+    VantrelLensButton();
+    ~VantrelLensButton() override;
+
+    juce::Colour accentColour { 0xffffa028 };
+
+    /** The glass radius for a tile's shorter side: 0.22 pressed, 0.27 hovered, else 0.25 of it. */
+    static float glassRadiusFor (float shorterSide, bool highlighted, bool down) noexcept;
+
+protected:
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void timerCallback() override;
+};

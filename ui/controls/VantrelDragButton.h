@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/controls/DragOutButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Each row's DRAG button: dragging it starts a drag-out of the channel's audio, clicking copies the
+    audio and flashes "COPIED" for 1.4 s. A bobbing arrow animates it at 24 Hz while it shows; the
+    arrows of the rows bob out of step. */
+class VantrelDragButton : public DragOutButton, private juce::Timer
+{
+public:
+    explicit VantrelDragButton (const juce::String& text = "DRAG");
+    ~VantrelDragButton() override;
+
+    std::function<void()> onCopy;
+    juce::Colour accentColour { 0xff38e4e4 };
+    bool copiedFlash = false;
+    float phase = 0.0f;
+
+    static constexpr int dragThreshold = 6;
+    static constexpr int copiedFlashMs = 1400;
+
+    /** The arrow phase of the n-th drag button built in this process. */
+    static float phaseForIndex (int n) noexcept { return (float) (n % 9) * 0.7f; }
+
+    bool isFlashTimerRunning() const noexcept { return isTimerRunning(); }
+
+protected:
+    using juce::Button::clicked;
+    void clicked() override;
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void timerCallback() override;
+
+    struct Tick : juce::Timer
+    {
+        explicit Tick (VantrelDragButton& b) : owner (b) {}
+        void timerCallback() override;
+        VantrelDragButton& owner;
+    };
+
+    Tick tick { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelDragButton)
+};

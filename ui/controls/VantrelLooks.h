@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Dials, combo boxes and value boxes of the EQ, effects and transient-shaper panels. Each panel
+    owns one and sets it on its controls. */
+class VantrelCrispKnobLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float startAngle, float endAngle, juce::Slider&) override;
+};
+
+/** The FADE IN / FADE OUT dials of the waveform toolbar: a pulsing dial beside a value box, with
+    the slider's component name as the caption. The owner repaints them regularly for the pulse. */
+class VantrelFadeKnobLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float startAngle, float endAngle, juce::Slider&) override;
+};
+
+/** The waveform ZOOM slider: a dark track with a cyan thumb. */
+class VantrelZoomLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+};
