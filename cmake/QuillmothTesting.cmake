@@ -58,3 +58,16 @@ if(TARGET quillmoth_controls_gallery)
         COMMAND quillmoth_controls_gallery --out "${CMAKE_BINARY_DIR}/controls-gallery")
     set_tests_properties(controls_gallery_pngs PROPERTIES LABELS ui TIMEOUT 120)
 endif()
+
+# Every command-line tool answers --help and refuses options it does not know.
+foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery)
+    if(TARGET ${tool})
+        set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
+        file(MAKE_DIRECTORY "${tool_dir}")
+        add_test(NAME ${tool}_options
+            COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> -DNAME=${tool}
+                -P "${PROJECT_SOURCE_DIR}/cmake/CheckToolOptions.cmake"
+            WORKING_DIRECTORY "${tool_dir}")
+        set_tests_properties(${tool}_options PROPERTIES LABELS tools TIMEOUT 60)
+    endif()
+endforeach()

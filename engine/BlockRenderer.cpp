@@ -64,9 +64,12 @@ const BlockVoiceResult& BlockRenderer::render (const EngineSnapshot& snapshot, c
                                                         clock.swing, n - s);
         result.currentStep = GrooveTiming::wrapStep (grid.step, stepCount);
 
+        for (int m = 0; m < laneCount; ++m)
+            settleWaitingContent (voices[(size_t) m], snapshot.lanes[(size_t) m]);
+
         if (GrooveTiming::isSyncPoint (clock.quantize, grid.atStepBoundary, grid.step))
             for (int m = 0; m < laneCount; ++m)
-                if (voices[(size_t) m].switchPending)
+                if (readyToSwitch (voices[(size_t) m]))
                     switchToNewContent (voices[(size_t) m], snapshot.lanes[(size_t) m], requestDone);
 
         if (grid.atStepBoundary && grid.step != transport.lastStep)

@@ -52,9 +52,11 @@ GridPosition gridPositionAt (double beat, double bps, float swing, int32_t sampl
 
     const double next = second ? straight + 0.5 : swung;
     const double barEnd = (std::floor (beat / 4.0) + 1.0) * 4.0;
-    double length = std::max (samplesUntil (next - beat, bps), 1.0);
-    length = std::min (length, std::max (1.0, samplesUntil (barEnd - beat, bps)));
-    g.length = (int32_t) std::min (length, (double) std::max (samplesLeft, 1));
+    const double length = std::min ({ samplesUntil (next - beat, bps), samplesUntil (barEnd - beat, bps),
+                                      (double) std::max (samplesLeft, 1) });
+    // Written so that a NaN from a broken tempo or rate still gives a segment of one sample:
+    // a length below one would never finish the block.
+    g.length = length >= 1.0 ? (int32_t) length : 1;
     return g;
 }
 

@@ -61,6 +61,7 @@ struct LaneVoice
     bool previousPlaying = false;
     float previousGain = 1.0f;     // level the old content had when the switch began
     int32_t crossfadeRemaining = 0;
+    bool contentWaiting = false;    // new content arrived during a crossfade: it waits for the fade to end
     int32_t delaySamples = 0;
     bool delayedHitPending = false; // a count of 0 is a hit due now, not "no hit"
     float delayedVelocity = 1.0f;

@@ -16,11 +16,35 @@ bool playsFreeOneShot (const LaneView& view) noexcept
 {
     return ! view.sequencerEnabled && ! view.isLoop && view.playbackEnabled && hasAudio (view);
 }
+
+// New content is coming: what sounds now becomes the old content, which plays on until the
+// switch and is then crossfaded out. While an earlier crossfade still runs, its mix is what
+// sounds, so the new content waits for it to end rather than cut the fading sound off.
+void keepOldContent (LaneVoice& voice, const LaneView& view)
+{
+    if (voice.crossfadeRemaining > 0)
+    {
+        voice.contentWaiting = true;
+        return;
+    }
+    voice.contentWaiting = false;
+    voice.previous = voice.current;
+    voice.previousPosition = voice.position;
+    voice.previousPlaying = voice.playing;
+    voice.previousActive = hasAudio (voice.previous) && view.playbackEnabled;
+}
 } // namespace
+
+void settleWaitingContent (LaneVoice& voice, const LaneView& view)
+{
+    if (voice.contentWaiting && ! voice.previousActive)
+        keepOldContent (voice, view);
+}
 
 void stop (LaneVoice& voice) noexcept
 {
     voice.crossfadeRemaining = 0;
+    voice.contentWaiting = false;
     cancelDelayedHit (voice);
     voice.playing = false;
     voice.position = 0.0;
@@ -30,13 +54,8 @@ void stop (LaneVoice& voice) noexcept
 void applyChangeCounters (LaneVoice& voice, const LaneView& view)
 {
     const bool sampleChanged = view.sampleCounter != voice.lastSampleCounter;
-    if (sampleChanged && ! voice.previousActive)
-    {
-        voice.previous = voice.current;
-        voice.previousPosition = voice.position;
-        voice.previousPlaying = voice.playing;
-        voice.previousActive = hasAudio (voice.previous) && view.playbackEnabled;
-    }
+    if ((sampleChanged || voice.contentWaiting) && ! voice.previousActive)
+        keepOldContent (voice, view);
 
     if (view.restartCounter != voice.lastRestartCounter && ! sampleChanged)
         stop (voice);
@@ -83,6 +102,7 @@ void silenceForTransportStop (LaneVoice& voice) noexcept
     voice.switchPending = false;
     voice.previousActive = false;
     voice.crossfadeRemaining = 0;
+    voice.contentWaiting = false;
     cancelDelayedHit (voice);
     voice.position = 0.0;
 }

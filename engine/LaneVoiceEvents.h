@@ -7,10 +7,13 @@
 /** What happens to one lane's voice at the renderer's decision points (audio thread only). */
 namespace LaneVoiceEvents
 {
-/** The view a voice plays: the old content while new content waits for its switch. */
+/** The view a voice plays: the old content while new content waits for its switch, and the
+    content it switched to last while newer content waits for that switch's crossfade to end. */
 inline const LaneView& soundingView (const LaneVoice& voice, const LaneView& snapshotView) noexcept
 {
-    return voice.previousActive ? voice.previous : snapshotView;
+    if (voice.previousActive)
+        return voice.previous;
+    return voice.contentWaiting ? voice.current : snapshotView;
 }
 
 inline bool hasAudio (const LaneView& view) noexcept
@@ -23,6 +26,16 @@ inline bool hasAudio (const LaneView& view) noexcept
 inline bool waitsWithoutOldContent (const LaneVoice& voice) noexcept
 {
     return voice.switchPending && ! voice.previousActive;
+}
+
+/** New content that arrived during a crossfade keeps what sounds as its old content once the
+    crossfade has ended; until then the switch to it waits. */
+void settleWaitingContent (LaneVoice& voice, const LaneView& view);
+
+/** The voice may switch to new content at this sync point. */
+inline bool readyToSwitch (const LaneVoice& voice) noexcept
+{
+    return voice.switchPending && ! voice.contentWaiting;
 }
 
 /** Reacts to the change counters of the lane's newest view, in their fixed order. */

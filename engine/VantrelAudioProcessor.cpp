@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "engine/HostSampleRate.h"
 #include "engine/LogFile.h"
 #include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
@@ -170,13 +171,13 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     pumpCurves.prepare (n);
     pumpGain.fill (1.0f);
 
-    sampleRate = newSampleRate;
-    sharedSampleRate.exchange (newSampleRate);
+    sampleRate = sanitizeSampleRate (newSampleRate, sampleRate);
+    sharedSampleRate.exchange (sampleRate);
 
     if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
         workBuffer.setSize (2 * laneCount, n);
 
-    signalChain.prepare (newSampleRate);
+    signalChain.prepare (sampleRate);
     meters.clearScopes();
 
     transport = {};
@@ -187,6 +188,7 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         v.position = 0.0;
         v.playing = v.triggered = v.previousActive = false;
         v.crossfadeRemaining = 0;
+        v.contentWaiting = false;
     }
     for (auto& p : playPosition)
         p = -1.0f;

@@ -17,6 +17,7 @@
 #include "library/IndexCacheFile.h"
 #include "library/LibraryEntry.h"
 #include "library/LibraryJobQueue.h"
+#include "library/LoopRenderFacts.h"
 #include "library/SampleCategory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -204,10 +205,11 @@ public:
     SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict);
 
     /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
-        lane's semitones plus its automatic transpose, and logged. Empty when nothing was rendered
-        or the thread's job was cancelled; semisOut and bpmOut then are 0. Takes laneLock briefly;
-        safe on several threads at once; never throws. */
-    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut, double& bpmOut,
+        lane's semitones plus its automatic transpose, and logged. madeWith receives the
+        transposition, tempo and swing the render was made with, to be recorded with it. Empty
+        when nothing was rendered or the thread's job was cancelled; madeWith then holds 0
+        semitones and tempo. Takes laneLock briefly; safe on several threads at once; never throws. */
+    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith,
                                          bool forGeneration);
 
     //==============================================================================
@@ -337,9 +339,14 @@ protected:
         empty when none does. No lock held. */
     SharedPreparedSample pickAndVetCandidate (int lane, CandidateLists lists, juce::String& pickedPath);
 
-    /** Installs a new sample in a lane, with its loop render when there is one. Caller holds laneLock. */
+    /** Installs a new sample in a lane, with its loop render and what that was made with when there
+        is one. Caller holds laneLock. */
     void assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
-                               double renderSemitones, double renderBpm);
+                               const LoopRenderFacts& renderedWith);
+
+    /** A loop lane's render was made for another tuning, tempo or swing than the present ones.
+        Caller holds laneLock. */
+    bool loopRenderOutOfDate (const LaneState& lane) const;
 
     /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
     bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
@@ -403,7 +410,7 @@ private:
     void reRenderLoops();
     juce::String describeGenerateAllStart() const;
     void installGeneratedLane (int lane, const SharedPreparedSample& prepared, const SharedAudioBuffer& rendered,
-                               double renderSemitones, double renderBpm, juce::Random& patternRandom);
+                               const LoopRenderFacts& renderedWith, juce::Random& patternRandom);
 
 public:
     /** Ends a pre-load run: loop renders go back to the processor's own swing. */

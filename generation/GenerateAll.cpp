@@ -29,8 +29,8 @@ juce::String VantrelAudioProcessor::describeGenerateAllStart() const
 }
 
 void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
-                                                  const SharedAudioBuffer& rendered, double renderSemitones,
-                                                  double renderBpm, juce::Random& patternRandom)
+                                                  const SharedAudioBuffer& rendered, const LoopRenderFacts& renderedWith,
+                                                  juce::Random& patternRandom)
 {
     auto& state = lanes[(size_t) lane];
     if (! state.tuneLocked)
@@ -40,7 +40,7 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
     }
 
     if (prepared != nullptr)
-        assignPreparedSample (lane, prepared, rendered, renderSemitones, renderBpm);
+        assignPreparedSample (lane, prepared, rendered, renderedWith);
     else if (laneSampleOutsideScope (lane))
         emptyLane (lane);
     else
@@ -101,8 +101,7 @@ void VantrelAudioProcessor::generateAll()
             job.file = juce::File::createFileWithoutCheckingPath (pick.path);
             results.prepared[(size_t) w] = pick.prepared;
             results.rendered[(size_t) w] = pick.rendered;
-            results.renderSemitones[(size_t) w] = pick.renderSemitones;
-            results.renderBpm[(size_t) w] = pick.renderBpm;
+            results.renderedWith[(size_t) w] = pick.renderedWith;
         }
         else
         {
@@ -147,8 +146,7 @@ void VantrelAudioProcessor::generateAll()
             {
                 usedPaths.add (path);
                 results.prepared[(size_t) e] = prepared;
-                results.rendered[(size_t) e] = renderLoopForLane (e, prepared, results.renderSemitones[(size_t) e],
-                                                                  results.renderBpm[(size_t) e], true);
+                results.rendered[(size_t) e] = renderLoopForLane (e, prepared, results.renderedWith[(size_t) e], true);
             }
         }
     }
@@ -158,7 +156,7 @@ void VantrelAudioProcessor::generateAll()
     for (int i = 0; i < laneCount; ++i)
         if (! held[(size_t) i] && ! lanes[(size_t) i].hold)
             installGeneratedLane (i, results.prepared[(size_t) i], results.rendered[(size_t) i],
-                                  results.renderSemitones[(size_t) i], results.renderBpm[(size_t) i], patternRandom);
+                                  results.renderedWith[(size_t) i], patternRandom);
 
     publishSnapshot();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
@@ -193,16 +191,15 @@ void VantrelAudioProcessor::generateLane (int lane)
 
     SharedPreparedSample prepared;
     SharedAudioBuffer rendered;
-    double renderSemitones = 0.0, renderBpm = 0.0;
+    LoopRenderFacts renderedWith;
     PrefetchedPick pick;
     if (takePrefetchedPick (lane, excluded, pick))
     {
         prepared = pick.prepared;
         rendered = pick.rendered;
-        renderSemitones = pick.renderSemitones;
-        renderBpm = pick.renderBpm;
+        renderedWith = pick.renderedWith;
         if (prepared->isLoop && rendered == nullptr)
-            rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, true);
+            rendered = renderLoopForLane (lane, prepared, renderedWith, true);
     }
     else
     {
@@ -211,7 +208,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         if (prepared != nullptr)
         {
             const GenerationRenderingScope rendering (generationRendering);
-            rendered = renderLoopForLane (lane, prepared, renderSemitones, renderBpm, false);
+            rendered = renderLoopForLane (lane, prepared, renderedWith, false);
         }
     }
 
@@ -219,7 +216,7 @@ void VantrelAudioProcessor::generateLane (int lane)
     if (! lanes[(size_t) lane].hold)
     {
         auto patternRandom = generationRandom.fork();
-        installGeneratedLane (lane, prepared, rendered, renderSemitones, renderBpm, patternRandom);
+        installGeneratedLane (lane, prepared, rendered, renderedWith, patternRandom);
     }
     stepCount = 32;
     publishSnapshot();

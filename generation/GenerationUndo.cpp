@@ -51,7 +51,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
             continue;
         if (task.reload[(size_t) i] && task.results.prepared[(size_t) i] != nullptr)
             assignPreparedSample (i, task.results.prepared[(size_t) i], task.results.rendered[(size_t) i],
-                                  task.results.renderSemitones[(size_t) i], task.results.renderBpm[(size_t) i]);
+                                  task.results.renderedWith[(size_t) i]);
         lane.searchLoop = saved.searchLoop;
         lane.semitones = saved.semitones;
         lane.targetRoot = saved.targetRoot;
@@ -61,6 +61,9 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         lane.patternLength = saved.patternLength;
         updateLaneAutoTranspose (i);
         markNewLaneContent (lane);
+        // The loops were rendered before the tuning and swing came back.
+        if (loopRenderOutOfDate (lane))
+            rerenderPending = true;
     }
 
     publishSnapshot();

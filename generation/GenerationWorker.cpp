@@ -118,6 +118,14 @@ void VantrelAudioProcessor::generationWorkerLoop()
         generationStage = "generating";
         runGenerationRequest (request);
 
+        // Loops the request installed with renders that no longer fit (a generation undo restores
+        // the tuning and swing after loading) are made right before the faded lanes come back.
+        if (rerenderPending.exchange (false))
+        {
+            generationStage = "re-rendering loops";
+            runGuarded ("re-render", [this] { reRenderLoops(); });
+        }
+
         // Done, even when it failed: the audio thread brings the faded lanes back from here on.
         completedRequests.fetch_add (1);
         completedSerial.store (serial, std::memory_order_release);

@@ -7,11 +7,24 @@
 
 namespace
 {
+// Render settings closer than these to the present ones still count as the same.
+constexpr double tuningTolerance = 0.005;
+constexpr float swingTolerance = 0.01f;
+
 double laneTuning (const LaneState& lane)
 {
     return juce::jlimit (-18.0, 18.0, lane.semitones + lane.autoTranspose);
 }
 } // namespace
+
+bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
+{
+    if (! lane.isLoop || lane.prepared == nullptr)
+        return false;
+    return std::abs (laneTuning (lane) - lane.renderSemitones) >= tuningTolerance
+           || std::abs (lane.renderSwing - swing.load()) >= swingTolerance
+           || loopNeedsRerender (lane.fileBpm, hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
+}
 
 void VantrelAudioProcessor::reRenderLoops()
 {
@@ -26,16 +39,11 @@ void VantrelAudioProcessor::reRenderLoops()
         {
             const juce::ScopedLock lock (laneLock);
             const auto& lane = lanes[(size_t) i];
-            if (! lane.isLoop || lane.prepared == nullptr)
+            if (! loopRenderOutOfDate (lane))
                 continue;
 
             tuning = laneTuning (lane);
             target = warpTargetBpm (lane.fileBpm, hostBpm.load(), hostTempoKnown.load());
-            const bool upToDate = std::abs (tuning - lane.renderSemitones) < 0.005
-                                  && std::abs (lane.renderSwing - swing.load()) < 0.01f
-                                  && ! loopNeedsRerender (lane.fileBpm, hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
-            if (upToDate)
-                continue;
 
             prepared = lane.prepared;
             serial = lane.renderSerial;
@@ -56,7 +64,7 @@ void VantrelAudioProcessor::reRenderLoops()
             rerenderPending = true;
             continue;
         }
-        if (std::abs (laneTuning (lane) - tuning) > 0.005)
+        if (std::abs (laneTuning (lane) - tuning) > tuningTolerance)
             rerenderPending = true;
 
         const bool hasRender = rendered != nullptr && rendered->getNumSamples() > 0;

@@ -18,8 +18,7 @@ void GenerateAllTask::run (int lane)
         prepared = processor.vetLoopCandidate (lane, job.file, false);
 
     if (prepared != nullptr && prepared->isLoop && results.rendered[(size_t) lane] == nullptr)
-        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderSemitones[(size_t) lane],
-                                                                       results.renderBpm[(size_t) lane], true);
+        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void SnapshotLoadTask::run (int lane)
@@ -37,8 +36,7 @@ void SnapshotLoadTask::run (int lane)
     auto prepared = processor.loadPreparedSample (lane, file);
     results.prepared[(size_t) lane] = prepared;
     if (prepared != nullptr && prepared->isLoop)
-        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderSemitones[(size_t) lane],
-                                                                       results.renderBpm[(size_t) lane], true);
+        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void PrefetchTask::run (int index)
@@ -70,7 +68,7 @@ void PrefetchTask::run (int index)
     }
 
     if (slot.prepared->isLoop)
-        slot.rendered = processor.renderLoopForLane (job.lane, slot.prepared, slot.renderSemitones, slot.renderBpm, true);
+        slot.rendered = processor.renderLoopForLane (job.lane, slot.prepared, slot.renderedWith, true);
 
     if (stopped())
         return;

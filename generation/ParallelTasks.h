@@ -29,8 +29,7 @@ struct LaneJobResults
 {
     std::array<VantrelAudioProcessor::SharedPreparedSample, laneCount> prepared {};
     std::array<SharedAudioBuffer, laneCount> rendered {};
-    std::array<double, laneCount> renderSemitones {};
-    std::array<double, laneCount> renderBpm {};
+    std::array<LoopRenderFacts, laneCount> renderedWith {};
 
     /** The lanes that already have a render (pre-loaded picks whose render still fits). */
     int renderedCount() const noexcept;

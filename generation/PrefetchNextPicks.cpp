@@ -120,8 +120,7 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
     if (! (tuningSame && tempoSame && swingSame))
     {
         out.rendered.reset();
-        out.renderSemitones = 0.0;
-        out.renderBpm = 0.0;
+        out.renderedWith = {};
     }
     return true;
 }

@@ -10,8 +10,7 @@ struct PrefetchedPick
     juce::String path;
     VantrelAudioProcessor::SharedPreparedSample prepared;
     SharedAudioBuffer rendered;
-    double renderSemitones = 0.0;
-    double renderBpm = 0.0;
+    LoopRenderFacts renderedWith;
     double hostBpm = 0.0;
     bool hostTempoKnown = false;
     bool wantLoop = false;

@@ -1,10 +1,9 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "generation/LaneContentHistory.h"
-#include "library/LoopTempoRules.h"
 
 void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
-                                                  double renderSemitones, double renderBpm)
+                                                  const LoopRenderFacts& renderedWith)
 {
     if (! isValidLane (lane) || sample == nullptr)
         return;
@@ -19,9 +18,11 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     state.sourceBuffer = newBuffer;
     state.prepared = sample->isLoop ? sample->buffer : SharedAudioBuffer();
 
-    state.renderSemitones = rendered != nullptr ? renderSemitones : 0.0;
-    state.renderBpm = rendered != nullptr ? renderBpm : 0.0;
-    state.renderSwing = swing.load();
+    // What the render was really made with, so that settings that moved while it was made (or
+    // that a generation undo restores afterwards) show it as out of date.
+    state.renderSemitones = rendered != nullptr ? renderedWith.semitones : 0.0;
+    state.renderBpm = rendered != nullptr ? renderedWith.bpm : 0.0;
+    state.renderSwing = rendered != nullptr ? renderedWith.swing : swing.load();
     bumpCounter (state.renderSerial);
 
     state.keyKnown = sample->keyValid;
@@ -48,9 +49,6 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
 
     updateLaneAutoTranspose (lane);
 
-    if (state.isLoop
-        && (std::abs (state.renderSemitones - (state.semitones + state.autoTranspose)) > 0.005
-            || std::abs (state.renderSwing - swing.load()) > 0.01f
-            || loopNeedsRerender (state.fileBpm, hostBpm.load(), hostTempoKnown.load(), state.renderBpm)))
+    if (loopRenderOutOfDate (state))
         rerenderPending = true;
 }

@@ -155,10 +155,10 @@ void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prep
     }
 }
 
-SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPreparedSample prepared, double& semisOut,
-                                                            double& bpmOut, bool forGeneration)
+SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPreparedSample prepared,
+                                                            LoopRenderFacts& madeWith, bool forGeneration)
 {
-    semisOut = bpmOut = 0.0;
+    madeWith = { 0.0, 0.0, swing.load() };
     try
     {
         if (! isValidLane (lane) || prepared == nullptr || ! prepared->isLoop || prepared->buffer == nullptr)
@@ -192,7 +192,7 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         const bool hostKnown = hostTempoKnown.load();
         const double target = warpTargetBpm (sample.bpm, host, hostKnown);
         const float runSwing = prefetchSwing.load();
-        const double loopSwing = runSwing >= 0.0f ? runSwing : swing.load();
+        const float loopSwing = runSwing >= 0.0f ? runSwing : swing.load();
 
         resetWarpStatistics();
         double alignMs = 0.0;
@@ -220,15 +220,12 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         writeLog (formatLoopLaneLine (report));
 
         if (rendered != nullptr)
-        {
-            semisOut = semis;
-            bpmOut = target;
-        }
+            madeWith = { semis, target, loopSwing };
         return rendered;
     }
     catch (...)
     {
-        semisOut = bpmOut = 0.0;
+        madeWith.semitones = madeWith.bpm = 0.0;
         return {};
     }
 }

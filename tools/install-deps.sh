@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quillmoth builds and tests with. Idempotent: quick when present.
 set -euo pipefail
+source "$(dirname "$0")/script-options.sh"
+take_no_arguments "usage: tools/install-deps.sh
+Installs the Debian 12 packages Quillmoth builds and tests with (through sudo when not root)." "$@"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config

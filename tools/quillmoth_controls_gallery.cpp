@@ -119,11 +119,30 @@ bool writePng (juce::Component& c, const juce::File& file)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    const char* const usageText = "usage: quillmoth_controls_gallery [--out FOLDER]\n"
+                                  "Draws every control of the kit to PNG sheets for review by eye.\n"
+                                  "  --out FOLDER   where the sheets go (default ./controls-gallery)\n"
+                                  "  --help         print this text\n";
     juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile ("controls-gallery");
-    for (int i = 1; i + 1 < argc; ++i)
-        if (juce::String (argv[i]) == "--out")
-            folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usageText;
+            return 0;
+        }
+        if (arg == "--out" && i + 1 < argc)
+            folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[++i]));
+        else
+        {
+            std::cerr << "quillmoth_controls_gallery: " << (arg == "--out" ? "--out needs a folder" : "unknown option " + arg)
+                      << "\n" << usageText;
+            return 2;
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
     if (! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";

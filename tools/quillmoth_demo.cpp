@@ -25,8 +25,16 @@ constexpr double renderRate = 44100.0;
 constexpr int blockSize = 512;
 
 const char* const usageText =
-    "usage: quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]\n"
-    "                      [--export-wav <file.wav>] [--export-midi <file.mid>]\n";
+    "usage: quillmoth_demo [options]\n"
+    "Generates a groove from a sample pack (GENERATE ALL) and renders it to a WAV file.\n"
+    "  --pack FOLDER   the pack to generate from (default: the synthetic demo pack, written first)\n"
+    "  --out FILE      the WAV file to write (default quillmoth_groove.wav)\n"
+    "  --bars N        bars to render, 1 to 64 (default 8)\n"
+    "  --bpm B         host tempo, 60 to 200 (default 124)\n"
+    "  --export-wav FILE   also export the groove's offline mix, as the plug-in does, to a WAV file\n"
+    "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
+    "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
+    "  --help          print this text\n";
 
 struct Options
 {
@@ -44,31 +52,47 @@ juce::File fromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-bool parseOptions (int argc, char** argv, Options& options)
+/** Reads the options; an error text when they are wrong, else empty. */
+juce::String parseOptions (int argc, char** argv, Options& options)
 {
     options.out = fromArgument ("quillmoth_groove.wav");
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
         const bool hasValue = i + 1 < argc;
+        const bool takesValue = arg == "--pack" || arg == "--out" || arg == "--bars" || arg == "--bpm"
+                                || arg == "--export-wav" || arg == "--export-midi";
+        if (takesValue && ! hasValue)
+            return arg + " needs a value";
+
         if (arg == "--use-home")
             options.useHome = true;
-        else if (arg == "--pack" && hasValue)
+        else if (arg == "--pack")
             options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
-        else if (arg == "--out" && hasValue)
+        else if (arg == "--out")
             options.out = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
-        else if (arg == "--export-wav" && hasValue)
+        else if (arg == "--export-wav")
             options.exportWav = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
-        else if (arg == "--export-midi" && hasValue)
+        else if (arg == "--export-midi")
             options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
-        else if (arg == "--bars" && hasValue)
+        else if (arg == "--bars")
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
-        else if (arg == "--bpm" && hasValue)
+        else if (arg == "--bpm")
             options.bpm = juce::jlimit (60.0, 200.0, juce::String (argv[++i]).getDoubleValue());
+        else if (arg.startsWith ("-"))
+            return "unknown option " + arg;
         else
-            return false;
+            return "unexpected argument " + arg;
     }
-    return true;
+    return {};
+}
+
+bool wantsHelp (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+            return true;
+    return false;
 }
 
 /** A fresh HOME below the temporary folder, so nothing of the user's is read or written; empty
@@ -288,10 +312,16 @@ int runDemo (const Options& options)
 
 int main (int argc, char** argv)
 {
-    Options options;
-    if (! parseOptions (argc, argv, options))
+    if (wantsHelp (argc, argv))
     {
-        std::cerr << usageText;
+        std::cout << usageText;
+        return 0;
+    }
+
+    Options options;
+    if (const auto error = parseOptions (argc, argv, options); error.isNotEmpty())
+    {
+        std::cerr << "quillmoth_demo: " << error << "\n" << usageText;
         return 2;
     }
     std::string temporaryHome;

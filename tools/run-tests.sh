@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, tools, benchmarks) and runs every test through CTest.
 set -euo pipefail
+source "$(dirname "$0")/script-options.sh"
+take_no_arguments "usage: tools/run-tests.sh
+Builds everything and runs every test through CTest, the threaded suites also under ThreadSanitizer.
+  QUILLMOTH_TEST_BUILD=<dir>   build folder (default build)
+  QUILLMOTH_SKIP_TSAN=1        skip the ThreadSanitizer runs
+  QUILLMOTH_JOBS=<n>           parallel jobs (default: all cores)" "$@"
 source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
 

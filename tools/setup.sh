@@ -2,6 +2,12 @@
 # One command on a fresh Debian 12 machine: installs what is missing, builds the plug-in,
 # installs Quillmoth.vst3 into ~/.vst3 and runs the main job.
 set -euo pipefail
+source "$(dirname "$0")/script-options.sh"
+take_no_arguments "usage: tools/setup.sh
+Installs the missing Debian packages, builds the plug-in, installs Quillmoth.vst3 into ~/.vst3,
+checks it in the headless host and renders the main job to build/quillmoth_groove.wav.
+  QUILLMOTH_PACK=<folder>   generate from this pack instead of the demo pack
+  QUILLMOTH_JOBS=<n>        parallel build jobs (default: all cores)" "$@"
 "$(dirname "$0")/install-deps.sh"
 source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"

@@ -52,6 +52,12 @@ SharedAudioBuffer dcLoopBuffer (float level, int frames = 96000)
 {
     return makeSample (frames, 2, rate48, true, [level] (int, int) { return level; }).buffer;
 }
+
+// A one-bar loop of constant level at unity volume.
+void installDcLoop (RenderTestProcessor& p, int lane, float level)
+{
+    installLoop (p, lane, makeSample (96000, 2, rate48, true, [level] (int, int) { return level; }));
+}
 } // namespace
 
 TEST (BlockRenderer, oneShotsOnEveryStepStartEvery6000SamplesAt120Bpm)
@@ -365,4 +371,167 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
     allocations += renderCounted (block);
 
     EXPECT_EQ (allocations, 0u);
+}
+
+TEST (BlockRenderer, contentArrivingTwiceWithinACrossfadeNeverStepsFurtherThanTheFade)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.generateQuantize.store (3);
+    installDcLoop (p, 8, 1.0f);
+
+    run.samples (1000, 64);
+    p.deliverContent (8, dcLoopBuffer (0.0f), true);
+    run.block (64);
+    p.deliverContent (8, dcLoopBuffer (0.5f), true);
+    run.samples (20000, 64);
+
+    float worstStep = 0.0f;
+    for (size_t i = 1; i < run.left.size(); ++i)
+        worstStep = std::max (worstStep, std::abs (run.left[i] - run.left[i - 1]));
+    EXPECT_LE (worstStep, 1.0f / 128.0f + 1.0e-6f);
+    EXPECT_FLOAT_EQ (run.left.back(), 0.5f);
+}
+
+namespace
+{
+// A loop or one-shot whose value tells the frame it was read at: frame i holds i / frames.
+VantrelAudioProcessor::PreparedSample rampSample (int frames, bool isLoop, double rate = rate48)
+{
+    return makeSample (frames, 2, rate, isLoop, [frames] (int, int i) { return (float) i / (float) frames; });
+}
+} // namespace
+
+TEST (BlockRenderer, crossfadeReadsTheOldSideWhereItWouldHavePlayedOn)
+{
+    // The old side of a switch keeps its own read position: beat-locked for a loop, advancing at
+    // its own speed for a one-shot.
+    struct Case { bool oldIsLoop; int semitones; double oldSpeed; };
+    for (const auto c : { Case { true, 0, 1.0 }, Case { true, 12, 1.0 }, Case { false, 0, 1.0 }, Case { false, 12, 2.0 } })
+    {
+        constexpr int frames = 96000, switchAt = 1000;
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 512);
+        p.generateQuantize.store (3);
+        installLoop (p, 3, rampSample (frames, c.oldIsLoop));
+        p.changeLane (3, [&] (LaneState& l) { l.semitones = c.semitones; });
+
+        run.samples (switchAt, 100);
+        p.deliverContent (3, dcLoopBuffer (0.25f), true);
+        run.samples (1000, 100);
+
+        for (int k = 0; k < 128; ++k)
+        {
+            const float t = (128.0f - k) / 128.0f;
+            const double oldFrame = (switchAt + k) * c.oldSpeed;
+            const float expected = (float) (oldFrame / frames) * t + 0.25f * (1.0f - t);
+            ASSERT_NEAR (run.left[(size_t) (switchAt + k)], expected, 1.0e-5f)
+                << "loop " << c.oldIsLoop << " semitones " << c.semitones << " sample " << k;
+        }
+    }
+}
+
+TEST (BlockRenderer, oneShotsPlayAtTheirRateAndPitch)
+{
+    struct Case { double sampleRate; int semitones; double autoTranspose; double speed; };
+    const Case cases[] = {
+        { 48000.0, 0, 0.0, 1.0 },  { 24000.0, 0, 0.0, 0.5 },  { 96000.0, 0, 0.0, 2.0 },
+        { 48000.0, 12, 0.0, 2.0 }, { 48000.0, -12, 0.0, 0.5 }, { 48000.0, 7, 0.0, std::pow (2.0, 7.0 / 12.0) },
+        { 44100.0, 3, -1.5, 44100.0 / 48000.0 * std::pow (2.0, 1.5 / 12.0) },
+    };
+    for (const auto& c : cases)
+    {
+        constexpr int frames = 200000;
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 512);
+        installLoop (p, 3, rampSample (frames, false, c.sampleRate));
+        p.changeLane (3, [&] (LaneState& l) {
+            l.semitones = c.semitones;
+            l.autoTranspose = c.autoTranspose;
+        });
+        run.samples (20000, 512);
+
+        for (const int j : { 1, 1000, 9999, 19999 })
+            EXPECT_NEAR (run.left[(size_t) j] * frames, j * c.speed, 1.0e-2 * std::max (1.0, j * c.speed * 1.0e-4))
+                << "rate " << c.sampleRate << " semitones " << c.semitones << " sample " << j;
+    }
+}
+
+TEST (BlockRenderer, fadesShapeTheTrimmedRegionOfAOneShot)
+{
+    // A DC one-shot of 10001 frames: with no trim the fade position is frame / 10000.
+    struct Probe { int frame; float gain; };
+    struct Case { float fadeIn, fadeOut, trimStart; std::vector<Probe> probes; };
+    const Case cases[] = {
+        { 0.25f, 0.0f, 0.0f, { { 0, 0.0f }, { 1250, 0.5f }, { 2500, 1.0f }, { 9999, 1.0f } } },
+        { 0.0f, 0.1f, 0.0f, { { 0, 1.0f }, { 9000, 1.0f }, { 9500, 0.5f }, { 10000, 0.0f } } },
+        { 0.5f, 0.5f, 0.0f, { { 2500, 0.5f }, { 5000, 1.0f }, { 7500, 0.5f } } },
+        { 0.2f, 0.3f, 0.0f, { { 1000, 0.5f }, { 8500, 0.5f } } },
+        { 0.2f, 0.0f, 0.5f, { { 5000, 0.0f }, { 5500, 0.5f }, { 6000, 1.0f } } },   // region 5000..10001
+    };
+    for (const auto& c : cases)
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 512);
+        installLoop (p, 3, makeDc (10001, 1.0f));
+        p.changeLane (3, [&] (LaneState& l) {
+            l.fadeIn = c.fadeIn;
+            l.fadeOut = c.fadeOut;
+            l.trimStart = c.trimStart;
+        });
+        run.samples (12000, 512);
+
+        const int lo = (int) (10001 * c.trimStart);
+        for (const auto& probe : c.probes)
+            EXPECT_NEAR (run.left[(size_t) (probe.frame - lo)], probe.gain, 1.0e-3f)
+                << "fade in " << c.fadeIn << " out " << c.fadeOut << " trim " << c.trimStart << " frame " << probe.frame;
+    }
+}
+
+TEST (BlockRenderer, aLoopWithAJumpAtItsSeamIsFadedInTheLastSamplesBeforeIt)
+{
+    // One bar at 120 BPM, 48 kHz is 96000 output samples, so output sample j reads frame
+    // j x frames / 96000. A seam jump above 0.015 fades the last min(0.5 % of the loop, 32) frames.
+    struct Case { int frames; float jump; int fadeFrames; };
+    for (const auto c : { Case { 96000, 1.0f, 32 }, Case { 4000, 1.0f, 20 }, Case { 96000, 0.01f, 0 }, Case { 96000, 0.0f, 0 } })
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, rate48, 512);
+        installLoop (p, 8, makeSample (c.frames, 2, rate48, true, [c] (int, int i) {
+            return 0.5f + c.jump * (float) i / (float) c.frames;
+        }));
+        run.samples (96000, 512);
+
+        const int outputPerFrame = 96000 / c.frames;
+        for (int m = 1; m <= 40; ++m)
+        {
+            const int frame = c.frames - m;
+            const float value = 0.5f + c.jump * (float) frame / (float) c.frames;
+            const float gain = m < c.fadeFrames ? (float) m / (float) c.fadeFrames : 1.0f;
+            ASSERT_NEAR (run.left[(size_t) (frame * outputPerFrame)], value * gain, 1.0e-4f)
+                << c.frames << " frames, jump " << c.jump << ", " << m << " before the seam";
+        }
+    }
+}
+
+TEST (BlockRenderer, aHostStopDropsAPendingSwitchSoTheNewContentPlaysAtOnce)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.generateQuantize.store (2);
+    installDcLoop (p, 8, 0.5f);
+
+    run.samples (1000, 100);
+    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    run.samples (1000, 100);
+    ASSERT_FLOAT_EQ (run.left.back(), 0.5f) << "the old content plays until the bar line";
+
+    run.head.playing = false;
+    run.samples (1000, 100);
+    run.head.playing = true;
+    run.head.ppqPosition = 6.3;   // mid-bar: a kept switch would wait for beat 8
+    const size_t restart = run.left.size();
+    run.samples (1000, 100);
+    EXPECT_FLOAT_EQ (run.left[restart], 0.25f);
+    EXPECT_FLOAT_EQ (run.left.back(), 0.25f);
 }

@@ -125,30 +125,37 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
-} // namespace
 
-TEST (GrooveRender, twoBarGrooveOfInstalledSamplesIsWrittenToAWavFile)
+constexpr float grooveSwing = 0.35f;
+const std::vector<int> oneShotPatterns[] = { { 0, 4, 8, 12, 14 }, { 4, 12 }, { 0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15 },
+                                             { 3, 11, 13 }, { 7, 10, 15 } };
+constexpr uint8_t delayedLaneDelay = 40;   // lane 4's micro-delay, in 1/480 beat
+
+uint8_t grooveVelocity (int step) { return (uint8_t) (step % 4 == 0 ? 110 : 70); }
+
+std::array<Sample, 5> grooveOneShots()
 {
-    RenderTestProcessor p;
-    RenderRun run (p, rate, 512, bpm);
-    p.swing.store (0.35f);
+    return { kick(), clap(), noiseHit (0.06, 7000.0, 3, [] (double t) { return std::exp (-t / 0.015); }),
+             tone (0.2, 330.0, 190.0, 0.05), tone (0.12, 1200.0, 800.0, 0.03) };
+}
 
-    const Sample oneShots[] = { kick(), clap(), noiseHit (0.06, 7000.0, 3, [] (double t) { return std::exp (-t / 0.015); }),
-                                tone (0.2, 330.0, 190.0, 0.05), tone (0.12, 1200.0, 800.0, 0.03) };
-    const std::vector<int> patterns[] = { { 0, 4, 8, 12, 14 }, { 4, 12 }, { 0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15 },
-                                          { 3, 11, 13 }, { 7, 10, 15 } };
+/** Five sequenced one-shot lanes and four loops at 124 BPM with swing. */
+void setUpGroove (RenderTestProcessor& p)
+{
+    p.swing.store (grooveSwing);
+    const auto oneShots = grooveOneShots();
     for (int lane = 0; lane < 5; ++lane)
     {
-        p.installPreparedSampleForTesting (lane, oneShots[lane]);
+        p.installPreparedSampleForTesting (lane, oneShots[(size_t) lane]);
         p.changeLane (lane, [&] (LaneState& l) {
             l.steps.fill (0);
-            for (int s : patterns[lane])
+            for (int s : oneShotPatterns[lane])
             {
                 l.steps[(size_t) s] = 1;
-                l.stepVel[(size_t) s] = (uint8_t) (s % 4 == 0 ? 110 : 70);
+                l.stepVel[(size_t) s] = grooveVelocity (s);
             }
             if (lane == 4)
-                l.stepDelay.fill (40);
+                l.stepDelay.fill (delayedLaneDelay);
             if (lane == 2)
                 l.pan = 0.3f;
         });
@@ -162,6 +169,22 @@ TEST (GrooveRender, twoBarGrooveOfInstalledSamplesIsWrittenToAWavFile)
     p.installPreparedSampleForTesting (7, noteLoop (1, 4, { 76, 74, 72, 69 }, 0.5, 0.004));
     p.installPreparedSampleForTesting (8, shakerLoop());
     p.changeLane (7, [] (LaneState& l) { l.pan = -0.25f; });
+}
+
+/** First sample of a global sixteenth step: straight ones on the quarter-beat grid, odd ones
+    delayed by the swing (0.12 beat at full swing). */
+int stepSample (int step)
+{
+    const double beat = (step / 2) * 0.5 + (step % 2 == 1 ? 0.25 + grooveSwing * 0.12 : 0.0);
+    return (int) std::ceil (beat * 60.0 / bpm * rate - 1.0e-3);
+}
+} // namespace
+
+TEST (GrooveRender, twoBarGrooveOfInstalledSamplesIsWrittenToAWavFile)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate, 512, bpm);
+    setUpGroove (p);
 
     const int total = barFrames (2);
     run.samples (total, 512);
@@ -188,4 +211,39 @@ TEST (GrooveRender, twoBarGrooveOfInstalledSamplesIsWrittenToAWavFile)
     writeWav (file, audio);
     EXPECT_GT (file.getSize(), (juce::int64) total * 6);
     std::cout << "groove written to " << file.getFullPathName() << std::endl;
+}
+
+TEST (GrooveRender, eachOneShotLaneSoundsItsHitsFromTheirExpectedSamples)
+{
+    const auto oneShots = grooveOneShots();
+    const int total = barFrames (2);
+    const int delaySamples = (int) (delayedLaneDelay / 480.0 * 60.0 / bpm * rate);
+    for (int lane = 0; lane < 5; ++lane)
+    {
+        RenderTestProcessor p;
+        RenderRun run (p, rate, 512, bpm);
+        setUpGroove (p);
+        p.changeLane (lane, [] (LaneState& l) { l.solo = true; });
+        run.samples (total, 512);
+
+        // The lane alone, rebuilt from where its hits must start: each hit plays the sample from
+        // its top at the step's velocity until the next hit cuts it off.
+        const auto& view = p.getPublishedSnapshot()->lanes[(size_t) lane];
+        const float leftGain = view.volume * (view.pan > 0.0f ? 1.0f - view.pan : 1.0f);
+        const auto& audio = *oneShots[(size_t) lane].buffer;
+        std::vector<float> expected ((size_t) total, 0.0f);
+        for (int step = 0; step < 32; ++step)
+        {
+            const int patternStep = step % 16;
+            if (std::find (oneShotPatterns[lane].begin(), oneShotPatterns[lane].end(), patternStep) == oneShotPatterns[lane].end())
+                continue;
+            const int start = stepSample (step) + (lane == 4 ? delaySamples : 0);
+            const float gain = leftGain * std::min (grooveVelocity (patternStep) / 100.0f, 1.2f);
+            for (int i = start; i < total; ++i)
+                expected[(size_t) i] = i - start < audio.getNumSamples() ? audio.getSample (0, i - start) * gain : 0.0f;
+        }
+
+        for (int i = 0; i < total; ++i)
+            ASSERT_NEAR (run.left[(size_t) i], expected[(size_t) i], 1.0e-5f) << "lane " << lane << " sample " << i;
+    }
 }

@@ -1,6 +1,8 @@
 #include "demopack/DemoPackWriter.h"
 #include "engine/RenderHarness.h"
 #include "generation/GenerationTestSupport.h"
+#include "library/LoopTempoRules.h"
+#include "library/LoopWarpEngine.h"
 #include "support/LogReader.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,54 @@ bool isFourOnTheFloor (const LaneState& lane)
 bool inPack (const juce::String& path)
 {
     return juce::File (path).isAChildOf (demoPack());
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::abs (a.getSample (c, i) - b.getSample (c, i)) > 1.0e-6f)
+                return false;
+    return true;
+}
+
+/** The loop lanes whose audio differs from a fresh render of their loop at the lane's tuning, the
+    host tempo and the processor's swing. Drum-like lanes may hold either warp mode's render: the
+    one made when the loop was installed or the re-render pass's. */
+std::vector<int> lanesPlayingStaleRenders (GeneratingProcessor& processor)
+{
+    std::vector<int> stale;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        const auto lane = processor.laneCopy (i);
+        if (! lane.isLoop || lane.prepared == nullptr || lane.playBuffer == nullptr)
+            continue;
+        const double tuning = juce::jlimit (-18.0, 18.0, lane.semitones + lane.autoTranspose);
+        const double target = warpTargetBpm (lane.fileBpm, processor.hostBpm.load(), processor.hostTempoKnown.load());
+        const int type = lane.category < 0 ? i : lane.category;
+        const bool drumLike = (type >= 1 && type <= 4) || type == 9;
+
+        bool matches = false;
+        for (const bool drumMode : { false, true })
+        {
+            if (matches || (drumMode && ! drumLike))
+                break;
+            const auto fresh = renderWarpedLoop (*lane.prepared, tuning, lane.fileBpm, target, lane.sampleRate, nullptr,
+                                                 processor.swing.load(), drumMode);
+            matches = matches || sameAudio (fresh != nullptr ? *fresh : *lane.prepared, *lane.playBuffer);
+        }
+        if (! matches)
+            stale.push_back (i);
+    }
+    return stale;
+}
+
+void setAllSemitones (GeneratingProcessor& processor, int semitones)
+{
+    for (int i = 0; i < laneCount; ++i)
+        processor.changeLane (i, [semitones] (LaneState& l) { l.semitones = semitones; });
 }
 } // namespace
 
@@ -216,6 +266,35 @@ TEST (GenerateAll, undoAndRedoRestoreFilesPatternsAndTuning)
     EXPECT_EQ (processor.redoSteps(), 1u);
     ASSERT_TRUE (processor.run (-1));
     EXPECT_EQ (processor.redoSteps(), 0u);
+}
+
+TEST (GenerateAll, undoAndRedoPlayRendersMadeAtTheRestoredTuningAndSwing)
+{
+    GeneratingProcessor processor (4);
+    ASSERT_TRUE (processor.indexed);
+    processor.swingUser = true;
+    processor.swing = 0.18f;
+    ASSERT_TRUE (processor.run (-1));
+    setAllSemitones (processor, 5);
+    ASSERT_TRUE (processor.run (-1));
+    setAllSemitones (processor, 2);
+    const auto passes = processor.completedRequests.load();
+    processor.requestReRender();
+    ASSERT_TRUE (waitUntil ([&] { return processor.completedRequests.load() > passes; }));
+    ASSERT_TRUE (processor.waitUntilIdle());
+    ASSERT_TRUE (lanesPlayingStaleRenders (processor).empty());
+
+    // Undo brings the tuning back (the swing is the same).
+    ASSERT_TRUE (processor.run (-3));
+    EXPECT_EQ (processor.laneCopy (6).semitones, 5);
+    EXPECT_EQ (lanesPlayingStaleRenders (processor), std::vector<int> {});
+
+    // Redo brings tuning and swing back while the user's swing is elsewhere.
+    processor.swing = 0.30f;
+    ASSERT_TRUE (processor.run (-4));
+    EXPECT_EQ (processor.laneCopy (6).semitones, 2);
+    EXPECT_FLOAT_EQ (processor.swing.load(), 0.18f);
+    EXPECT_EQ (lanesPlayingStaleRenders (processor), std::vector<int> {});
 }
 
 TEST (GenerateAll, aSecondRunTakesThePreloadedPicks)

@@ -66,10 +66,10 @@ public:
         return scopesVersion;
     }
 
-    void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, double semis, double bpm)
+    void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, const LoopRenderFacts& renderedWith)
     {
         const juce::ScopedLock lock (laneLock);
-        assignPreparedSample (lane, std::move (sample), std::move (rendered), semis, bpm);
+        assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
     }
 
     void drawGrooveStyle() { pickGrooveStyle(); }

@@ -31,8 +31,7 @@ struct PickFixture
         slot.path = file.getFullPathName();
         slot.prepared = std::make_shared<VantrelAudioProcessor::PreparedSample>();
         slot.rendered = std::make_shared<juce::AudioBuffer<float>> (2, 100);
-        slot.renderSemitones = 1.5;
-        slot.renderBpm = 124.0;
+        slot.renderedWith = { 1.5, 124.0, 0.27f };
         slot.hostBpm = 124.0;
         slot.hostTempoKnown = true;
         slot.wantLoop = true;
@@ -57,8 +56,8 @@ TEST (PrefetchedPick, aMatchingPickIsOfferedOnceWithItsRender)
     ASSERT_TRUE (f.processor.takePick (5, {}, out));
     EXPECT_EQ (out.path, f.file.getFullPathName());
     EXPECT_NE (out.rendered, nullptr);
-    EXPECT_DOUBLE_EQ (out.renderSemitones, 1.5);
-    EXPECT_DOUBLE_EQ (out.renderBpm, 124.0);
+    EXPECT_DOUBLE_EQ (out.renderedWith.semitones, 1.5);
+    EXPECT_DOUBLE_EQ (out.renderedWith.bpm, 124.0);
     EXPECT_FALSE (f.processor.takePick (5, {}, out)) << "a slot is offered once";
     EXPECT_FALSE (f.processor.takePick (4, {}, out));
     EXPECT_FALSE (f.processor.takePick (9, {}, out));
@@ -107,8 +106,8 @@ TEST (PrefetchedPick, changedTempoSwingOrTuningDropOnlyTheRender)
         ASSERT_TRUE (f.processor.takePick (5, {}, out)) << c.first;
         EXPECT_NE (out.prepared, nullptr) << c.first;
         EXPECT_EQ (out.rendered, nullptr) << c.first;
-        EXPECT_DOUBLE_EQ (out.renderSemitones, 0.0) << c.first;
-        EXPECT_DOUBLE_EQ (out.renderBpm, 0.0) << c.first;
+        EXPECT_DOUBLE_EQ (out.renderedWith.semitones, 0.0) << c.first;
+        EXPECT_DOUBLE_EQ (out.renderedWith.bpm, 0.0) << c.first;
     }
 
     PickFixture f;

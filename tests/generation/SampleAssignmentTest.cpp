@@ -42,7 +42,7 @@ TEST (SampleAssignment, aNewLoopReplacesTheLaneContentAndKeepsTheOldInHistory)
 
     const auto sample = preparedLoop ("bass_loop.wav", 124.0);
     const auto render = std::make_shared<juce::AudioBuffer<float>> (2, 85000);
-    processor.assign (5, sample, render, 1.0, 124.0);
+    processor.assign (5, sample, render, { 1.0, 124.0, 0.27f });
     const auto lane = processor.laneCopy (5);
 
     EXPECT_EQ (lane.playBuffer, render);
@@ -83,7 +83,7 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
     processor.rerenderPending = false;
 
     const auto sample = preparedLoop ("synth_loop.wav", 124.0);
-    processor.assign (6, sample, nullptr, 3.0, 128.0);
+    processor.assign (6, sample, nullptr, { 3.0, 128.0, 0.0f });
     const auto lane = processor.laneCopy (6);
     EXPECT_EQ (lane.playBuffer, sample->buffer);
     EXPECT_DOUBLE_EQ (lane.renderBpm, 0.0) << "no render, no render tempo";
@@ -95,7 +95,25 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
     auto oneShot = std::make_shared<VantrelAudioProcessor::PreparedSample> (*sample);
     oneShot->isLoop = false;
     processor.rerenderPending = false;
-    processor.assign (7, oneShot, nullptr, 0.0, 0.0);
+    processor.assign (7, oneShot, nullptr, {});
     EXPECT_EQ (processor.laneCopy (7).prepared, nullptr);
     EXPECT_FALSE (processor.rerenderPending.load());
+}
+
+TEST (SampleAssignment, aRenderMadeWhileTheSwingMovedIsRecordedAsMadeAndRenderedAgain)
+{
+    GenerationProbe processor;
+    processor.hostBpm = 124.0;
+    processor.hostTempoKnown = true;
+    processor.swing = 0.30f;
+    processor.rerenderPending = false;
+
+    const auto render = std::make_shared<juce::AudioBuffer<float>> (2, 85000);
+    processor.assign (8, preparedLoop ("top_loop.wav", 124.0), render, { 0.0, 124.0, 0.18f });
+    EXPECT_FLOAT_EQ (processor.laneCopy (8).renderSwing, 0.18f);
+    EXPECT_TRUE (processor.rerenderPending.load());
+
+    processor.rerenderPending = false;
+    processor.assign (8, preparedLoop ("top_loop_2.wav", 124.0), render, { 0.0, 124.0, 0.30f });
+    EXPECT_FALSE (processor.rerenderPending.load()) << "a render that fits asks for nothing";
 }

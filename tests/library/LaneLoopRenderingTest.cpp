@@ -70,12 +70,12 @@ protected:
 
     SharedAudioBuffer render (int lane, std::shared_ptr<const Prepared> p, bool forGeneration = false)
     {
-        return processor.renderLoopForLane (lane, std::move (p), semis, bpm, forGeneration);
+        return processor.renderLoopForLane (lane, std::move (p), madeWith, forGeneration);
     }
 
     ProcessorProbe processor;
     int firstLine = 0;
-    double semis = -99.0, bpm = -99.0;
+    LoopRenderFacts madeWith { -99.0, -99.0, -1.0f };
 };
 
 struct CancelScope
@@ -174,13 +174,15 @@ TEST (WriteDebugWav, replacesTheFileWithA24BitWavOfTheWholeBuffer)
 TEST_F (LaneLoopRenderingTest, rendersAtTheHostTempoAndLogsTheRender)
 {
     processor.editLane (6, [] (LaneState& lane) { lane.semitones = 2; });
+    processor.swing = 0.25f;
     const auto loop = preparedLoop();
 
     const auto rendered = render (6, loop);
     ASSERT_NE (rendered, nullptr);
     EXPECT_EQ (rendered->getNumSamples(), (int) std::llround (loop->buffer->getNumSamples() * 124.0 / 128.0));
-    EXPECT_EQ (semis, 2.0);
-    EXPECT_EQ (bpm, 128.0);
+    EXPECT_EQ (madeWith.semitones, 2.0);
+    EXPECT_EQ (madeWith.bpm, 128.0);
+    EXPECT_FLOAT_EQ (madeWith.swing, 0.25f);
 
     const auto lines = loopLines();
     ASSERT_EQ (lines.size(), 1);
@@ -198,15 +200,15 @@ TEST_F (LaneLoopRenderingTest, withoutAHostTempoOnlyTransposes)
     const auto loop = preparedLoop();
 
     EXPECT_EQ (render (6, loop), nullptr);
-    EXPECT_EQ (semis, 0.0);
-    EXPECT_EQ (bpm, 0.0);
+    EXPECT_EQ (madeWith.semitones, 0.0);
+    EXPECT_EQ (madeWith.bpm, 0.0);
 
     processor.editLane (6, [] (LaneState& lane) { lane.semitones = 3; });
     const auto transposed = render (6, loop);
     ASSERT_NE (transposed, nullptr);
     EXPECT_EQ (transposed->getNumSamples(), loop->buffer->getNumSamples());
-    EXPECT_EQ (semis, 3.0);
-    EXPECT_EQ (bpm, 0.0);
+    EXPECT_EQ (madeWith.semitones, 3.0);
+    EXPECT_EQ (madeWith.bpm, 0.0);
 
     const auto lines = loopLines();
     ASSERT_EQ (lines.size(), 2);
@@ -231,23 +233,23 @@ TEST_F (LaneLoopRenderingTest, transposesTowardsTheTargetKeyUnlessGenerationRese
     });
 
     ASSERT_NE (render (5, loop), nullptr);
-    EXPECT_NEAR (semis, 4.0 - 5.0 - 0.2, 1e-9);
+    EXPECT_NEAR (madeWith.semitones, 4.0 - 5.0 - 0.2, 1e-9);
 
     ASSERT_NE (render (5, loop, true), nullptr);
-    EXPECT_EQ (semis, 0.0);
+    EXPECT_EQ (madeWith.semitones, 0.0);
 
     processor.generationRendering = true;
     ASSERT_NE (render (5, loop), nullptr);
-    EXPECT_EQ (semis, 0.0);
+    EXPECT_EQ (madeWith.semitones, 0.0);
 
     processor.editLane (5, [] (LaneState& lane) { lane.tuneLocked = true; });
     ASSERT_NE (render (5, loop, true), nullptr);
-    EXPECT_NEAR (semis, -1.2, 1e-9);
+    EXPECT_NEAR (madeWith.semitones, -1.2, 1e-9);
 
     // The automatic shift is for melodic lanes only, and a transposition never passes 18 semitones.
     processor.editLane (2, [] (LaneState& lane) { lane.semitones = 40; lane.targetRoot = 9; });
     ASSERT_NE (render (2, loop), nullptr);
-    EXPECT_EQ (semis, 18.0);
+    EXPECT_EQ (madeWith.semitones, 18.0);
 }
 
 TEST_F (LaneLoopRenderingTest, preloadSwingTakesPrecedence)
@@ -319,10 +321,10 @@ TEST_F (LaneLoopRenderingTest, refusesWhatIsNoLoopOfALane)
                                         std::pair { 0, std::shared_ptr<Prepared>() }, std::pair { 0, oneShot },
                                         std::pair { 0, noAudio } })
     {
-        semis = bpm = -99.0;
+        madeWith = { -99.0, -99.0, -1.0f };
         EXPECT_EQ (render (lane, sample), nullptr);
-        EXPECT_EQ (semis, 0.0);
-        EXPECT_EQ (bpm, 0.0);
+        EXPECT_EQ (madeWith.semitones, 0.0);
+        EXPECT_EQ (madeWith.bpm, 0.0);
     }
     EXPECT_TRUE (loopLines().isEmpty());
 }
@@ -334,7 +336,7 @@ TEST_F (LaneLoopRenderingTest, cancelledJobRendersAndLogsNothing)
         const CancelScope scope (flag);
         EXPECT_EQ (render (6, preparedLoop()), nullptr);
     }
-    EXPECT_EQ (semis, 0.0);
-    EXPECT_EQ (bpm, 0.0);
+    EXPECT_EQ (madeWith.semitones, 0.0);
+    EXPECT_EQ (madeWith.bpm, 0.0);
     EXPECT_TRUE (loopLines().isEmpty());
 }
