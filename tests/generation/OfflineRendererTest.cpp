@@ -321,3 +321,23 @@ TEST (OfflineRenderer, PumpTriggerCurvesFollowStepsOrBeats)
     for (int i = 0; i < (int) piece.size(); i += 1111)
         EXPECT_EQ (piece[(size_t) i], curveAt (10, 140000 + i)) << i;
 }
+
+TEST (OfflineRenderer, APumpOnTheBeatGridDucksAtEveryBeatButNotInRawMode)
+{
+    auto input = grooveAt (120.0);   // 22050 frames per beat
+    auto pad = laneWith (constantSample (400000, 0.5f), 6);
+    pad.pump = { true, 0.8f, 0.5f, 0, 9 };
+    input.lanes[6] = pad;
+
+    juce::AudioBuffer<float> out;
+    renderOfflineLanes (input, 6, false, out, nullptr);
+    for (int beat = 0; beat < 8; ++beat)
+    {
+        const int at = beat * 22050;
+        EXPECT_LT (out.getSample (0, at + 300), 0.3f) << beat;         // ducked just after the beat
+        EXPECT_GT (out.getSample (0, at + 21000), out.getSample (0, at + 300)) << beat;   // recovering
+    }
+
+    renderOfflineLanes (input, 6, true, out, nullptr);
+    EXPECT_EQ (out.getSample (0, 300), 0.5f);
+}
