@@ -2,22 +2,28 @@
 
 #include "engine/FxSlot.h"
 
+/** The COMPRESSOR's static curve: output level in dB for an input level, threshold, ratio and knee. */
+double compressorCurveDb (double levelDb, double thresholdDb, double ratio, double kneeDb) noexcept;
+
 /**
-    The COMPRESSOR insert of a lane, with its gain-reduction and level meters. Not built yet:
-    process() leaves the signal as it is, so the effect chain already runs it at its place.
+    The COMPRESSOR insert of a lane: a stereo-linked peak detector behind a one-pole side-chain
+    high-pass, a soft-knee curve and attack / release smoothing of the gain, with gain-reduction and
+    level meters. Audio thread only, except prepare().
 */
 class CompressorStage
 {
 public:
     void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; clear(); }
-    void process (float* /*left*/, float* /*right*/, int /*numSamples*/, const FxSlot&) noexcept {}
+    void process (float* left, float* right, int numSamples, const FxSlot& slot) noexcept;
 
     /** Gain and side-chain state cleared, meters at rest; the compressor has no other reset. */
-    void clear() noexcept { gainReductionDb = 0.0f; levelDb = -100.0f; }
+    void clear() noexcept;
 
-    float gainReductionDb = 0.0f;
-    float levelDb = -100.0f;
+    float gainReductionDb = 0.0f;   // the block's deepest gain state, 0 or below
+    float levelDb = -100.0f;        // the block's side-chain peak
 
 private:
     double sampleRate = 44100.0;
+    double gainDb = 0.0;
+    double sideLow[2] {};
 };

@@ -2,17 +2,33 @@
 
 #include "engine/FxSlot.h"
 
+#include <array>
+
 /**
-    The FILTER insert of a lane (state-variable filter with drive and mix). Not built yet: process()
-    leaves the signal as it is, so the effect chain already runs it at its place.
+    The FILTER insert of a lane: a topology-preserving state-variable filter (LP 12, LP 24, HP 12,
+    HP 24, BAND, NOTCH) with a gliding cutoff, an optional soft-clipping drive and a dry / wet mix.
+    Audio thread only, except prepare().
 */
 class FilterStage
 {
 public:
     void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; reset(); }
-    void process (float* /*left*/, float* /*right*/, int /*numSamples*/, const FxSlot&) noexcept {}
-    void reset() noexcept {}
+    void process (float* left, float* right, int numSamples, const FxSlot& slot) noexcept;
+
+    /** Empties the integrators; the next block starts at its target cutoff. */
+    void reset() noexcept;
+
+    /** The cutoff in Hz that the filter has glided to. */
+    double currentCutoff() const noexcept { return smoothedCutoff; }
 
 private:
+    struct Section
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    std::array<std::array<Section, 2>, 2> sections {};   // [channel][first, second]
     double sampleRate = 44100.0;
+    double smoothedCutoff = 0.0;
+    bool initialised = false;
 };

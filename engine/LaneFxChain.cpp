@@ -52,6 +52,7 @@ void LaneFxChain::prepare (double newSampleRate)
     reverb.prepare (newSampleRate);
     stereo.prepare (newSampleRate);
     silentSamples = longSilent;
+    insertsRan = false;
     prepared = true;
 }
 
@@ -69,11 +70,13 @@ bool LaneFxChain::runInserts (float* left, float* right, int numSamples, const F
 {
     if (! anySlotOn (slots))
     {
-        if (delayRunning || reverbRunning || silentSamples != longSilent)
+        // Inserts that ran count too: without this, a stage switched on again later would
+        // start from the state it had when everything went off.
+        if (delayRunning || reverbRunning || silentSamples != longSilent || insertsRan)
         {
             resetAll();
             silentSamples = longSilent;
-            delayRunning = reverbRunning = false;
+            delayRunning = reverbRunning = insertsRan = false;
         }
         return false;
     }
@@ -81,6 +84,7 @@ bool LaneFxChain::runInserts (float* left, float* right, int numSamples, const F
     // A lane whose voice was silent leaves its inserts as they are: they have nothing to do.
     if (! laneActive || ! prepared)
         return true;
+    insertsRan = true;
 
     if (slots[fxFilter].on)
         filter.process (left, right, numSamples, slots[fxFilter]);

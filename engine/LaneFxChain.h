@@ -49,6 +49,7 @@ public:
     bool prepared = false;
     bool delayRunning = false;
     bool reverbRunning = false;
+    bool insertsRan = false;   // FILTER, SATURATOR, COMPRESSOR or STEREO ran since the last full reset
 
 private:
     void resetAll() noexcept;

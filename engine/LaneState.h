@@ -92,6 +92,15 @@ struct LaneState
     int32_t triggerCounter = 0;
     int32_t trimCounter = 0;
 
+    /** Adds an op after the active ones: undone ops are dropped first (and the clipboard's state
+        with them). Throws only before anything changed. */
+    void appendEditOp (const EditOp& op);
+
+    /** Rebuilds the edit states from a new unedited render: the played buffer, the undo and redo
+        buffers, the clipboard and the FLIP buffers. Holds only the states something refers to.
+        Throws only before anything changed. */
+    void replayEditLog (const SharedAudioBuffer& source);
+
     static std::array<uint8_t, maxSteps> filledSteps (uint8_t value)
     {
         std::array<uint8_t, maxSteps> a;

@@ -2,17 +2,50 @@
 
 #include "engine/FxSlot.h"
 
+#include <array>
+
+/** The SATURATOR's transfer curve of a TYPE (0 TUBE, 1 TAPE, 2 DIODE, other FOLD) at a driven value. */
+double saturatorShape (int type, double u) noexcept;
+
 /**
-    The SATURATOR insert of a lane (oversampled waveshaper with tone and mix). Not built yet:
-    process() leaves the signal as it is, so the effect chain already runs it at its place.
+    The SATURATOR insert of a lane: 2x oversampled waveshaper (TUBE, TAPE, DIODE, FOLD) with a tone
+    tilt, a DC blocker and a dry path delayed to match the oversampling filters. Audio thread only,
+    except prepare().
 */
 class SaturatorStage
 {
 public:
-    void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; reset(); }
-    void process (float* /*left*/, float* /*right*/, int /*numSamples*/, const FxSlot&) noexcept {}
-    void reset() noexcept {}
+    static constexpr int firLength = 23;
+    static constexpr int latency = 11;   // samples of the oversampling filters, matched by the dry path
+
+    SaturatorStage() noexcept { prepare (44100.0); }
+
+    /** Stores the rate, designs the oversampling low-pass and clears both channels. */
+    void prepare (double newSampleRate) noexcept;
+    void process (float* left, float* right, int numSamples, const FxSlot& slot) noexcept;
+    void reset() noexcept;
 
 private:
+    static constexpr int dryLength = 64;
+    static constexpr int upLength = (firLength + 1) / 2;   // input samples that the zero-stuffed FIR sees
+
+    struct Channel
+    {
+        std::array<float, 2 * upLength> up {};     // doubled rings: every window is contiguous
+        int upPos = 0;
+        std::array<float, 2 * firLength> down {};
+        int downPos = 0;
+        std::array<float, dryLength> dry {};
+        int dryPos = 0;
+        double toneLow = 0.0;
+        double dcState = 0.0;
+    };
+
+    struct BlockGains;
+    float processSample (Channel& c, float x, const BlockGains& g) const noexcept;
+
+    std::array<float, upLength> evenTaps {}, oddTaps {};   // polyphase halves, newest input last
+    std::array<float, firLength> downTaps {};              // reversed, newest input last
+    std::array<Channel, 2> channels {};
     double sampleRate = 44100.0;
 };

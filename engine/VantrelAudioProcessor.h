@@ -118,6 +118,13 @@ public:
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
 
+    /** Insert effect slots, read and written whole. A bad lane or module: nothing, or an all-zero
+        slot. STEREO lives in the lane's host parameters: reading rebuilds it from them, writing
+        and resetting also set them, telling the host. */
+    void setLaneFxSlot (int lane, int module, const FxSlot& slot);
+    FxSlot getLaneFxSlot (int lane, int module) const;
+    void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
+
     /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
     void setLanePump (int lane, const PumpSettings& settings);
     PumpSettings getLanePump (int lane) const;
@@ -172,6 +179,33 @@ public:
     void loadIndexCache();
     void saveIndexCache();
     void writeLibraryReport();
+
+    //==============================================================================
+    // Clip edits, FLIP and clip undo (message thread). A bad lane or a non-finite argument makes a
+    // command do nothing and return false; running out of memory leaves the lane as it was.
+    // The lane-changed marking of these commands is markNewLaneContent (LaneContentHistory.h).
+    bool editClip (int lane, int command, float selStart, float selEnd, float position);
+    bool undoClipEdit (int lane, bool redo);
+    bool takeContentRestoredFlag (int lane);
+    int64_t peekClipUndo (int lane, bool redo) const;   // newest step's id; 1 for a content step; 0 none
+    void clearClipRedo (int lane);
+    bool copyLaneContent (int fromLane, int toLane);
+    bool mixRangeIntoLane (int fromLane, int toLane, float selStart, float selEnd);
+    bool setRangeGain (int lane, float selStart, float selEnd, float dB);
+    void beginSlip (int lane);
+    void slipTo (int lane, float offset);
+    float getSlip (int lane) const;
+    void beginMoveSelection (int lane);
+    void moveSelectionTo (int lane, float selStart, float selEnd, float offset);
+    float getClipboardLength (int lane) const;
+    bool flipLane (int lane);
+
+    /** Puts a content-history entry into a lane; the entry receives the lane's content in exchange.
+        Caller holds laneLock, publishes, and re-renders after releasing it. */
+    void restoreLaneContent (int lane, LaneContentSnapshot& content);
+
+    std::atomic<int64_t> editIdCounter { 0 };   // ids of clip-edit and trim undo steps, shared with the editor
+    std::atomic<int32_t> flipCounter { 0 };
 
     //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
@@ -402,6 +436,10 @@ private:
     void runGenerationRequest (int32_t request);
     template <typename Work>
     void runGuarded (const char* what, Work&& work);
+    template <typename Command>
+    bool runClipCommand (int lane, Command&& command);
+    bool undoContentStep (int lane, bool redo);
+    void exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept;
     void generateAll();
     void generateLane (int lane);
     void undoRedoGeneration (bool undo);

@@ -21,6 +21,20 @@ enum EditOpType : int32_t
     editOpMix = 10
 };
 
+/** The commands of editClip. */
+enum ClipEditCommand : int
+{
+    clipSplit = 0,
+    clipCopy = 1,
+    clipCut = 2,
+    clipPaste = 3,
+    clipDuplicate = 4,
+    clipRestoreOriginal = 5,
+    clipDelete = 6,
+    clipReverse = 7,
+    clipNormalize = 8
+};
+
 /** One logged clip edit; positions are fractions of the buffer so they survive re-renders. */
 struct EditOp
 {

@@ -7,48 +7,62 @@ std::vector<EditUndoEntry> newestSteps (const std::vector<EditUndoEntry>& steps)
     const auto keep = std::min (steps.size(), laneContentEditStepsKept);
     return { steps.end() - (std::ptrdiff_t) keep, steps.end() };
 }
+
+/** Calls fn (lane field, snapshot field) for every field a content snapshot holds. */
+template <typename Lane, typename Fn>
+void forEachContentField (Lane& lane, LaneContentSnapshot& s, Fn&& fn)
+{
+    fn (lane.playBuffer, s.playBuffer);
+    fn (lane.sourceBuffer, s.sourceBuffer);
+    fn (lane.prepared, s.prepared);
+    fn (lane.flipSource, s.flipSource);
+    fn (lane.flipResult, s.flipResult);
+    fn (lane.clipboard, s.clipboard);
+    fn (lane.editUndo, s.editUndo);
+    fn (lane.editRedo, s.editRedo);
+    fn (lane.editOps, s.editOps);
+    fn (lane.activeOps, s.activeOps);
+    fn (lane.clipCount, s.clipCount);
+    fn (lane.flipSrc, s.flipSrc);
+    fn (lane.clipA, s.clipA);
+    fn (lane.clipB, s.clipB);
+    fn (lane.cuts, s.cuts);
+    fn (lane.slip, s.slip);
+    fn (lane.sampleRate, s.sampleRate);
+    fn (lane.fadeIn, s.fadeIn);
+    fn (lane.fadeOut, s.fadeOut);
+    fn (lane.trimStart, s.trimStart);
+    fn (lane.trimEnd, s.trimEnd);
+    fn (lane.overviewMin, s.overviewMin);
+    fn (lane.overviewMax, s.overviewMax);
+    fn (lane.isLoop, s.isLoop);
+    fn (lane.keyKnown, s.keyKnown);
+    fn (lane.centsKnown, s.centsKnown);
+    fn (lane.detectedMinor, s.detectedMinor);
+    fn (lane.loopBars, s.loopBars);
+    fn (lane.detectedRoot, s.detectedRoot);
+    fn (lane.fileBpm, s.fileBpm);
+    fn (lane.detectedCents, s.detectedCents);
+    fn (lane.renderSemitones, s.renderSemitones);
+    fn (lane.renderBpm, s.renderBpm);
+    fn (lane.renderSwing, s.renderSwing);
+    fn (lane.name, s.name);
+    fn (lane.samplePath, s.samplePath);
+}
 } // namespace
 
 LaneContentSnapshot captureLaneContent (const LaneState& lane)
 {
     LaneContentSnapshot s;
-    s.playBuffer = lane.playBuffer;
-    s.sourceBuffer = lane.sourceBuffer;
-    s.prepared = lane.prepared;
-    s.flipSource = lane.flipSource;
-    s.flipResult = lane.flipResult;
-    s.clipboard.makeCopyOf (lane.clipboard);
-    s.editUndo = newestSteps (lane.editUndo);
-    s.editRedo = newestSteps (lane.editRedo);
-    s.editOps = lane.editOps;
-    s.activeOps = lane.activeOps;
-    s.clipCount = lane.clipCount;
-    s.flipSrc = lane.flipSrc;
-    s.clipA = lane.clipA;
-    s.clipB = lane.clipB;
-    s.cuts = lane.cuts;
-    s.slip = lane.slip;
-    s.sampleRate = lane.sampleRate;
-    s.fadeIn = lane.fadeIn;
-    s.fadeOut = lane.fadeOut;
-    s.trimStart = lane.trimStart;
-    s.trimEnd = lane.trimEnd;
-    s.overviewMin = lane.overviewMin;
-    s.overviewMax = lane.overviewMax;
-    s.isLoop = lane.isLoop;
-    s.keyKnown = lane.keyKnown;
-    s.centsKnown = lane.centsKnown;
-    s.detectedMinor = lane.detectedMinor;
-    s.loopBars = lane.loopBars;
-    s.detectedRoot = lane.detectedRoot;
-    s.fileBpm = lane.fileBpm;
-    s.detectedCents = lane.detectedCents;
-    s.renderSemitones = lane.renderSemitones;
-    s.renderBpm = lane.renderBpm;
-    s.renderSwing = lane.renderSwing;
-    s.name = lane.name;
-    s.samplePath = lane.samplePath;
+    forEachContentField (lane, s, [] (const auto& from, auto& to) { to = from; });
+    s.editUndo = newestSteps (s.editUndo);
+    s.editRedo = newestSteps (s.editRedo);
     return s;
+}
+
+void swapLaneContent (LaneState& lane, LaneContentSnapshot& content) noexcept
+{
+    forEachContentField (lane, content, [] (auto& a, auto& b) { std::swap (a, b); });
 }
 
 void pushLaneContentHistory (LaneState& lane)
@@ -82,6 +96,7 @@ void clearLaneEditState (LaneState& lane)
     lane.flipSrc = -1;
     lane.slip = 0.0f;
     lane.slipBase.reset();
+    lane.moveBase.reset();
     lane.slipInGesture = 0.0f;
     lane.slipNoWrap = false;
 }

@@ -11,6 +11,10 @@ constexpr size_t laneContentEditStepsKept = 6;
 /** The lane's audio, edit state and sample facts, as one entry of its content history. */
 LaneContentSnapshot captureLaneContent (const LaneState& lane);
 
+/** Exchanges the lane's content with a snapshot's: the lane gets the snapshot's content, the
+    snapshot the lane's (with its whole clip-edit lists). */
+void swapLaneContent (LaneState& lane, LaneContentSnapshot& content) noexcept;
+
 /** Pushes the lane's present content onto its content undo list before it gets new content:
     the oldest entry goes when the list is full, and the redo list is emptied. */
 void pushLaneContentHistory (LaneState& lane);

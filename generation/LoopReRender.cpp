@@ -69,8 +69,8 @@ void VantrelAudioProcessor::reRenderLoops()
 
         const bool hasRender = rendered != nullptr && rendered->getNumSamples() > 0;
         const auto buffer = hasRender ? rendered : prepared;
-        // Clip edits are not logged yet, so the source plays as it is.
-        lane.playBuffer = buffer;
+        // The clip edits follow the new render; a replay that runs out of memory leaves the lane as it was.
+        lane.replayEditLog (buffer);
         lane.sourceBuffer = buffer;
         computeWaveOverview (*lane.playBuffer, lane.overviewMin, lane.overviewMax);
         lane.renderSemitones = tuning;

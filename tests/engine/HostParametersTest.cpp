@@ -147,3 +147,34 @@ TEST (FxParams, sanitizingClampsReplacesNonFiniteAndZeroesUnusedParameters)
         EXPECT_FALSE (defaultFxSlot (m).on);
     }
 }
+
+TEST (HostParameters, stereoSlotAccessorsGoThroughTheHostParameters)
+{
+    VantrelAudioProcessor processor;
+    HostListener host;
+    processor.addListener (&host);
+
+    auto slot = processor.getLaneFxSlot (5, fxStereo);
+    slot.on = true;
+    slot.p[4] = 40.0f;    // MIX
+    slot.p[1] = 150.0f;   // WIDTH is not automatable and keeps its default
+    processor.setLaneFxSlot (5, fxStereo, slot);
+    EXPECT_EQ (host.valueChanges, 2);
+    EXPECT_EQ (host.gestureBegins, 2);
+
+    const auto read = processor.getLaneFxSlot (5, fxStereo);
+    EXPECT_TRUE (read.on);
+    EXPECT_FLOAT_EQ (read.p[4], 40.0f);
+    EXPECT_FLOAT_EQ (read.p[1], 100.0f);
+
+    processor.setLaneFxSlot (5, fxStereo, read);
+    EXPECT_EQ (host.valueChanges, 2) << "an unchanged slot sends nothing";
+
+    processor.resetLaneFxSlot (5, fxStereo);
+    EXPECT_EQ (host.valueChanges, 3);
+    const auto reset = processor.getLaneFxSlot (5, fxStereo);
+    EXPECT_TRUE (reset.on) << "reset keeps the on switch";
+    EXPECT_EQ (reset.p, defaultFxSlot (fxStereo).p);
+
+    processor.removeListener (&host);
+}

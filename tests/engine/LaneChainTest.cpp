@@ -109,17 +109,49 @@ TEST (LaneChain, scopeRingsHoldTheLastSamplesOldestFirst)
     EXPECT_EQ (untouched.back(), -7.0f);
 }
 
-TEST (LaneChain, stereoHostParameterActsInTheSameBlockWithoutANewSnapshot)
+TEST (LaneChain, stereoHostParameterActsInTheNextBlockWithoutANewSnapshot)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    installDcLoop (p, 4, 0.5f);
-    run.samples (512, 512);
-    EXPECT_EQ (p.meters.stereoMeters[4][0].load(), 0.0f);
+    p.installPreparedSampleForTesting (3, makeSample (96000, 2, rate48, true, [] (int c, int) { return c == 0 ? 0.4f : 0.0f; }));
+    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    p.getStereoParameter (3, 0)->setValueNotifyingHost (1.0f);   // on
+    p.getStereoParameter (3, 7)->setValueNotifyingHost (0.0f);   // OPEN 0: the mid on both sides
+    run.samples (4096, 512);
+    EXPECT_NEAR (run.left.back(), 0.2f, 1.0e-5f);
+    EXPECT_NEAR (run.right.back(), 0.2f, 1.0e-5f);
 
-    p.getStereoParameter (4, 0)->setValueNotifyingHost (1.0f);
+    const auto* snapshot = p.getPublishedSnapshot();
+    p.getStereoParameter (3, 5)->setValueNotifyingHost (0.5f);   // MIX 50
     run.samples (512, 512);
-    EXPECT_EQ (p.meters.stereoMeters[4][0].load(), 1.0f);   // the stage ran and reported its meters
+    EXPECT_GT (run.left.back(), 0.25f) << "the first block after the change already moves";
+    run.samples (8192, 512);
+    EXPECT_NEAR (run.left.back(), 0.3f, 1.0e-4f);
+    EXPECT_NEAR (run.right.back(), 0.1f, 1.0e-4f);
+    EXPECT_EQ (p.getPublishedSnapshot(), snapshot);
+}
+
+TEST (LaneChain, stereoMetersReportAnInvertedChannelAndItsRepair)
+{
+    RenderTestProcessor p;
+    RenderRun run (p, rate48, 512);
+    p.installPreparedSampleForTesting (4, makeSample (96000, 2, rate48, true, [] (int c, int i) {
+        const auto x = 0.4f * (float) std::sin (2.0 * 3.141592653589793 * 300.0 * i / rate48);
+        return c == 0 ? x : -x;
+    }));
+    p.changeLane (4, [] (LaneState& l) { l.volume = 1.0f; });
+    p.getStereoParameter (4, 0)->setValueNotifyingHost (1.0f);
+
+    auto& meters = p.meters.stereoMeters[4];
+    run.samples (9600, 512);   // 0.2 s
+    EXPECT_LT (meters[0].load(), -0.9f) << "correlation";
+    EXPECT_EQ (meters[1].load(), -24.0f) << "mono compatibility";
+    EXPECT_EQ (meters[3].load(), 0.0f) << "not flipped yet";
+
+    run.samples (14400, 512);   // 0.5 s
+    EXPECT_EQ (meters[3].load(), 1.0f);
+    EXPECT_GT (meters[0].load(), 0.3f);
+    EXPECT_GT (meters[1].load(), -3.0f);
 }
 
 TEST (LaneChain, tailLengthFollowsDelayAndReverbSettings)

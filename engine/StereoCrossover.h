@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** Two samples processed side by side (the mid and a side signal through identical filters). */
+using SamplePair = double __attribute__ ((vector_size (16)));
+
+/** RBJ biquad coefficients, normalised by a0. */
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+/** RBJ Butterworth (Q 1/sqrt 2) designs at min(frequency, 0.45 x rate); memories are kept. */
+void designButterworthLowPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
+void designButterworthHighPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
+
+/** One biquad section in transposed direct form II over any sample type (a double or a pair). */
+template <typename Sample>
+struct Biquad : BiquadCoefficients
+{
+    Sample z1 {}, z2 {};
+
+    Sample process (Sample x) noexcept
+    {
+        const Sample y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clear() noexcept { z1 = z2 = Sample {}; }
+
+    /** Drops tiny memories; false when a memory is no longer finite. */
+    bool tidy() noexcept;
+};
+
+using BiquadSection = Biquad<double>;
+using BiquadPair = Biquad<SamplePair>;
+
+/** A fixed set of pair sections cleared and tidied together. */
+template <std::size_t N>
+struct BiquadPairs
+{
+    std::array<BiquadPair, N> sections;
+
+    void clear() noexcept
+    {
+        for (auto& s : sections)
+            s.clear();
+    }
+
+    bool tidy() noexcept
+    {
+        bool finite = true;
+        for (auto& s : sections)
+            finite = s.tidy() && finite;
+        return finite;
+    }
+};
+
+using BandPairs = std::array<SamplePair, 3>;   // low, mid and high band of both signals
+
+/** Splits two signals into low, mid and high bands with fourth-order Linkwitz-Riley filters; the
+    low band passes an allpass at the upper split so that its phase matches the other two. Each
+    section's output is rounded to single precision before the next. */
+struct ThreeBandCrossover : BiquadPairs<12>
+{
+    BandPairs process (SamplePair x) noexcept;
+};
+
+void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept;
+
+/** Two fourth-order Butterworth low-passes (two sections each) at the two split frequencies; the
+    bands are taken as complements of them. */
+struct BandLowPasses : BiquadPairs<4>
+{
+    BandPairs split (SamplePair x) noexcept;
+};
+
+void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept;

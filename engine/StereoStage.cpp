@@ -1,0 +1,338 @@
+#include "engine/StereoStage.h"
+
+#include "engine/InsertDsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace insertDsp;
+
+namespace
+{
+enum Row { characterRow, widthRow, magicRow, bassHzRow, mixRow, autoFixRow, openRow, bassMonoRow };
+
+struct CharacterSetting
+{
+    float allpassMs[4];
+    float coefficient;
+    double midHighPassFloor;
+};
+
+// SMOOTH, LEAD, DRUMS, BASS, VOCAL.
+constexpr CharacterSetting characters[StereoStage::characterCount] = {
+    { { 2.3f, 4.1f, 6.7f, 9.9f }, 0.5f, 150.0 },
+    { { 3.7f, 6.1f, 10.3f, 15.1f }, 0.55f, 150.0 },
+    { { 0.9f, 1.7f, 2.9f, 4.3f }, 0.45f, 150.0 },
+    { { 1.9f, 3.3f, 5.9f, 8.3f }, 0.5f, 150.0 },
+    { { 2.9f, 5.3f, 8.9f, 13.1f }, 0.5f, 350.0 },
+};
+constexpr int vocal = 4;
+
+constexpr double lowSplit = 200.0, highSplit = 3000.0;
+
+float follow (float value, float target, float alpha) noexcept { return value + (target - value) * alpha; }
+} // namespace
+
+struct StereoStage::Targets
+{
+    double bass;
+    float bassMono, width, magic, mix, fix, open, limit1, limit2;
+    bool fixOn;
+};
+
+/** One-pole step sizes (1 - exp(-1 / (T x rate))) of one block. */
+struct StereoStage::Coefficients
+{
+    float parameter, polarityTrack, polarityGain, magicGain, power, bandDown, bandUp;
+    int32_t polarityDecision;   // samples of steady correlation before the polarity flips
+
+    explicit Coefficients (double rate) noexcept
+        : parameter (step (0.01, rate)), polarityTrack (step (0.3, rate)), polarityGain (step (0.03, rate)),
+          magicGain (step (0.03, rate)), power (step (0.02, rate)), bandDown (step (0.003, rate)),
+          bandUp (step (0.12, rate)), polarityDecision ((int32_t) (0.35 * rate))
+    {
+    }
+
+    static float step (double seconds, double rate) noexcept { return (float) (1.0 - timeConstantCoefficient (seconds, rate)); }
+};
+
+void StereoStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    designThreeBandCrossover (crossover, lowSplit, highSplit, sampleRate);
+    designBandLowPasses (bandLowPasses, lowSplit, highSplit, sampleRate);
+    for (auto& line : allpasses)
+    {
+        line.data.assign ((size_t) (8 + (int) (0.03 * sampleRate)), 0.0f);
+        line.position = 0;
+    }
+    touched = true;
+    reset();
+}
+
+void StereoStage::reset() noexcept
+{
+    // Off slots reset every block: a stage already at rest skips clearing its lines again.
+    if (! touched)
+        return;
+    touched = false;
+
+    crossover.clear();
+    bandLowPasses.clear();
+    sideHighPass.clear();
+    midHighPass.clear();
+    for (auto& pass : limiters)
+        pass.fill (BandLimiter {});
+    for (auto& line : allpasses)
+    {
+        std::fill (line.data.begin(), line.data.end(), 0.0f);
+        line.position = 0;
+    }
+    powerL = powerR = crossLR = 0.0;
+    polarityTarget = polarityGain = 1.0f;
+    antiCorrelated = correlated = 0;
+    inputMidPower = inputSidePower = 0.0f;
+    magicGain = 1.0f;
+    character = -1;
+    designedBassHz = -1.0;
+    initialised = false;
+    correlation = 1.0f;
+    monoCompatibilityDb = 0.0f;
+    smallestBandGainDb = 0.0f;
+    polarityFlipped = false;
+}
+
+void StereoStage::setCharacter (int mode) noexcept
+{
+    const int m = std::clamp (mode, 0, characterCount - 1);
+    const auto& setting = characters[m];
+    midHighPassFloor = setting.midHighPassFloor;
+    designedBassHz = -1.0;
+    for (size_t k = 0; k < allpasses.size(); ++k)
+    {
+        auto& line = allpasses[k];
+        const int capacity = (int) line.data.size();
+        line.length = std::max (1, std::min ((int) (setting.allpassMs[k] * 0.001 * sampleRate), capacity));
+        line.coefficient = setting.coefficient;
+        std::fill (line.data.begin(), line.data.end(), 0.0f);
+        line.position = 0;
+    }
+    character = m;
+    touched = true;
+}
+
+StereoStage::Targets StereoStage::targetsFor (const FxSlot& slot) const noexcept
+{
+    Targets t;
+    t.bass = std::max (std::min ((double) slot.p[bassHzRow], 500.0), 20.0);
+    t.bassMono = slot.p[bassMonoRow] > 0.5f ? 1.0f : 0.0f;
+    t.width = std::clamp (slot.p[widthRow] / 100.0f, 0.0f, 2.0f);
+    t.magic = std::clamp (slot.p[magicRow] / 100.0f, 0.0f, 1.0f) * (character == vocal ? 0.7f : 1.0f);
+    t.mix = std::clamp (slot.p[mixRow] / 100.0f, 0.0f, 1.0f);
+    t.fix = std::clamp (slot.p[autoFixRow] / 100.0f, 0.0f, 1.0f);
+    t.open = std::clamp (slot.p[openRow] / 100.0f, 0.0f, 1.0f) * 2.0f;
+    t.limit1 = (1.0f - t.fix) * 1.9f + 0.577f;
+    t.limit2 = (1.0f - t.fix) * 2.0f + 1.0f;
+    t.fixOn = t.fix > 0.01f;
+    return t;
+}
+
+void StereoStage::glideBassFrequency (double target, int numSamples) noexcept
+{
+    smoothedBassHz += (1.0 - std::exp (-numSamples / (0.02 * sampleRate))) * (target - smoothedBassHz);
+    // Redesigning costs more than a sample: only after a move that can be heard.
+    if (std::abs (smoothedBassHz - designedBassHz) > 0.5)
+    {
+        designButterworthHighPass (sideHighPass, smoothedBassHz, sampleRate);
+        designButterworthHighPass (midHighPass, std::max (smoothedBassHz, midHighPassFloor), sampleRate);
+        designedBassHz = smoothedBassHz;
+    }
+}
+
+float StereoStage::correctPolarity (float xL, float xR, const Coefficients& c) noexcept
+{
+    const double alpha = c.polarityTrack;
+    powerL += ((double) xL * xL - powerL) * alpha;
+    powerR += ((double) xR * xR - powerR) * alpha;
+    crossLR += ((double) xL * xR - crossLR) * alpha;
+    if (powerL > 1.0e-7 && powerR > 1.0e-7)
+    {
+        // The correlation crossLR / sqrt(powerL powerR) against -0.4 and -0.05, compared squared.
+        const double crossSquared = crossLR * crossLR, powers = powerL * powerR;
+        // The counters stop just past the decision, so hours of one polarity cannot overflow them.
+        if (crossLR < 0.0 && crossSquared > 0.16 * powers)
+        {
+            antiCorrelated = std::min (antiCorrelated + 1, c.polarityDecision + 1);
+            correlated = 0;
+        }
+        else if (crossLR >= 0.0 || crossSquared < 0.0025 * powers)
+        {
+            correlated = std::min (correlated + 1, c.polarityDecision + 1);
+            antiCorrelated = 0;
+        }
+        else
+            antiCorrelated = correlated = 0;
+
+        if (antiCorrelated > c.polarityDecision)
+            polarityTarget = -1.0f;
+        else if (correlated > c.polarityDecision)
+            polarityTarget = 1.0f;
+    }
+    polarityGain = follow (polarityGain, polarityTarget, c.polarityGain);
+    return xR * polarityGain;
+}
+
+float StereoStage::decorrelate (float mid) noexcept
+{
+    auto d = (float) midHighPass.process (mid);
+    for (auto& line : allpasses)
+    {
+        float& slot = line.data[(size_t) line.position];
+        const float delayed = slot;
+        const float stored = flushTiny (delayed * line.coefficient + d);
+        d = delayed - stored * line.coefficient;
+        slot = stored;
+        if (++line.position >= line.length)
+            line.position = 0;
+    }
+    return d;
+}
+
+namespace
+{
+/** Tracks a band's mid and side powers and returns its gain, which keeps the side's level within
+    limit x the mid's: fast down, slow back up. */
+template <typename Limiter, typename Coeffs>
+float limitBand (Limiter& b, float mid, float side, float limit, const Coeffs& c) noexcept
+{
+    b.midPower = follow (b.midPower, mid * mid, c.power);
+    b.sidePower = follow (b.sidePower, side * side, c.power);
+    // Compared as powers: the square roots are only needed for a band that is limited.
+    const float allowedPower = b.midPower * limit * limit;
+    const float raw = b.sidePower > allowedPower && b.sidePower > 1.0e-12f ? limit * std::sqrt (b.midPower / b.sidePower) : 1.0f;
+    b.gain = follow (b.gain, raw, raw < b.gain ? c.bandDown : c.bandUp);
+    return b.gain;
+}
+} // namespace
+
+float StereoStage::limitSide (float mid, float synthetic, float realSide, const Targets& t, const Coefficients& c,
+                              float& blockMinimumGain) noexcept
+{
+    // First pass: the synthetic side against the mid, band by band.
+    const auto first = crossover.process (SamplePair { mid, synthetic });
+    float side1 = realSide;
+    for (size_t b = 0; b < 3; ++b)
+    {
+        const auto band = (float) first[b][1];
+        const float gain = limitBand (limiters[0][b], (float) first[b][0], band, t.limit1, c);
+        side1 += band * gain;
+        blockMinimumGain = std::min (blockMinimumGain, gain);
+    }
+
+    // Second pass: the whole side against the mid in complementary bands.
+    const auto second = bandLowPasses.split (SamplePair { mid, side1 });
+    float total = side1;
+    for (size_t b = 0; b < 3; ++b)
+    {
+        const auto band = (float) second[b][1];
+        const float gain = limitBand (limiters[1][b], (float) second[b][0], band, t.limit2, c);
+        total += band * (gain - 1.0f);
+        blockMinimumGain = std::min (blockMinimumGain, gain);
+    }
+    return total;
+}
+
+bool StereoStage::stateIsFinite() noexcept
+{
+    bool finite = crossover.tidy() & bandLowPasses.tidy() & sideHighPass.tidy() & midHighPass.tidy();
+    for (const auto& pass : limiters)
+        for (const auto& b : pass)
+            finite = finite && std::isfinite (b.midPower + b.sidePower + b.gain);
+    return finite && std::isfinite (powerL + powerR + crossLR) && std::isfinite (polarityGain)
+           && std::isfinite (inputMidPower + inputSidePower + magicGain);
+}
+
+void StereoStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
+{
+    if (allpasses[0].data.empty() || numSamples <= 0)
+        return;   // not prepared: nothing to delay with
+
+    const auto slot = sanitizeFxSlot (fxStereo, raw);
+    if (const int mode = choiceIndex (slot.p[characterRow]); mode != character)
+        setCharacter (mode);
+    const auto t = targetsFor (slot);
+
+    if (! initialised)
+    {
+        smoothed = { t.width, t.magic, t.mix, t.open, t.bassMono };
+        smoothedBassHz = t.bass;
+        designedBassHz = -1.0;
+        initialised = true;
+    }
+    touched = true;
+    glideBassFrequency (t.bass, numSamples);
+
+    const Coefficients c (sampleRate);
+    float blockMinimumGain = 1.0f;
+    double sumLL = 0.0, sumRR = 0.0, sumLR = 0.0, sumMono = 0.0, inputEnergy = 0.0;
+    bool outputFinite = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto& s = smoothed;
+        s.width = follow (s.width, t.width, c.parameter);
+        s.magic = follow (s.magic, t.magic, c.parameter);
+        s.mix = follow (s.mix, t.mix, c.parameter);
+        s.open = follow (s.open, t.open, c.parameter);
+        s.bassMono = follow (s.bassMono, t.bassMono, c.parameter);
+
+        const float xL = left[i], rawRight = right[i];
+        float xR = rawRight;
+        if (t.fixOn)
+            xR = correctPolarity (xL, rawRight, c);
+        else
+            polarityTarget = polarityGain = 1.0f;
+
+        const float mid = (xL + xR) * 0.5f, side = (xL - xR) * 0.5f;
+        const float decorrelated = decorrelate (mid);
+        const auto highSide = (float) sideHighPass.process (side);
+        const float realSide = ((highSide - side) * s.bassMono + side) * s.width * s.open;
+
+        // The wider the input already is, the less side is synthesised.
+        inputMidPower = follow (inputMidPower, mid * mid, c.power);
+        inputSidePower = follow (inputSidePower, side * side, c.power);
+        const float ratio = inputMidPower > 1.0e-10f ? std::sqrt (inputSidePower / inputMidPower) : 0.0f;
+        magicGain = follow (magicGain, std::max (1.0f - 1.25f * ratio, 0.0f), c.magicGain);
+        const float synthetic = s.width * s.magic * decorrelated * s.open * magicGain;
+
+        const float totalSide = t.fixOn ? limitSide (mid, synthetic, realSide, t, c, blockMinimumGain)
+                                        : synthetic + realSide;
+        const float yL = flushTiny (xL + s.mix * ((mid + totalSide) - xL));
+        const float yR = flushTiny (xR + s.mix * ((mid - totalSide) - xR));
+        left[i] = yL;
+        right[i] = yR;
+
+        sumLL += (double) yL * yL;
+        sumRR += (double) yR * yR;
+        sumLR += (double) yL * yR;
+        const double mono = 0.5 * ((double) yL + yR);
+        sumMono += mono * mono;
+        inputEnergy += (double) xL * xL + (double) rawRight * rawRight;
+        if (i == numSamples - 1)
+            outputFinite = std::isfinite (yL) && std::isfinite (yR);
+    }
+
+    // A non-finite sample would stay in the filters, envelopes and allpass lines for good.
+    if (! outputFinite || ! stateIsFinite())
+        return reset();
+
+    // Silence keeps the last readings.
+    if (inputEnergy > numSamples * 1.0e-9)
+    {
+        correlation = (float) (sumLR / std::sqrt (std::max (sumLL * sumRR, 1.0e-30)));
+        const double meanPower = std::max ((sumLL + sumRR) / 2.0, 1.0e-12);
+        monoCompatibilityDb = (float) std::max (10.0 * std::log10 (std::max (sumMono / meanPower, 1.0e-12)), -24.0);
+        smallestBandGainDb = (float) (20.0 * std::log10 (std::max (blockMinimumGain, 0.001f)));
+        polarityFlipped = polarityTarget < 0.0f;
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/VantrelAudioProcessor.h"
+#include "generation/ClipEditHistory.h"
+
+/** Runs a clip command on a lane under the lane lock. A command that throws (out of memory) is
+    rolled back and reports false; the audio thread then gets the lane as it is again. */
+template <typename Command>
+bool VantrelAudioProcessor::runClipCommand (int lane, Command&& command)
+{
+    if (! isValidLane (lane))
+        return false;
+
+    const juce::ScopedLock lock (laneLock);
+    try
+    {
+        ClipEditBackup backup (lanes[(size_t) lane]);
+        const bool result = command (lanes[(size_t) lane], backup);
+        backup.commit();
+        return result;
+    }
+    catch (...)
+    {
+        try
+        {
+            publishSnapshot();
+        }
+        catch (...)
+        {
+        }
+        return false;
+    }
+}
+
+/** The next id of an undo step; larger is later. */
+inline int64_t nextEditId (std::atomic<int64_t>& counter) noexcept
+{
+    return counter.fetch_add (1) + 1;
+}
+
+/** A played buffer the clip commands can work on. */
+inline bool hasEditableClip (const LaneState& lane) noexcept
+{
+    return lane.playBuffer != nullptr && lane.playBuffer->getNumSamples() >= 2 && lane.playBuffer->getNumChannels() >= 1;
+}
+
+/** A selection's ends, lowest first, each clamped to 0..1. */
+struct Selection
+{
+    double lo, hi;
+    Selection (float a, float b) noexcept
+        : lo (std::clamp ((double) std::min (a, b), 0.0, 1.0)), hi (std::clamp ((double) std::max (a, b), 0.0, 1.0)) {}
+};
+
+inline bool allFinite (std::initializer_list<float> values) noexcept
+{
+    return std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
+}

@@ -1,0 +1,155 @@
+#include "generation/ClipCommand.h"
+
+#include "generation/LaneContentHistory.h"
+
+bool VantrelAudioProcessor::undoClipEdit (int lane, bool redo)
+{
+    bool contentUsed = false;
+    const bool done = runClipCommand (lane, [&] (LaneState& l, ClipEditBackup&) {
+        auto& from = redo ? l.editRedo : l.editUndo;
+        auto& to = redo ? l.editUndo : l.editRedo;
+        if (from.empty())
+            return contentUsed = undoContentStep (lane, redo);
+
+        to.push_back ({ l.playBuffer, l.cuts, l.slip, nextEditId (editIdCounter), l.activeOps });
+        auto step = std::move (from.back());
+        from.pop_back();
+        l.cuts = std::move (step.cuts);
+        l.slip = step.slip;
+        l.activeOps = std::clamp (step.opCount, 0, (int32_t) l.editOps.size());
+        l.slipBase.reset();
+        l.moveBase.reset();
+        replacePlayBuffer (l, std::move (step.buffer), true);
+        publishSnapshot();
+        return true;
+    });
+    if (contentUsed)
+        requestReRender();
+    return done;
+}
+
+bool VantrelAudioProcessor::undoContentStep (int lane, bool redo)
+{
+    auto& l = lanes[(size_t) lane];
+    auto& from = redo ? l.contentRedo : l.contentUndo;
+    auto& to = redo ? l.contentUndo : l.contentRedo;
+    if (from.empty())
+        return false;
+
+    // Everything that allocates comes first; the exchange itself cannot fail.
+    auto present = captureLaneContent (l);
+    to.reserve (to.size() + 1);
+    auto content = std::move (from.back());
+    from.pop_back();
+    const bool restoredBefore = l.contentRestored;
+    restoreLaneContent (lane, content);
+    l.contentRestored = true;
+    to.push_back (std::move (present));
+    try
+    {
+        publishSnapshot();
+    }
+    catch (...)
+    {
+        to.pop_back();
+        swapLaneContent (l, content);
+        updateLaneAutoTranspose (lane);
+        from.push_back (std::move (content));
+        l.contentRestored = restoredBefore;
+        throw;
+    }
+    if (to.size() > laneContentHistoryLimit)
+        to.erase (to.begin(), to.end() - (std::ptrdiff_t) laneContentHistoryLimit);
+    return true;
+}
+
+void VantrelAudioProcessor::exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept
+{
+    auto& l = lanes[(size_t) lane];
+    swapLaneContent (l, content);
+    l.slipBase.reset();
+    l.moveBase.reset();
+    bumpCounter (l.trimCounter);
+    bumpCounter (l.renderSerial);
+    updateLaneAutoTranspose (lane);
+}
+
+void VantrelAudioProcessor::restoreLaneContent (int lane, LaneContentSnapshot& content)
+{
+    if (! isValidLane (lane))
+        return;
+    auto& l = lanes[(size_t) lane];
+    bumpCounter (l.restartCounter);
+    exchangeLaneContent (lane, content);
+    if (loopRenderOutOfDate (l))
+        rerenderPending = true;
+    markNewLaneContent (l);
+}
+
+bool VantrelAudioProcessor::takeContentRestoredFlag (int lane)
+{
+    if (! isValidLane (lane))
+        return false;
+    const juce::ScopedLock lock (laneLock);
+    return std::exchange (lanes[(size_t) lane].contentRestored, false);
+}
+
+int64_t VantrelAudioProcessor::peekClipUndo (int lane, bool redo) const
+{
+    if (! isValidLane (lane))
+        return 0;
+    const juce::ScopedLock lock (laneLock);
+    const auto& l = lanes[(size_t) lane];
+    const auto& steps = redo ? l.editRedo : l.editUndo;
+    if (! steps.empty())
+        return steps.back().editId;
+    return (redo ? l.contentRedo : l.contentUndo).empty() ? 0 : 1;
+}
+
+void VantrelAudioProcessor::clearClipRedo (int lane)
+{
+    if (! isValidLane (lane))
+        return;
+    const juce::ScopedLock lock (laneLock);
+    lanes[(size_t) lane].editRedo.clear();
+}
+
+bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
+{
+    if (! isValidLane (fromLane) || fromLane == toLane)
+        return false;
+
+    const bool copied = runClipCommand (toLane, [&] (LaneState& target, ClipEditBackup&) {
+        const auto& from = lanes[(size_t) fromLane];
+        if (from.playBuffer == nullptr || from.playBuffer->getNumSamples() < 2)
+            return false;
+
+        auto content = captureLaneContent (from);
+        if (content.sourceBuffer == nullptr)
+            content.sourceBuffer = from.playBuffer;
+        content.editUndo.clear();
+        content.editRedo.clear();
+        content.flipSource.reset();
+        content.flipResult.reset();
+        content.flipSrc = -1;
+
+        exchangeLaneContent (toLane, content);
+        if (target.isLoop && std::abs (target.renderSemitones - (target.semitones + target.autoTranspose)) > 0.005)
+            rerenderPending = true;
+        markNewLaneContent (target);
+        try
+        {
+            publishSnapshot();
+        }
+        catch (...)
+        {
+            swapLaneContent (target, content);
+            updateLaneAutoTranspose (toLane);
+            throw;
+        }
+        return true;
+    });
+    if (copied)
+        requestReRender();
+    return copied;
+}
