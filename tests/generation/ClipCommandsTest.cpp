@@ -140,7 +140,7 @@ TEST_F (ClipEditing, undoRedoAndTheContentHistory)
 
     // Undo back to the start, then one more step reaches the lane's previous sample.
     const auto firstSample = lane();
-    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (6000, 2, 5), true)), nullptr, 0.0, 0.0);
+    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (6000, 2, 5), true)), nullptr, LoopRenderFacts {});
     EXPECT_TRUE (lane().editUndo.empty());
     EXPECT_EQ (p.peekClipUndo (loopLane, false), 1) << "only the content history is left";
     const auto passes = p.completedRequests.load();
@@ -377,7 +377,7 @@ TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.0f, 0.3f, -6.0f));
     ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
     p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (8192, 2, 3), true)),
-              nullptr, 0.0, 0.0);
+              nullptr, LoopRenderFacts {});
     ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
     ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.1f, 0.4f, 0.0f));
     const auto start = lane();
