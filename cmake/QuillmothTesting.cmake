@@ -55,7 +55,8 @@ endif()
 # The main job: GENERATE ALL on the demo pack and eight bars rendered through processBlock.
 if(TARGET quillmoth_demo)
     add_test(NAME demo_generate_all_groove
-        COMMAND quillmoth_demo --bars 8 --bpm 124 --out "${CMAKE_BINARY_DIR}/demo_groove.wav")
+        COMMAND quillmoth_demo --bars 8 --bpm 124 --out "${CMAKE_BINARY_DIR}/demo_groove.wav"
+            --export-wav "${CMAKE_BINARY_DIR}/demo_export.wav" --export-midi "${CMAKE_BINARY_DIR}/demo_export.mid")
     set_tests_properties(demo_generate_all_groove PROPERTIES LABELS host TIMEOUT 600)
 endif()
 

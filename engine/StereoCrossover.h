@@ -33,7 +33,7 @@ struct Biquad : BiquadCoefficients
     bool tidy() noexcept;
 };
 
-using BiquadSection = Biquad<double>;
+using StereoBiquadSection = Biquad<double>;
 using BiquadPair = Biquad<SamplePair>;
 
 /** A fixed set of pair sections cleared and tidied together. */

@@ -66,7 +66,7 @@ private:
     std::array<std::array<BandLimiter, 3>, 2> limiters {};   // [pass][band]
     double sampleRate = 44100.0;
     std::array<AllpassLine, 4> allpasses;
-    BiquadSection sideHighPass, midHighPass;
+    StereoBiquadSection sideHighPass, midHighPass;
     int32_t character = -1;
     double midHighPassFloor = 150.0;
     double designedBassHz = -1.0;

@@ -332,6 +332,28 @@ public:
     void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
 
     //==============================================================================
+    // Offline render and export, on the caller's thread; the lane lock is held only to copy the
+    // lanes (their sample buffers are shared, never copied).
+
+    /** Renders one lane (0..8) or the mix (-1) at 44.1 kHz into out (2 channels, cleared first),
+        with everything the user hears, or raw: every lane at unity through its shaper and EQ only.
+        Writes the tempo used and, for one lane, its effective category when those pointers are
+        given; appends one-shot hit times (seconds) to hitTimes. False, with nothing written, for
+        any other lane index. Changes nothing in the processor. */
+    bool renderOffline (int lane, bool raw, juce::AudioBuffer<float>& out, double* outBpm, int* outCategory,
+                        std::vector<double>* hitTimes = nullptr);
+
+    /** Writes the render of the mix (-1) or one lane as a 44.1 kHz 24-bit stereo WAV file; the old
+        file is replaced only by a complete new one. False when nothing was written. */
+    bool exportWav (const juce::File& target, int lane);
+
+    /** Writes the notes extracted from each lane's raw render as a Standard MIDI File: format 1
+        with a conductor and nine lane tracks for all lanes (-1), format 0 for one lane. False,
+        without touching the target, when no lane yields a note or the write fails. noteCount and
+        report (one line per lane) are filled when given. */
+    bool exportMidi (const juce::File& target, int lane, int* noteCount = nullptr, juce::String* report = nullptr);
+
+    //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */
     static std::function<void (const char* workerName)>& workerStartHookForTesting();
 

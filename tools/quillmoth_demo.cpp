@@ -1,7 +1,10 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>]
 //
+// --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
+// the offline render of the mix, and the notes extracted from every lane.
 // Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
@@ -29,6 +32,8 @@ const char* const usageText =
     "  --out FILE      the WAV file to write (default quillmoth_groove.wav)\n"
     "  --bars N        bars to render, 1 to 64 (default 8)\n"
     "  --bpm B         host tempo, 60 to 200 (default 124)\n"
+    "  --export-wav FILE   also export the groove's offline mix, as the plug-in does, to a WAV file\n"
+    "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
     "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
     "  --help          print this text\n";
 
@@ -39,6 +44,8 @@ struct Options
     int bars = 8;
     double bpm = 124.0;
     bool useHome = false;
+    juce::File exportWav;
+    juce::File exportMidi;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -54,7 +61,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
     {
         const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
         const bool hasValue = i + 1 < argc;
-        const bool takesValue = arg == "--pack" || arg == "--out" || arg == "--bars" || arg == "--bpm";
+        const bool takesValue = arg == "--pack" || arg == "--out" || arg == "--bars" || arg == "--bpm"
+                                || arg == "--export-wav" || arg == "--export-midi";
         if (takesValue && ! hasValue)
             return arg + " needs a value";
 
@@ -64,6 +72,10 @@ juce::String parseOptions (int argc, char** argv, Options& options)
             options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--out")
             options.out = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--export-wav")
+            options.exportWav = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--export-midi")
+            options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--bars")
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
         else if (arg == "--bpm")
@@ -139,6 +151,34 @@ bool printPicks (const VantrelAudioProcessor& processor)
     return allPlayed;
 }
 
+/** The plug-in's own exports of the groove: the mix as WAV, every lane's notes as MIDI. */
+bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
+{
+    if (options.exportWav != juce::File())
+    {
+        if (! processor.exportWav (options.exportWav, -1))
+        {
+            std::cerr << "quillmoth_demo: WAV export to " << options.exportWav.getFullPathName() << " failed\n";
+            return false;
+        }
+        std::cout << "Exported the mix to " << options.exportWav.getFullPathName() << "\n";
+    }
+    if (options.exportMidi != juce::File())
+    {
+        int notes = 0;
+        juce::String report;
+        const bool written = processor.exportMidi (options.exportMidi, -1, &notes, &report);
+        std::cout << "MIDI export, notes per lane:\n" << report;
+        if (! written)
+        {
+            std::cerr << "quillmoth_demo: MIDI export to " << options.exportMidi.getFullPathName() << " failed\n";
+            return false;
+        }
+        std::cout << "Exported " << notes << " notes to " << options.exportMidi.getFullPathName() << "\n";
+    }
+    return true;
+}
+
 int runDemo (const Options& options)
 {
     auto pack = options.pack;
@@ -189,7 +229,7 @@ int runDemo (const Options& options)
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
     }
-    return 0;
+    return exportGroove (processor, options) ? 0 : 1;
 }
 } // namespace
 

@@ -26,8 +26,10 @@ echo "Installed $HOME/.vst3/Quillmoth.vst3"
 build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_host.wav --check-state
 
 # Main job: the demo pack indexed in a temporary HOME, GENERATE ALL, eight bars at 124 BPM rendered
-# into a WAV file. Pass another pack folder with QUILLMOTH_PACK=<folder>.
-build/quillmoth_demo ${QUILLMOTH_PACK:+--pack "$QUILLMOTH_PACK"} --bars 8 --bpm 124 --out build/quillmoth_groove.wav
+# into a WAV file, then the groove exported as the plug-in does: the offline mix as WAV and the
+# notes of every lane as a MIDI file. Pass another pack folder with QUILLMOTH_PACK=<folder>.
+build/quillmoth_demo ${QUILLMOTH_PACK:+--pack "$QUILLMOTH_PACK"} --bars 8 --bpm 124 --out build/quillmoth_groove.wav \
+    --export-wav build/quillmoth_export.wav --export-midi build/quillmoth_export.mid
 
 # The window as a new user first sees it, with a groove from the demo pack, beside the demo WAV.
 build/quillmoth_window_snapshots --out build/window-snapshots

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** One note taken from a lane's rendered audio. */
+struct ExtractedNote
+{
+    double startSec = 0.0;   // from the first sample of the render
+    double endSec = 0.0;     // always after startSec in a result
+    int32_t note = 0;        // MIDI note 0..127
+    int32_t velocity = 0;    // 1..127
+};
+
+/** Facts about the extracted signal, for the export's report. */
+struct NoteExtractionStats
+{
+    float peakDb = -100.0f;
+    double durationSec = 0.0;
+    int32_t attackCount = 0;   // onsets after merging with the trigger times; untouched when none were looked for
+};
+
+/** Drum lane types (KICK, CLAP, HI-HAT, PERC, PERC 2, TOP LOOP, SNARE, OPEN HAT, SHAKER) get fixed
+    drum notes; every other code, negative ones included, is pitched. */
+bool isDrumLaneType (int32_t laneType) noexcept;
+
+/** 20 log10(peak), not below floorDb; floorDb for a peak that is not positive. */
+float peakToDecibels (float peak, float floorDb) noexcept;
+
+/** Refines an onset position on one signal. */
+class OnsetSearch
+{
+public:
+    OnsetSearch (const float* samples, int32_t numSamples, double sampleRate) noexcept;
+
+    /** Walking back from the loudest sample within 30 ms, the start of the earliest 1 ms block
+        that still reaches 10 % of it. */
+    int32_t peakAround (int32_t position) const noexcept;
+
+    /** The first 1 ms block from half a window before the position that reaches 6 % of the
+        peak of the next 250 ms; the position itself when none does. */
+    int32_t attackStart (int32_t position) const noexcept;
+
+private:
+    float largestMagnitude (int32_t from, int32_t to) const noexcept;   // [from, to)
+
+    const float* x;
+    int32_t n;
+    double sr;
+    int32_t block;
+};
+
+/**
+    Turns one lane's mono render into notes: onsets from a spectral-flux detector merged with the
+    renderer's trigger times (seconds; NaN, negative or out-of-range ones are ignored), one segment
+    per onset with a level-based velocity, then fixed drum notes, chords (SYNTH, PAD / CHORD) or a
+    YIN pitch track. Ordered by start, ties by note. Pure; stats may be null.
+*/
+std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, double sampleRate, int32_t laneType,
+                                         const std::vector<double>& hitTimes, double bpm, NoteExtractionStats* stats);
