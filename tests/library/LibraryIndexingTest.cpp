@@ -123,6 +123,7 @@ TEST_F (LibraryIndexing, aSecondProcessorIsServedFromTheSavedCache)
         EXPECT_EQ (processor.getLibraryFileCount(), 60);
         EXPECT_EQ (rowsByPath (processor.libraryRows()).size(), rowsByPath (firstRows).size());
     }
+    IndexCacheWriter::waitUntilIdle();   // the cache is written in the background after indexing
     {
         ScriptedAnalyser analyser;
         ProcessorProbe processor;
