@@ -4,6 +4,7 @@
 #include "ui/controls/ChannelAnimation.h"
 #include "ui/controls/FolderAndLensButtons.h"
 #include "ui/controls/GenerateBounce.h"
+#include "ui/controls/Presenters.h"
 #include "ui/controls/QuillmothNotice.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
@@ -90,6 +91,10 @@ public:
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
 
+    /** Menus and file dialogs go through these, so tests can answer them without a display. */
+    MenuPresenter menus;
+    FileDialogPresenter fileDialogs;
+
     //==============================================================================
     // Children, in declaration order (destroyed in reverse).
     VantrelFolderButton addPacksButton { "ADD PACKS" };
@@ -130,8 +135,13 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    /** Where the panels and the mixer page go: their developers replace these with the real ones. */
-    juce::Component eqPanel, transientPanel, fxPanel, fxStrip, pumpPanel, mixer;
+    // Placeholders where the panels and the mixer page go, one per line.
+    juce::Component eqPanel;
+    juce::Component transientPanel;
+    juce::Component fxPanel;
+    juce::Component fxStrip;
+    juce::Component pumpPanel;
+    juce::Component mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
 

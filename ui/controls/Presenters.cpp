@@ -1,0 +1,34 @@
+#include "ui/controls/Presenters.h"
+
+MenuPresenter::MenuPresenter()
+{
+    show = [] (juce::PopupMenu menu, juce::Component* target, Answer answer)
+    {
+        auto options = juce::PopupMenu::Options();
+        if (target != nullptr)
+            options = options.withTargetComponent (target);
+        menu.showMenuAsync (options, [answer = std::move (answer)] (int chosen) {
+            if (answer)
+                answer (chosen);
+        });
+    };
+}
+
+FileDialogPresenter::FileDialogPresenter()
+{
+    show = [this] (const FileDialogRequest& request, Answer answer)
+    {
+        // One dialog at a time: a new request replaces (and silently closes) the previous one.
+        chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns, false);
+        chooser->launchAsync (request.flags, [answer = std::move (answer)] (const juce::FileChooser& fc) {
+            if (answer)
+                answer (fc.getResults());
+        });
+    };
+}
+
+FileDialogPresenter::~FileDialogPresenter()
+{
+    show = nullptr;
+    chooser.reset();
+}
