@@ -122,6 +122,33 @@ TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
     EXPECT_FLOAT_EQ (again->waveZoom, 1.0f);
 }
 
+TEST (EditorFrame, SelectingARowKeepsEachRowsZoomAndIgnoresRowsOutsideTheTable)
+{
+    VantrelAudioProcessor processor;
+    processor.setLaneRepeatEnabled (5, true);
+    OpenEditor editor (processor);
+    editor->waveZoom = 3.0f;
+    editor->selectionStart = 0.2f;
+    editor->selectionEnd = 0.4f;
+    editor->rowSelected[2] = true;
+
+    editor->selectChannel (1);   // row 1 shows BASS in the default order
+    EXPECT_EQ (editor->selectedRow, 1);
+    EXPECT_FLOAT_EQ (editor->waveZoom, 1.0f);
+    EXPECT_LT (editor->selectionStart, 0.0f);
+    EXPECT_FALSE (editor->rowSelected[2]);
+    EXPECT_EQ (editor->repeatButton.getButtonText(), "REPEAT ON");
+
+    for (int bad : { -1, 9, INT_MIN, INT_MAX })
+    {
+        editor->selectChannel (bad);
+        EXPECT_EQ (editor->selectedRow, 1);
+    }
+    editor->selectChannel (0);
+    EXPECT_FLOAT_EQ (editor->waveZoom, 3.0f);
+    EXPECT_EQ (editor->zoomLabel.getText(), "ZOOM 3.00x");
+}
+
 //==============================================================================
 TEST (EditorLayout, ChildrenSitAtTheirDesignRectanglesAtEverySize)
 {

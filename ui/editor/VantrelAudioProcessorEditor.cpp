@@ -71,6 +71,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     for (auto* child : getChildren())
         child->addKeyListener (this);
     refreshAllRows();
+    selectChannel (0);
 }
 
 VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()

@@ -91,6 +91,12 @@ public:
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
 
+    /** Makes row r the selected one (nothing for a row outside 0..8): its waveform goes into the
+        editor, its zoom comes back, and the panels and the selected-clip controls reload. */
+    void selectChannel (int row);
+    /** Reloads the panels from the selected channel. */
+    void refreshPanels();
+
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
     FileDialogPresenter fileDialogs;
@@ -160,6 +166,8 @@ public:
     std::array<LaneWaveform, 9> rowWaveforms;
     LaneWaveform selectedWaveform;
     float waveZoom = 1.0f, zoomCentre = 0.5f;
+    std::array<float, 9> rowZoom { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, 9> rowZoomCentre { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
     float selectionStart = -1.0f, selectionEnd = -1.0f, pressPosition = -1.0f;
     bool selectingDrag = false, moveDrag = false, moveMode = false;
     int waveDragMode = 0;
