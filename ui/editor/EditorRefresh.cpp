@@ -73,6 +73,7 @@ void VantrelAudioProcessorEditor::timerCallback()
     if (grooveLoadCountdown > 0 && --grooveLoadCountdown % 8 == 0)
     {
         refreshSampleLabels();
+        refreshKeyControls();
         const auto w = processor.getLaneWaveform (getChannel());
         if (w.frames > 0)
         {
