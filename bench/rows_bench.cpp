@@ -2,6 +2,7 @@
 // a row's GENERATE click, and LOAD of a four-bar loop from the chooser's answer until the row shows
 // it (real time; the CPU time is the message thread's share, the decoding runs on the loader's thread).
 #include "support/BenchHome.h"
+#include "support/BenchLoops.h"
 #include "demopack/DemoPackWriter.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
@@ -17,19 +18,7 @@ struct RowsWindow
     RowsWindow()
     {
         BenchHome::get();
-        for (int lane = 0; lane < laneCount; ++lane)
-        {
-            VantrelAudioProcessor::PreparedSample sample;
-            sample.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 88200);
-            for (int i = 0; i < 88200; ++i)
-                for (int c = 0; c < 2; ++c)
-                    sample.buffer->setSample (c, i, 0.5f * std::sin ((float) i * 0.02f * (float) (lane + 1)));
-            sample.isLoop = true;
-            sample.bars = 2;
-            sample.bpm = 124.0;
-            sample.fileName = "Row Loop " + juce::String (lane) + ".wav";
-            processor.installPreparedSampleForTesting (lane, sample);
-        }
+        installBenchLoops (processor);
         editor.reset (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
         editor->showingProvider = [] { return true; };
     }
