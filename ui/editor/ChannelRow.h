@@ -40,6 +40,7 @@ struct ChannelRow
     /** The accent of each row position and the LOAD button's accent of each. */
     static const std::array<juce::Colour, 9> rowColours, loadAccents;
 
+    RowMoveListener moveListener;   // outlives the button that holds it
     juce::Label nameLabel;
     juce::TextButton categoryButton { "SELECT" };
     juce::Label sampleLabel;
@@ -55,7 +56,6 @@ struct ChannelRow
     VantrelToggle muteToggle { {} };
     VantrelToggle soloToggle { {} };
     VantrelDial volDial, densDial, panDial;
-    RowMoveListener moveListener;
 
     /** Builds the row's controls for row position `row` and adds them to the editor, over which the
         dials' value pop-ups show. */
