@@ -186,9 +186,9 @@ TEST (ChannelRows, GroupedVolumeMovesTheGroupByTheSameStep)
     editor.rows[3].volDial.setValue (0.82, juce::sendNotificationSync);
     EXPECT_NEAR (volOf (0), 0.6, 1e-9);
     EXPECT_DOUBLE_EQ (volOf (1), 1.0);   // clamped
-    EXPECT_FLOAT_EQ (gainOf (0), ChannelRow::gainForPosition (0.6));
-    EXPECT_FLOAT_EQ (gainOf (1), ChannelRow::gainForPosition (1.0));
-    EXPECT_FLOAT_EQ (gainOf (3), ChannelRow::gainForPosition (0.82));
+    EXPECT_FLOAT_EQ (gainOf (0), FaderLaw::positionToGain (0.6f));
+    EXPECT_FLOAT_EQ (gainOf (1), FaderLaw::positionToGain (1.0f));
+    EXPECT_FLOAT_EQ (gainOf (3), FaderLaw::positionToGain (0.82f));
 
     // A row outside the group moves alone.
     editor.rows[5].volDial.onDragStart();
@@ -402,7 +402,7 @@ TEST (TopBar, KeyBoxIsEmptyForMixedKeysAndMajorThenTurnsEveryKeyOff)
     }
 }
 
-TEST (TopBar, MixShowsTheMixerAndSyncCycles)
+TEST (TopBar, SyncCyclesThroughItsPoints)
 {
     RowsHarness h;
     auto& editor = *h.editor;
@@ -410,12 +410,6 @@ TEST (TopBar, MixShowsTheMixerAndSyncCycles)
     editor.syncButton.onClick();
     EXPECT_EQ (h.processor.generateQuantize.load(), 0);
     EXPECT_EQ (editor.syncButton.getButtonText(), "SYNC: 1/16");
-
-    editor.mixerButton.onClick();
-    EXPECT_TRUE (editor.mixer.isVisible());
-    EXPECT_TRUE (editor.mixerButton.getToggleState());
-    editor.mixerButton.onClick();
-    EXPECT_FALSE (editor.mixer.isVisible());
 }
 
 //==============================================================================

@@ -180,14 +180,6 @@ void ChannelRow::showSequencer (bool on)
 }
 
 //==============================================================================
-float ChannelRow::gainForPosition (double position) noexcept
-{
-    if (! std::isfinite (position) || position < 0.004)
-        return 0.0f;
-    const float d = FaderLaw::positionToDecibels ((float) position);
-    return d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
-}
-
 juce::String ChannelRow::levelText (const juce::String& prefix, double position)
 {
     if (! std::isfinite (position) || position < 0.004)

@@ -70,8 +70,6 @@ struct ChannelRow
     void showSequencer (bool on);
 
     //==============================================================================
-    /** The linear gain of a VOL or MASTER position: 0 below 0.004, else the fader law. */
-    static float gainForPosition (double position) noexcept;
     /** The dial pop-up texts: "VOL -3.5 dB", "VOL -inf dB"; "PAN C", "PAN L25", "PAN R7". */
     static juce::String levelText (const juce::String& prefix, double position);
     static juce::String panText (double value);

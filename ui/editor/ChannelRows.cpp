@@ -250,7 +250,7 @@ void VantrelAudioProcessorEditor::volumeChanged (int row)
 {
     const auto r = (size_t) row;
     const double v = rows[r].volDial.getValue();
-    processor.setLaneVolume (channelForRow (row), ChannelRow::gainForPosition (v));
+    processor.setLaneVolume (channelForRow (row), FaderLaw::positionToGain ((float) v));
     const double previous = lastVolumePosition[r];
     lastVolumePosition[r] = v;
     const double delta = previous < 0.0 ? 0.0 : v - previous;
@@ -269,7 +269,7 @@ void VantrelAudioProcessorEditor::volumeChanged (int row)
         const double w = juce::jlimit (0.0, 1.0, dial.getValue() + delta);
         dial.setValue (w, juce::dontSendNotification);
         lastVolumePosition[(size_t) i] = w;
-        processor.setLaneVolume (channelForRow (i), ChannelRow::gainForPosition (w));
+        processor.setLaneVolume (channelForRow (i), FaderLaw::positionToGain ((float) w));
         dial.repaint();
     }
     volumeGroupGuard = false;

@@ -1,5 +1,5 @@
-// The top bar's global controls: the target key of the melodic channels, MIX, the GENERATE sync
-// point and groove style, and the status line they keep in step.
+// The top bar's global controls: the target key of the melodic channels, the GENERATE sync point
+// and groove style, and the status line they keep in step.
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
@@ -12,8 +12,6 @@ void VantrelAudioProcessorEditor::setUpGlobalControls()
     };
     keyModeBox.onChange = keyChanged;
     targetKeyBox.onChange = keyChanged;
-
-    mixerButton.onClick = [this] { toggleMixer(); };
 
     syncButton.setTooltip ("GENERATE sync: the new groove enters NOW (immediately, still locked to the host grid), on "
                            "the next 1/16, the next BEAT or the next BAR (all channels together). Click to change.");
@@ -72,16 +70,4 @@ void VantrelAudioProcessorEditor::updateStatusLine()
     }
     if (statusLabel.getText() != text)
         statusLabel.setText (text, juce::dontSendNotification);
-}
-
-void VantrelAudioProcessorEditor::toggleMixer()
-{
-    const bool show = ! mixer.isVisible();
-    mixer.setVisible (show);
-    mixerButton.setToggleState (show, juce::dontSendNotification);
-    if (show)
-        mixer.toFront (false);
-    if (isShowing())
-        grabKeyboardFocus();
-    repaint();
 }

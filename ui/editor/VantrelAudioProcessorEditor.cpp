@@ -65,7 +65,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     startTimerHz (30);
 
     addChildComponent (mixer);
-    mixer.setWantsKeyboardFocus (false);
+    setUpMixer();
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     for (auto* child : getChildren())
@@ -164,7 +164,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     masterDial.setPopupDisplayEnabled (true, false, this, 2000);
     masterDial.textFromValueFunction = [] (double v) { return ChannelRow::levelText ("MASTER", v); };
     masterDial.onValueChange = [this] {
-        processor.masterGain.store (juce::jlimit (0.0f, 4.0f, ChannelRow::gainForPosition (masterDial.getValue())));
+        processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
     };
     addAndMakeVisible (masterDial);
 
@@ -182,6 +182,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     mixerButton.accentColour = juce::Colour (0xffffa028);
     mixerButton.setAppearance (false, VantrelAnimatedButton::noIcon, {});
     mixerButton.setTooltip ("Switch the nine channels to the MIXER and back (TAB)");
+    mixerButton.onClick = [this] { toggleMixer(); };
     addAndMakeVisible (mixerButton);
 }
 
