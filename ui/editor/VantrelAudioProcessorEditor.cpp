@@ -49,11 +49,12 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
-    for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
+    setUpChannelPanels();
     addChildComponent (fxPanel);
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r].addTo (*this, laneDisplayNames[rowChannel[r]]);
