@@ -11,6 +11,7 @@
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
+#include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
 #include "ui/controls/VantrelEqPanel.h"
 #include "ui/controls/VantrelPumpPanel.h"
@@ -98,6 +99,8 @@ public:
     void selectChannel (int row);
     /** Reloads the panels from the selected channel. */
     void refreshPanels();
+    /** Shows the mixer page over the rows, or hides it (MIX and TAB). */
+    void toggleMixer();
 
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
@@ -147,13 +150,13 @@ public:
     VantrelAudioProcessor* panelProcessor() const noexcept;
     /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
     void setUpChannelPanels();
-    // Placeholders where the panels and the mixer page go, one per line.
+    // Placeholders where the panels go, one per line.
     VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     juce::Component transientPanel;
     juce::Component fxPanel;
     juce::Component fxStrip;
     VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    juce::Component mixer;
+    VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
 
@@ -212,6 +215,7 @@ private:
 
     void setUpTopBar();
     void setUpWaveToolbar();
+    void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
