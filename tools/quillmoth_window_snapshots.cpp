@@ -7,6 +7,7 @@
 #include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -34,6 +35,62 @@ bool writePng (juce::Component& c, const juce::File& file)
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
+    return ok;
+}
+
+/** Switches on a few effects and the shaper of the selected channel, so the panels have something
+    to show, then writes the FX panel on every module, the transient panel and the FX strip, in the
+    window and alone, at the opening size and at the window's limits. */
+bool writePanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcessor& processor,
+                  const std::function<void (int)>& tickWhilePlaying, const juce::File& folder)
+{
+    const int channel = editor.getChannel();
+    const auto switchOn = [&] (int module, std::initializer_list<std::pair<int, float>> values) {
+        auto slot = processor.getLaneFxSlot (channel, module);
+        slot.on = true;
+        for (auto [row, value] : values)
+            slot.p[(size_t) row] = value;
+        processor.setLaneFxSlot (channel, module, slot);
+    };
+    switchOn (fxCompressor, { { 0, -32.0f }, { 1, 6.0f }, { 5, 4.0f } });
+    switchOn (fxStereo, { { 0, 2.0f }, { 7, 1.0f } });
+    switchOn (fxSaturator, {});
+    auto shaper = processor.getLaneTransientShaper (channel);
+    shaper.on = true;
+    shaper.clip = true;
+    shaper.ceil = -4.0f;
+    for (auto& a : shaper.a)
+        a = 0.6f;
+    processor.setLaneTransientShaper (channel, shaper);
+
+    bool ok = true;
+    const auto tickWithGraph = [&] (int ticks) {
+        for (int t = 0; t < ticks; ++t)
+        {
+            tickWhilePlaying (1);
+            // Without a message loop the graph's own 60 Hz timer never fires.
+            editor.fxPanel.graph.pushMeters();
+            editor.fxPanel.graph.pushMeters();
+        }
+    };
+    for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 }, { 5120, 2880 } })
+    {
+        editor.setSize (w, h);
+        const juce::String size = juce::String (w) + "x" + juce::String (h);
+        for (int module = 0; module < fxModuleCount; ++module)
+        {
+            if (! editor.fxPanel.isVisible() || editor.fxPanel.module != module)
+                editor.fxStrip.onOpen (module);
+            tickWithGraph (80);
+            const auto name = VantrelFxPanel::moduleName (module).toLowerCase();
+            ok = writePng (editor.fxPanel, folder.getChildFile ("panel-fx-" + name + "-" + size + ".png")) && ok;
+            if (w == 1536)
+                ok = writePng (editor, folder.getChildFile ("window-fx-" + name + ".png")) && ok;
+        }
+        ok = writePng (editor.transientPanel, folder.getChildFile ("panel-transient-" + size + ".png")) && ok;
+        ok = writePng (editor.fxStrip, folder.getChildFile ("panel-fx-strip-" + size + ".png")) && ok;
+        editor.fxPanel.onClose();
+    }
     return ok;
 }
 
@@ -82,6 +139,9 @@ int run (const juce::File& folder)
     for (int t = 0; t < 5; ++t)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
+
+    ok = writePanels (*editor, processor, tickWhilePlaying, folder) && ok;
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;

@@ -49,12 +49,12 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
-    for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
-    addChildComponent (fxPanel);
+    setUpFxPanels();
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r].addTo (*this, laneDisplayNames[rowChannel[r]]);
     refreshSampleLabels();

@@ -9,9 +9,12 @@
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelTransientPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -143,9 +146,9 @@ public:
     juce::ComboBox keyModeBox, targetKeyBox;
     // Placeholders where the panels and the mixer page go, one per line.
     juce::Component eqPanel;
-    juce::Component transientPanel;
-    juce::Component fxPanel;
-    juce::Component fxStrip;
+    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
     juce::Component pumpPanel;
     juce::Component mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
@@ -205,6 +208,9 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
+    void setUpFxPanels();
+    /** The processor the panels edit, usable while the members are still being built. */
+    VantrelAudioProcessor* panelProcessor() noexcept;
     void setUpWaveToolbar();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
