@@ -1,6 +1,7 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce and the message card. Runs headless in a private HOME.
+// the plates in mid-bounce, the message card, the EQ and pump panels at the window's limits, and the FX panel on
+// every module, the FX strip and the transient panel. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -38,11 +39,37 @@ bool writePng (juce::Component& c, const juce::File& file)
     return ok;
 }
 
+/** The channel panels on their own, at the size the window gives them. */
+bool writePanels (VantrelAudioProcessorEditor& editor, const juce::File& folder, const juce::String& size)
+{
+    bool ok = true;
+    for (auto [name, panel] : { std::pair<const char*, juce::Component*> { "eq", &editor.eqPanel }, { "pump", &editor.pumpPanel } })
+        ok = writePng (*panel, folder.getChildFile ("panel-" + juce::String (name) + "-" + size + ".png")) && ok;
+    return ok;
+}
+
+/** An EQ and a pump worth looking at on the selected channel: a low cut, a boost, a cut, a shelf. */
+void shapeSelectedChannel (VantrelAudioProcessor& processor, int channel)
+{
+    auto bands = defaultEqBandSet();
+    bands[0].on = true;
+    bands[0].freq = 60.0f;
+    bands[2].gainDb = 4.5f;
+    bands[4].gainDb = -6.0f;
+    bands[4].q = 2.5f;
+    bands[7].gainDb = 3.0f;
+    for (int b = 0; b < eqBandsPerSet; ++b)
+        processor.setLaneEqBand (channel, b, bands[(size_t) b], eqSetStereo);
+    processor.setLaneEqEnabled (channel, true);
+    processor.setLanePump (channel, { true, 0.6f, 0.5f, 2, -1 });
+}
+
+
 /** Switches on a few effects and the shaper of the selected channel, so the panels have something
     to show, then writes the FX panel on every module, the transient panel and the FX strip, in the
     window and alone, at the opening size and at the window's limits. */
-bool writePanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcessor& processor,
-                  const std::function<void (int)>& tickWhilePlaying, const juce::File& folder)
+bool writeEffectPanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcessor& processor,
+                        const std::function<void (int)>& tickWhilePlaying, const juce::File& folder)
 {
     const int channel = editor.getChannel();
     const auto switchOn = [&] (int module, std::initializer_list<std::pair<int, float>> values) {
@@ -116,6 +143,7 @@ int run (const juce::File& folder)
         return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
+    shapeSelectedChannel (processor, editor->getChannel());
     const auto tickWhilePlaying = [&] (int ticks) {
         for (int t = 0; t < ticks; ++t)
         {
@@ -132,6 +160,8 @@ int run (const juce::File& folder)
         editor->setSize (w, h);
         tickWhilePlaying (2);
         ok = writePng (*editor, folder.getChildFile ("window-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+        if (w == 1000 || w == 1536 || w == 5120)
+            ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
@@ -140,7 +170,7 @@ int run (const juce::File& folder)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
 
-    ok = writePanels (*editor, processor, tickWhilePlaying, folder) && ok;
+    ok = writeEffectPanels (*editor, processor, tickWhilePlaying, folder) && ok;
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);

@@ -1,4 +1,5 @@
 #include "ui/controls/ChannelEditGuard.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,25 @@ TEST (ChannelEditGuard, RefusesGestureIndicesOutOfRange)
         EXPECT_FALSE (f.guard->beginGesture (index)) << index;
     f.guard->endGesture (-1);
     EXPECT_TRUE (f.calls.empty());
+}
+
+TEST (ChannelEditGuard, APressHeldAcrossAChannelChangeWritesNothingUntilReleased)
+{
+    GuardFixture f;
+    juce::Component dial;
+    f.panel.setSize (100, 40);
+    dial.setBounds (10, 10, 30, 20);
+    f.panel.addAndMakeVisible (dial);
+    PeerMouse mouse (f.panel);
+    f.guard->loaded (4);
+
+    mouse.press ({ 20.0f, 20.0f });
+    EXPECT_EQ (f.guard->writableChannel(), 4);
+    f.selected = 7;   // the panel's refresh reloads while the dial is held
+    f.guard->loaded (7);
+    mouse.dragTo ({ 22.0f, 12.0f });
+    EXPECT_EQ (f.guard->writableChannel(), -1) << "the held dial must not go on moving channel 7";
+    mouse.release ({ 22.0f, 12.0f });
+    EXPECT_EQ (f.guard->writableChannel(), 7);
+    EXPECT_EQ (f.reloads, 0);
 }

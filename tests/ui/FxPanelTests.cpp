@@ -34,7 +34,7 @@ struct PanelFixture
     the lane's STEREO parameter index (0 on, r + 1 row r). */
 struct ParameterLog : juce::AudioProcessorParameter::Listener
 {
-    ParameterLog (VantrelAudioProcessor& p, int lane) : processor (p), lane (lane)
+    ParameterLog (VantrelAudioProcessor& p, int stereoLane) : processor (p), lane (stereoLane)
     {
         for (int i = 0; i < VantrelAudioProcessor::stereoParameterSlots; ++i)
             if (auto* parameter = p.getStereoParameter (lane, i))

@@ -30,21 +30,29 @@ ChannelEditGuard::~ChannelEditGuard()
 void ChannelEditGuard::loaded (int newChannel)
 {
     if (newChannel != channel)
-        endAllGestures();
+        channelLeft();
     channel = newChannel;
 }
 
 int ChannelEditGuard::writableChannel()
 {
-    if (channel < 0)
+    if (heldAcrossChange && ! panel.isMouseButtonDown (true))
+        heldAcrossChange = false;
+    if (channel < 0 || heldAcrossChange)
         return -1;
     if (getChannel == nullptr || getChannel() == channel)
         return channel;
 
-    endAllGestures();
+    channelLeft();
     if (onChannelChanged != nullptr)
         onChannelChanged();
     return -1;
+}
+
+void ChannelEditGuard::channelLeft()
+{
+    endAllGestures();
+    heldAcrossChange = panel.isMouseButtonDown (true);
 }
 
 bool ChannelEditGuard::beginGesture (int parameterIndex)

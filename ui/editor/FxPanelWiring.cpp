@@ -2,12 +2,6 @@
 
 #include "engine/VantrelAudioProcessor.h"
 
-VantrelAudioProcessor* VantrelAudioProcessorEditor::panelProcessor() noexcept
-{
-    // The base class holds the processor before any member is built.
-    return static_cast<VantrelAudioProcessor*> (&(this->AudioProcessorEditor::processor));
-}
-
 void VantrelAudioProcessorEditor::setUpFxPanels()
 {
     addChildComponent (fxPanel);

@@ -49,11 +49,12 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
-    for (auto* panel : { &eqPanel, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
+    setUpChannelPanels();
     setUpFxPanels();
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r].addTo (*this, laneDisplayNames[rowChannel[r]]);

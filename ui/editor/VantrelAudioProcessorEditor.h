@@ -15,6 +15,8 @@
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPackScopeBox.h"
 #include "ui/controls/VantrelTransientPanel.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -144,12 +146,16 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
     // Placeholders where the panels and the mixer page go, one per line.
-    juce::Component eqPanel;
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
-    juce::Component pumpPanel;
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     juce::Component mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
@@ -209,8 +215,6 @@ private:
 
     void setUpTopBar();
     void setUpFxPanels();
-    /** The processor the panels edit, usable while the members are still being built. */
-    VantrelAudioProcessor* panelProcessor() noexcept;
     void setUpWaveToolbar();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
