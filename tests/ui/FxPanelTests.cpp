@@ -384,3 +384,33 @@ TEST (CompGraph, MetersFillTheHistoriesAndTheHoldFallsBackSlowly)
     EXPECT_EQ (graph.writeIndex, 13);
     EXPECT_TRUE (snapshot (f.panel).isValid());
 }
+
+TEST (FxPanel, ChoiceListsOpenThroughThePresenterAndLateAnswersAreIgnored)
+{
+    PanelFixture f (fxFilter);
+    MenuPresenter::Answer pending;
+    juce::PopupMenu shown;
+    f.panel.menus.show = [&] (juce::PopupMenu menu, juce::Component*, MenuPresenter::Answer answer) {
+        shown = std::move (menu);
+        pending = std::move (answer);
+    };
+
+    f.panel.boxes[0].showPopup();
+    ASSERT_TRUE (pending != nullptr);
+    EXPECT_EQ (shown.getNumItems(), 6);
+    int ticked = 0;
+    for (juce::PopupMenu::MenuItemIterator item (shown); item.next();)
+        if (item.getItem().isTicked)
+            ticked = item.getItem().itemID;
+    EXPECT_EQ (ticked, 2) << "the current type is ticked";
+    pending (0);
+    EXPECT_EQ (f.stored (fxFilter).p[0], 1.0f) << "a dismissed list changes nothing";
+    pending (5);
+    EXPECT_EQ (f.stored (fxFilter).p[0], 4.0f) << "BAND";
+
+    f.panel.boxes[0].showPopup();
+    f.panel.showModule (fxDelay);   // the box now lists the delay's sync values
+    pending (3);
+    EXPECT_EQ (f.stored (fxDelay).p[0], 2.0f) << "an answer for the filter's list never reaches the delay";
+    EXPECT_EQ (f.stored (fxFilter).p[0], 4.0f);
+}

@@ -2,7 +2,6 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
-#include "ui/controls/PanelCard.h"
 
 #include <cmath>
 
@@ -254,6 +253,7 @@ VantrelFxPanel::VantrelFxPanel (VantrelAudioProcessor* p, std::function<int()> c
         box.setColour (juce::ComboBox::outlineColourId, fieldOutline);
         box.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
         box.setLookAndFeel (&look);
+        box.presenter = &menus;
         box.onChange = [this] {
             if (! updating)
                 writeModule();
@@ -475,7 +475,7 @@ void VantrelFxPanel::layoutModule()
 void VantrelFxPanel::paint (juce::Graphics& g)
 {
     const bool compact = getHeight() < 200;
-    drawPanelCard (g, getLocalBounds().toFloat(), 8.0f, accent);
+    card.draw (g, getLocalBounds(), 8.0f, accent);
     if (module < 0)
         return;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/FxSlot.h"
+#include "ui/controls/CachedPanelCard.h"
 #include "ui/controls/ChannelEditGuard.h"
+#include "ui/controls/PresentedComboBox.h"
 #include "ui/controls/VantrelCompGraph.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPowerButtons.h"
@@ -65,7 +67,9 @@ public:
     juce::TextButton bassMonoButton { "BASS MONO" };
     VantrelCrispKnobLook look;
     std::array<juce::Slider, rowLimit> dials;
-    std::array<juce::ComboBox, rowLimit> boxes;
+    std::array<PresentedComboBox, rowLimit> boxes;
+    /** Opens the boxes' lists (tests answer them without a display). */
+    MenuPresenter menus;
     std::array<juce::Rectangle<int>, rowLimit> labelRects;
     juce::Rectangle<int> titleRect, contentRect, readoutRect;
     VantrelCompGraph graph;
@@ -83,6 +87,7 @@ private:
     bool anyDialHeld() const;
     void paintStereoReadout (juce::Graphics&, int channel);
     void paintCompressorReadout (juce::Graphics&, int channel);
+    CachedPanelCard card;
 
     VantrelAudioProcessor* processor;
     std::function<int()> getChannel;

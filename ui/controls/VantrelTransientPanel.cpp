@@ -2,7 +2,6 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
-#include "ui/controls/PanelCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,7 +283,7 @@ void VantrelTransientPanel::paint (juce::Graphics& g)
     // The channel's name follows the title and uses whatever room the header leaves before ON.
     const float px = ControlPainting::pixelScaleOf (*this);
     const auto k = [px] (float length) { return juce::roundToInt (length * px); };
-    drawPanelCard (g, getLocalBounds().toFloat(), 8.0f * px, juce::Colour (0xffe82b82));
+    card.draw (g, getLocalBounds(), 8.0f * px, juce::Colour (0xffe82b82));
     const juce::Font titleFont (12.5f * px, juce::Font::bold);
     const int titleW = juce::jmin (k (150), (int) std::ceil (titleFont.getStringWidthFloat ("TRANSIENT SHAPER")));
     g.setColour (textColour);

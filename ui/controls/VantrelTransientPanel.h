@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TransientShaperSettings.h"
+#include "ui/controls/CachedPanelCard.h"
 #include "ui/controls/ChannelEditGuard.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPowerButtons.h"
@@ -62,6 +63,7 @@ private:
     void writeSettings();
     void showSettings();
     void pushMeters (int channel);
+    CachedPanelCard card;
 
     VantrelAudioProcessor* processor;
     std::function<int()> getChannel;
