@@ -114,6 +114,7 @@ bool writeEffectPanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcess
             if (w == 1536)
                 ok = writePng (editor, folder.getChildFile ("window-fx-" + name + ".png")) && ok;
         }
+        ok = writePng (editor, folder.getChildFile ("window-fx-open-" + size + ".png")) && ok;
         ok = writePng (editor.transientPanel, folder.getChildFile ("panel-transient-" + size + ".png")) && ok;
         ok = writePng (editor.fxStrip, folder.getChildFile ("panel-fx-strip-" + size + ".png")) && ok;
         editor.fxPanel.onClose();

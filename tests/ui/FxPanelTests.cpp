@@ -3,6 +3,8 @@
 #include "UiTestSupport.h"
 #include "support/ProcessorProbe.h"
 #include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
+#include "ui/controls/VantrelTransientPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -413,4 +415,34 @@ TEST (FxPanel, ChoiceListsOpenThroughThePresenterAndLateAnswersAreIgnored)
     pending (3);
     EXPECT_EQ (f.stored (fxDelay).p[0], 2.0f) << "an answer for the filter's list never reaches the delay";
     EXPECT_EQ (f.stored (fxFilter).p[0], 4.0f);
+}
+
+TEST (FxPanel, EmptyAndTinyPanelsAndLongNamesPaint)
+{
+    ProcessorProbe processor;
+    const auto longName = [] { return juce::String::repeatedString ("VERY LONG CHANNEL NAME ", 20); };
+    VantrelFxPanel fx (&processor, [] { return 3; }, longName);
+    VantrelTransientPanel shaper (&processor, [] { return 3; }, longName);
+    VantrelFxStrip strip (&processor, [] { return 3; });
+    for (auto [w, h] : { std::pair { 0, 0 }, { 1, 1 }, { 7, 300 }, { 300, 7 }, { 214, 372 } })
+    {
+        for (juce::Component* c : { (juce::Component*) &fx, (juce::Component*) &shaper, (juce::Component*) &strip })
+        {
+            c->setSize (w, h);
+            c->setVisible (true);
+        }
+        for (int module = -1; module < fxModuleCount; ++module)
+        {
+            fx.showModule (module);
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+            juce::Graphics g (image);
+            fx.paintEntireComponent (g, false);
+        }
+        shaper.refresh();
+        strip.refresh();
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+        juce::Graphics g (image);
+        shaper.paintEntireComponent (g, false);
+        strip.paintEntireComponent (g, false);
+    }
 }

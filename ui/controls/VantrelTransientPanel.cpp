@@ -2,6 +2,7 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
+#include "ui/controls/PanelCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,7 @@ VantrelTransientPanel::VantrelTransientPanel (VantrelAudioProcessor* p, std::fun
     : processor (p), getChannel (provider), getChannelName (std::move (name)), guard (*this, provider)
 {
     clockMs = [] { return juce::Time::getMillisecondCounter(); };
+    PanelUnits::useUnscaledLooks (*this);
     guard.onChannelChanged = [this] { guard.loaded (-1); };
 
     powerButton.setButtonText ("ON");
@@ -204,7 +206,7 @@ void VantrelTransientPanel::refresh()
     if (channel == guard.loadedChannel() && sameSettings (stored, settings))
     {
         if (settings.on)
-            repaint (meterRect.getSmallestIntegerContainer());
+            repaint ((meterRect * unitScale).getSmallestIntegerContainer());
         return;
     }
     settings = stored;
@@ -229,25 +231,24 @@ void VantrelTransientPanel::showSettings()
 //==============================================================================
 void VantrelTransientPanel::resized()
 {
-    // Above the design size every fixed length grows with the window, so the panel keeps its
-    // proportions; at and below it the lengths are the design's own.
-    const float px = ControlPainting::pixelScaleOf (*this);
-    const auto k = [px] (int length) { return juce::roundToInt ((float) length * px); };
-    const int W = getWidth(), H = getHeight();
-    const int hh = juce::jmin (juce::jmax (0, H - k (12)), k (24));
-    const int g = juce::jmax (0, W - k (16));
-    const int resetW = juce::jmin (g, k (64)), resetX = W - k (8) - resetW;
-    resetButton.setBounds (resetX, k (6), resetW, hh);
-    const int gap = juce::jmin (g - resetW, k (6)), r = g - resetW - gap, onW = juce::jmin (r, k (56));
-    powerButton.setBounds (resetX - gap - onW, k (6), onW, hh);
+    // Laid out in units, the panel's pixels at its design size, and scaled as a whole.
+    unitScale = PanelUnits::scaleFor (getLocalBounds(), (float) designWidth, (float) designHeight);
+    const auto units = PanelUnits::layoutBounds (getLocalBounds(), unitScale);
+    const int W = units.getWidth(), H = units.getHeight();
+    const int hh = juce::jmin (juce::jmax (0, H - 12), 24);
+    const int g = juce::jmax (0, W - 16);
+    const int resetW = juce::jmin (g, 64), resetX = W - 8 - resetW;
+    PanelUnits::place (resetButton, { resetX, 6, resetW, hh }, unitScale);
+    const int gap = juce::jmin (g - resetW, 6), r = g - resetW - gap, onW = juce::jmin (r, 56);
+    powerRect = { resetX - gap - onW, 6, onW, hh };
+    PanelUnits::place (powerButton, powerRect, unitScale);
 
-    const int e = juce::jmax (0, H - k (12)) - hh;
-    const int top = k (6) + hh + juce::jmin (e, k (4)) + k (6);
-    // The content ends 6 px above the card's bottom edge, like the header sits 6 px below its top.
-    const int contentH = juce::jmax (0, juce::jmin (e - juce::jmin (e, k (4)), H - k (6) - top));
-    const int caption = k (14);
+    const int e = juce::jmax (0, H - 12) - hh;
+    const int top = 6 + hh + juce::jmin (e, 4) + 6;
+    // The content ends 6 units above the card's bottom edge, as the header sits 6 below its top.
+    const int contentH = juce::jmax (0, juce::jmin (e - juce::jmin (e, 4), H - 6 - top));
 
-    const int cw = juce::jmin (g, k (168)), colX = k (8) + g - cw;
+    const int cw = juce::jmin (g, 168), colX = 8 + g - cw;
     const int firstH = contentH / 2;
     const auto cells = cellDials();
     for (int i = 0; i < 6; ++i)
@@ -257,44 +258,40 @@ void VantrelTransientPanel::resized()
         const auto cell = juce::Rectangle<int> (colX + column * (cw / 3), top + row * firstH, cellW,
                                                 row == 0 ? firstH : contentH - firstH);
         cellRects[(size_t) i] = cell;
-        cells[(size_t) i]->setBounds (cell.getX() + 1, cell.getY() + caption, juce::jmax (0, cell.getWidth() - 2),
-                                      juce::jmax (0, cell.getHeight() - caption));
+        PanelUnits::place (*cells[(size_t) i], { cell.getX() + 1, cell.getY() + 14, juce::jmax (0, cell.getWidth() - 2),
+                                                  juce::jmax (0, cell.getHeight() - 14) }, unitScale);
     }
 
-    const int left = k (8);
-    const int mw = (g - cw) - juce::jmin (g - cw, k (8));
+    const int mw = (g - cw) - juce::jmin (g - cw, 8);
     const int mh = juce::jmin (contentH, juce::roundToInt (contentH * 0.34));
-    meterRect = juce::Rectangle<int> (left, top, mw, mh).toFloat();
-    const int captionY = top + mh + juce::jmin (contentH - mh, k (4));
-    const int captionH = juce::jmin (caption, juce::jmax (0, top + contentH - captionY));
-    attackLabelRect = { left, captionY, mw / 2, captionH };
-    sustainLabelRect = { left + mw / 2, captionY, mw - mw / 2, captionH };
+    meterRect = juce::Rectangle<int> (8, top, mw, mh).toFloat();
+    const int captionY = top + mh + juce::jmin (contentH - mh, 4);
+    const int captionH = juce::jmin (14, juce::jmax (0, top + contentH - captionY));
+    attackLabelRect = { 8, captionY, mw / 2, captionH };
+    sustainLabelRect = { 8 + mw / 2, captionY, mw - mw / 2, captionH };
     const int dialY = captionY + captionH, dialH = juce::jmax (0, top + contentH - dialY);
-    attackDial.setBounds (left + k (2), dialY, juce::jmax (0, mw / 2 - k (4)), dialH);
-    sustainDial.setBounds (left + k (2) + mw / 2, dialY, juce::jmax (0, mw - mw / 2 - k (4)), dialH);
-
+    PanelUnits::place (attackDial, { 10, dialY, juce::jmax (0, mw / 2 - 4), dialH }, unitScale);
+    PanelUnits::place (sustainDial, { 10 + mw / 2, dialY, juce::jmax (0, mw - mw / 2 - 4), dialH }, unitScale);
     for (auto* d : allDials())
-        d->setTextBoxStyle (juce::Slider::TextBoxBelow, false, juce::jmin (k (56), d->getWidth()), k (18));
+        d->setTextBoxStyle (juce::Slider::TextBoxBelow, false, juce::jmin (56, d->getWidth()), 18);
 }
 
 void VantrelTransientPanel::paint (juce::Graphics& g)
 {
+    card.draw (g, getLocalBounds(), 8.0f * unitScale, juce::Colour (0xffe82b82));
+    g.addTransform (juce::AffineTransform::scale (unitScale));
 
     // The channel's name follows the title and uses whatever room the header leaves before ON.
-    const float px = ControlPainting::pixelScaleOf (*this);
-    const auto k = [px] (float length) { return juce::roundToInt (length * px); };
-    card.draw (g, getLocalBounds(), 8.0f * px, juce::Colour (0xffe82b82));
-    const juce::Font titleFont (12.5f * px, juce::Font::bold);
-    const int titleW = juce::jmin (k (150), (int) std::ceil (titleFont.getStringWidthFloat ("TRANSIENT SHAPER")));
+    const juce::Font titleFont (12.5f, juce::Font::bold);
+    const int titleW = juce::jmin (150, (int) std::ceil (titleFont.getStringWidthFloat ("TRANSIENT SHAPER")));
     g.setColour (textColour);
-    ControlPainting::drawFittedCaption (g, "TRANSIENT SHAPER",
-                                        { k (12), k (6), juce::jmin (titleW, juce::jmax (0, powerButton.getX() - k (18))), k (22) },
+    ControlPainting::drawFittedCaption (g, "TRANSIENT SHAPER", { 12, 6, juce::jmin (titleW, juce::jmax (0, powerRect.getX() - 18)), 22 },
                                         titleFont, juce::Justification::centredLeft, 0.7f);
     g.setColour (dimText);
-    const int nameX = k (12) + titleW + k (10);
+    const int nameX = 12 + titleW + 10;
     ControlPainting::drawFittedCaption (g, (getChannelName ? getChannelName() : juce::String()) + "  |  1 BAND",
-                                        { nameX, k (6), juce::jmax (0, powerButton.getX() - k (6) - nameX), k (22) },
-                                        juce::Font (10.5f * px, juce::Font::bold), juce::Justification::centredLeft, 0.7f);
+                                        { nameX, 6, juce::jmax (0, powerRect.getX() - 6 - nameX), 22 },
+                                        juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft, 0.7f);
 
     const auto box = meterRect;
     g.setColour (juce::Colour (0xff0f0917));
@@ -333,16 +330,16 @@ void VantrelTransientPanel::paint (juce::Graphics& g)
         g.setColour (traceColour.withAlpha (settings.on ? 0.45f : 0.12f));
         g.fillPath (area);
         g.setColour (traceColour.withAlpha (settings.on ? 1.0f : 0.3f));
-        g.strokePath (area, juce::PathStrokeType (1.4f * px));
+        g.strokePath (area, juce::PathStrokeType (1.4f));
         if (settings.clip)
         {
             g.setColour (clipColour);
-            g.strokePath (clipLine, juce::PathStrokeType (1.2f * px));
+            g.strokePath (clipLine, juce::PathStrokeType (1.2f));
         }
     }
 
-    const auto textArea = box.reduced (6.0f * px, 2.0f * px);
-    g.setFont (juce::Font (juce::jmin (10.5f * px, juce::jmax (6.0f, textArea.getHeight() / 2)), juce::Font::bold));
+    const auto textArea = box.reduced (6.0f, 2.0f);
+    g.setFont (juce::Font (10.5f, juce::Font::bold));
     const float gain = gainHistory.back(), reduction = clipHistory.back();
     g.setColour (textColour);
     g.drawText ("GAIN  " + juce::String (gain > 0.0f ? "+" : "") + juce::String (gain, 1) + " dB", textArea,
@@ -353,7 +350,7 @@ void VantrelTransientPanel::paint (juce::Graphics& g)
         g.drawText ("CLIP  -" + juce::String (reduction, 1) + " dB", textArea, juce::Justification::topRight, true);
     }
 
-    g.setFont (juce::Font (11.0f * px, juce::Font::bold));
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xffff7fb0));
     g.drawText ("ATTACK", attackLabelRect, juce::Justification::centred, true);
     g.setColour (juce::Colour (0xff6fe8ff));
@@ -361,5 +358,5 @@ void VantrelTransientPanel::paint (juce::Graphics& g)
     g.setColour (textColour);
     const char* const captions[] = { "SENS", "LENGTH", "SHAPE", "MIX", "OUT", "CEIL" };
     for (size_t i = 0; i < cellRects.size(); ++i)
-        g.drawText (captions[i], cellRects[i].withHeight (k (14)), juce::Justification::centred, true);
+        g.drawText (captions[i], cellRects[i].withHeight (14), juce::Justification::centred, true);
 }

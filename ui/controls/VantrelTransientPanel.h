@@ -24,6 +24,8 @@ class VantrelTransientPanel : public juce::Component
 public:
     static constexpr int historyLength = 240;
     static constexpr int pushIntervalMs = 24;
+    /** The panel is laid out in units, its pixels at this design size, and scaled as a whole. */
+    static constexpr int designWidth = 400, designHeight = 228;
 
     VantrelTransientPanel (VantrelAudioProcessor* processor, std::function<int()> getChannel,
                            std::function<juce::String()> getChannelName);
@@ -44,8 +46,9 @@ public:
     std::array<float, historyLength> gainHistory {}, clipHistory {};
     juce::uint32 lastPushMs = 0;
 
+    // In units.
     juce::Rectangle<float> meterRect;
-    juce::Rectangle<int> attackLabelRect, sustainLabelRect;
+    juce::Rectangle<int> attackLabelRect, sustainLabelRect, powerRect;
     std::array<juce::Rectangle<int>, 6> cellRects;
 
     VantrelPowerButton powerButton;
@@ -64,6 +67,7 @@ private:
     void showSettings();
     void pushMeters (int channel);
     CachedPanelCard card;
+    float unitScale = 1.0f;
 
     VantrelAudioProcessor* processor;
     std::function<int()> getChannel;
