@@ -152,6 +152,12 @@ TEST (FxPanelLayout, ThePanelPlacesItsChildrenFromTheLayout)
     EXPECT_EQ (f.panel.readoutRect, R (8, 350, 198, 14));
     f.panel.setSize (200, 100);
     EXPECT_FALSE (f.panel.graph.isVisible());
+
+    // Above the design size the design layout is kept and scaled as a whole.
+    f.panel.setSize (625, 1087);
+    EXPECT_EQ (f.panel.graph.getBounds(), R (8, 60, 198, 57));
+    EXPECT_NEAR (f.panel.graph.getTransform().mat00, 625.0f / 214.0f, 1e-4f);
+    EXPECT_EQ (f.panel.getLocalArea (&f.panel.graph, f.panel.graph.getLocalBounds()), R (23, 175, 579, 167));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
+#include "ui/controls/PanelCard.h"
 
 #include <cmath>
 
@@ -24,13 +25,6 @@ bool sameSlot (const FxSlot& a, const FxSlot& b) noexcept
 }
 
 float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
-
-/** A fixed pixel size of the design, grown with the window above the design size, never beyond
-    the height it has to fit in. */
-float grown (const juce::Component& c, float size, float room)
-{
-    return juce::jmin (size * ControlPainting::pixelScaleOf (c), juce::jmax (size, 0.8f * room));
-}
 
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height)
 {
@@ -161,6 +155,7 @@ VantrelFxPanel::VantrelFxPanel (VantrelAudioProcessor* p, std::function<int()> c
               p->setStereoParameterGesture (c, index, begin);
       })
 {
+    PanelUnits::useUnscaledLooks (*this);
     // A channel that changed under an edit: the write is dropped and the next refresh reloads.
     guard.onChannelChanged = [this] { guard.loaded (-1); };
 
@@ -358,7 +353,7 @@ void VantrelFxPanel::refresh()
         graph.accent = accent;
     }
     if (module == fxCompressor || module == fxStereo)
-        repaint (readoutRect);
+        repaint (toPixels (readoutRect));
 }
 
 void VantrelFxPanel::reload (int channel, const FxSlot& slot)
@@ -445,10 +440,15 @@ void VantrelFxPanel::resized()
 
 void VantrelFxPanel::layoutModule()
 {
-    const auto l = layoutFor (module, getWidth(), getHeight());
-    powerButton.setBounds (l.power);
-    resetButton.setBounds (l.reset);
-    closeButton.setBounds (l.close);
+    // Up to the design size the layout is in the panel's own pixels; above it the panel keeps its
+    // design layout and is scaled as a whole, like the panels beside it.
+    unitScale = juce::jmax (1.0f, PanelUnits::scaleFor (getLocalBounds(), (float) designWidth, (float) designHeight));
+    const auto units = PanelUnits::layoutBounds (getLocalBounds(), unitScale);
+    const auto l = layoutFor (module, units.getWidth(), units.getHeight());
+    compactLayout = units.getHeight() < 200;
+    PanelUnits::place (powerButton, l.power, unitScale);
+    PanelUnits::place (resetButton, l.reset, unitScale);
+    PanelUnits::place (closeButton, l.close, unitScale);
     titleRect = l.title;
     contentRect = l.content;
     readoutRect = l.readout;
@@ -458,30 +458,33 @@ void VantrelFxPanel::layoutModule()
 
     graph.setVisible (l.graphVisible);
     if (l.graphVisible)
-        graph.setBounds (l.graph);
+        PanelUnits::place (graph, l.graph, unitScale);
     for (size_t k = 0; k < l.characters.size(); ++k)
-        (k < characterButtons.size() ? characterButtons[k] : bassMonoButton).setBounds (l.characters[k]);
-
-    // The value box grows with the window above the design size, as the look's text does.
-    const int boxW = juce::roundToInt (grown (*this, 66.0f, 1.0e6f)), boxH = juce::roundToInt (grown (*this, 18.0f, 36.0f));
+        PanelUnits::place (k < characterButtons.size() ? characterButtons[k] : bassMonoButton, l.characters[k], unitScale);
     for (size_t i = 0; i < dials.size(); ++i)
     {
-        dials[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, juce::jmin (boxW, l.controls[i].getWidth()), boxH);
-        dials[i].setBounds (l.controls[i]);
-        boxes[i].setBounds (l.controls[i]);
+        dials[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, juce::jmin (66, l.controls[i].getWidth()), 18);
+        PanelUnits::place (dials[i], l.controls[i], unitScale);
+        PanelUnits::place (boxes[i], l.controls[i], unitScale);
     }
+}
+
+juce::Rectangle<int> VantrelFxPanel::toPixels (juce::Rectangle<int> unitsRect) const noexcept
+{
+    return (unitsRect.toFloat() * unitScale).getSmallestIntegerContainer();
 }
 
 void VantrelFxPanel::paint (juce::Graphics& g)
 {
-    const bool compact = getHeight() < 200;
-    card.draw (g, getLocalBounds(), 8.0f, accent);
+    const bool compact = compactLayout;
+    card.draw (g, getLocalBounds(), 8.0f * unitScale, accent);
     if (module < 0)
         return;
+    g.addTransform (juce::AffineTransform::scale (unitScale));
 
     g.setColour (textColour);
     drawCaption (g, getChannelName ? getChannelName() + "  -  " + moduleName (module) : moduleName (module), titleRect,
-                 grown (*this, compact ? 11.0f : 13.0f, (float) titleRect.getHeight()));
+                 compact ? 11.0f : 13.0f);
 
     for (int i = 0; i < rowCount(); ++i)
     {
@@ -489,7 +492,7 @@ void VantrelFxPanel::paint (juce::Graphics& g)
             continue;
         const auto area = labelRects[(size_t) i];
         g.setColour (dials[(size_t) i].isEnabled() ? accent.brighter (0.55f) : dimLabel.withAlpha (0.4f));
-        drawCaption (g, fxParamSpec (module, i).name, area, grown (*this, compact ? 10.5f : 12.0f, (float) area.getHeight()));
+        drawCaption (g, fxParamSpec (module, i).name, area, compact ? 10.5f : 12.0f);
     }
 
     const int channel = getChannel ? getChannel() : -1;
@@ -523,7 +526,7 @@ void VantrelFxPanel::paintStereoReadout (juce::Graphics& g, int channel)
     const auto text = m[3] > 0.5f ? "PHASE FLIPPED  MONO " + juce::String (m[1], 1)
                                   : "CORR " + juce::String (c, 2) + "  MONO " + juce::String (m[1], 1) + "  FIX " + juce::String (m[2], 1);
     g.setColour (textColour);
-    g.setFont (juce::Font (grown (*this, 9.0f, (float) readoutRect.getHeight())));
+    g.setFont (juce::Font (9.0f));
     g.drawText (text, readoutRect, juce::Justification::centred, true);
 }
 
@@ -541,6 +544,6 @@ void VantrelFxPanel::paintCompressorReadout (juce::Graphics& g, int channel)
     g.setColour (readoutOutline);
     g.drawRect (readoutRect.toFloat(), 1.0f);
     g.setColour (textColour);
-    g.setFont (juce::Font (grown (*this, 10.0f, (float) readoutRect.getHeight())));
+    g.setFont (juce::Font (10.0f));
     g.drawText ("GR " + juce::String (gr, 1) + " dB", readoutRect, juce::Justification::centred, true);
 }

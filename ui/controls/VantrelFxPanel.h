@@ -27,6 +27,8 @@ class VantrelFxPanel : public juce::Component
 public:
     static constexpr int rowLimit = fxParamsPerSlot;
     static constexpr int characterCount = 5;
+    /** Above this size the panel keeps this layout and is scaled as a whole. */
+    static constexpr int designWidth = 214, designHeight = 372;
 
     /** Where everything goes for one module at one panel size (pure, so it can be checked alone). */
     struct Layout
@@ -70,6 +72,7 @@ public:
     std::array<PresentedComboBox, rowLimit> boxes;
     /** Opens the boxes' lists (tests answer them without a display). */
     MenuPresenter menus;
+    // In units: the panel's pixels up to the design size.
     std::array<juce::Rectangle<int>, rowLimit> labelRects;
     juce::Rectangle<int> titleRect, contentRect, readoutRect;
     VantrelCompGraph graph;
@@ -87,7 +90,10 @@ private:
     bool anyDialHeld() const;
     void paintStereoReadout (juce::Graphics&, int channel);
     void paintCompressorReadout (juce::Graphics&, int channel);
+    juce::Rectangle<int> toPixels (juce::Rectangle<int> unitsRect) const noexcept;
     CachedPanelCard card;
+    float unitScale = 1.0f;
+    bool compactLayout = false;
 
     VantrelAudioProcessor* processor;
     std::function<int()> getChannel;
