@@ -13,6 +13,7 @@
 #include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
+#include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
 #include "ui/controls/VantrelTransientPanel.h"
 #include "ui/controls/VantrelEqPanel.h"
@@ -101,6 +102,8 @@ public:
     void selectChannel (int row);
     /** Reloads the panels from the selected channel. */
     void refreshPanels();
+    /** Shows the mixer page over the rows, or hides it (MIX and TAB). */
+    void toggleMixer();
 
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
@@ -150,13 +153,13 @@ public:
     VantrelAudioProcessor* panelProcessor() const noexcept;
     /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
     void setUpChannelPanels();
-    // Placeholders where the panels and the mixer page go, one per line.
+    // The channel panels and the mixer page, one per line.
     VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
     VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    juce::Component mixer;
+    VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
 
@@ -216,6 +219,7 @@ private:
     void setUpTopBar();
     void setUpFxPanels();
     void setUpWaveToolbar();
+    void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
