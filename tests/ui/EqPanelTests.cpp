@@ -275,3 +275,17 @@ TEST (EqPanel, SetButtonsShowTheirOwnBandsAndTheScaleMovesNoBand)
     f.panel.bands[3].gainDb = 12.0f;
     EXPECT_EQ (f.handleOf (3).y, f.panel.graphArea.getY()) << "a level past the scale sits on the edge";
 }
+
+TEST (EqPanel, DialsReturnToTheSelectedBandsDefaultsAndGainIsOnlyForGainTypes)
+{
+    EqFixture f;
+    for (int band : { 0, 5, 7 })
+    {
+        f.panel.columns[(size_t) band]->onSelect();
+        const auto defaults = defaultEqBandSet()[(size_t) band];
+        EXPECT_EQ (f.panel.freqDial.getDoubleClickReturnValue(), (double) defaults.freq) << band;
+        EXPECT_EQ (f.panel.qDial.getDoubleClickReturnValue(), (double) defaults.q) << band;
+        EXPECT_EQ (f.panel.gainDial.isEnabled(), band != 0) << "band 1 is a low cut";
+        EXPECT_EQ (f.panel.slopeBox.isVisible(), band == 0);
+    }
+}

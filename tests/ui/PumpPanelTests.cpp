@@ -48,7 +48,9 @@ TEST (PumpPanel, LayoutAtItsDesignSize)
         juce::Graphics g (image);
         p.paintEntireComponent (g, true);
         if (w == h && w > 0)
+        {
             EXPECT_NEAR ((float) p.shapeCells[0].getWidth() * p.unitScale, 48.0f * (float) w / 212.0f, 1.0f);
+        }
     }
 }
 

@@ -39,3 +39,23 @@ void PanelUnits::useUnscaledLooks (juce::Component& panel)
 {
     ControlPainting::setDesignScale (panel, 1.0f);
 }
+
+void PanelBackdrop::draw (juce::Graphics& g, juce::Rectangle<int> panelBounds, int64_t key,
+                          const std::function<void (juce::Graphics&)>& paintLayers)
+{
+    if (panelBounds.isEmpty())
+        return;
+    const float scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (image.isNull() || panelBounds != bounds || scale != pixelScale || key != layersKey)
+    {
+        bounds = panelBounds;
+        pixelScale = scale;
+        layersKey = key;
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) bounds.getWidth() * scale)),
+                             juce::jmax (1, juce::roundToInt ((float) bounds.getHeight() * scale)), true);
+        juce::Graphics layers (image);
+        layers.addTransform (juce::AffineTransform::scale (scale));
+        paintLayers (layers);
+    }
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelScale));
+}

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
+
 /** The card behind the EQ, pump, FX and transient panels: a vertical gradient, an outline and an
     inner line in the panel's accent. */
 void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> bounds, float corner, juce::Colour accent);
@@ -24,4 +27,25 @@ struct PanelUnits
 
     /** Sets the panel's look scale to 1: its children are scaled as a whole already. */
     static void useUnscaledLooks (juce::Component& panel);
+};
+
+/**
+    A panel's still layers (its card, a graph's background and grid), painted once into an image
+    at the panel's pixel size and copied in every later paint: filling the card's gradient is most
+    of a panel's paint at the large window sizes.
+*/
+class PanelBackdrop
+{
+public:
+    /** Copies the layers to the panel's top-left corner, first painting them with `paintLayers`
+        (into a context the size of the panel) when the size, the display's pixel scale or the
+        key changed. */
+    void draw (juce::Graphics& g, juce::Rectangle<int> panelBounds, int64_t key,
+               const std::function<void (juce::Graphics&)>& paintLayers);
+
+private:
+    juce::Image image;
+    juce::Rectangle<int> bounds;
+    float pixelScale = 0.0f;
+    int64_t layersKey = 0;
 };

@@ -321,7 +321,7 @@ void VantrelEqPanel::syncControls()
     gainDial.setEnabled (gainType);
     gainDial.setAlpha (gainType ? 1.0f : 0.35f);
 
-    const auto& defaults = defaultEqBandSet()[(size_t) juce::jlimit (0, eqBandsPerSet - 1, selectedBand)];
+    const auto defaults = defaultEqBandSet()[(size_t) juce::jlimit (0, eqBandsPerSet - 1, selectedBand)];
     freqDial.setDoubleClickReturnValue (true, defaults.freq);
     qDial.setDoubleClickReturnValue (true, defaults.q);
     gainDial.setDoubleClickReturnValue (true, 0.0);

@@ -4,6 +4,7 @@
 #include "ui/controls/ChannelEditGuard.h"
 #include "ui/controls/EqPanelModel.h"
 #include "ui/controls/EqSpectrum.h"
+#include "ui/controls/PanelCard.h"
 #include "ui/controls/Presenters.h"
 #include "ui/controls/VantrelEqBandColumn.h"
 #include "ui/controls/VantrelLooks.h"
@@ -113,6 +114,7 @@ private:
     /** The channel the panel's edits go to; -1 once the selection moved away under them. */
     ChannelEditGuard guard;
     std::array<float, 2048> scope {};
+    PanelBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE (VantrelEqPanel)
 };

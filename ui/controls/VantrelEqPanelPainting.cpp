@@ -70,41 +70,53 @@ void drawCaption (juce::Graphics& g, juce::Rectangle<int> area, const char* name
 
 void VantrelEqPanel::paint (juce::Graphics& g)
 {
-    g.addTransform (juce::AffineTransform::scale (unitScale));
-    const auto local = PanelUnits::layoutBounds (getLocalBounds(), unitScale).toFloat();
-    drawPanelCard (g, local, 8.0f, juce::Colour (0xffe0620f));
-
-    g.setColour (ink);
-    g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("EQ", juce::Rectangle<int> (12, 6, 34, 22), juce::Justification::centredLeft, false);
-
     const auto m = mapping();
     const auto gr = graphArea;
-    g.setColour (juce::Colour (0xff0f0917));
-    g.fillRect (gr);
-    g.setColour (juce::Colour (0xaa7846be));
-    g.drawRect (gr, 1.0f);
-    drawGrid (g, m);
+    backdrop.draw (g, getLocalBounds(), (int64_t) scaleDb, [this, &m] (juce::Graphics& layers) {
+        layers.addTransform (juce::AffineTransform::scale (unitScale));
+        drawPanelCard (layers, PanelUnits::layoutBounds (getLocalBounds(), unitScale).toFloat(), 8.0f, juce::Colour (0xffe0620f));
+        layers.setColour (ink);
+        layers.setFont (juce::Font (15.0f, juce::Font::bold));
+        layers.drawText ("EQ", juce::Rectangle<int> (12, 6, 34, 22), juce::Justification::centredLeft, false);
+        layers.setColour (juce::Colour (0xff0f0917));
+        layers.fillRect (m.graph);
+        layers.setColour (juce::Colour (0xaa7846be));
+        layers.drawRect (m.graph, 1.0f);
+        drawGrid (layers, m);
+    });
+
+    g.addTransform (juce::AffineTransform::scale (unitScale));
     if (fftOn)
         drawSpectrum (g, gr, m.sampleRate);
 
+    // Each band is designed once per paint with the audio's own design, then evaluated per point.
+    std::array<EqBandFilter, eqBandsPerSet> filters;
+    for (size_t b = 0; b < bands.size(); ++b)
+        filters[b] = designEqBand (bands[b], m.sampleRate, adaptiveQ);
+
     juce::Path summed, own;
-    const auto& selected = bands[(size_t) juce::jlimit (0, eqBandsPerSet - 1, selectedBand)];
+    const int selectedIndex = juce::jlimit (0, eqBandsPerSet - 1, selectedBand);
+    const auto& selected = bands[(size_t) selectedIndex];
     const float zeroY = m.yOf (0.0);
     own.startNewSubPath (gr.getX(), zeroY);
     for (int i = 0; i <= (int) gr.getWidth(); i += 2)
     {
         const double f = GraphMapping::frequencyAt (gr.getWidth() > 0 ? i / gr.getWidth() : 0.0);
-        double level = 0.0;
-        for (const auto& b : bands)
-            level += eqBandResponseDb (b, f, m.sampleRate, adaptiveQ);
+        double level = 0.0, ownLevel = 0.0;
+        for (size_t b = 0; b < filters.size(); ++b)
+        {
+            const double db = eqFilterResponseDb (filters[b], f, m.sampleRate);
+            level += db;
+            if ((int) b == selectedIndex)
+                ownLevel = db;
+        }
         const float x = gr.getX() + (float) i;
         if (i == 0)
             summed.startNewSubPath (x, m.yOf (level));
         else
             summed.lineTo (x, m.yOf (level));
         if (selected.on)
-            own.lineTo (x, m.yOf (eqBandResponseDb (selected, f, m.sampleRate, adaptiveQ)));
+            own.lineTo (x, m.yOf (ownLevel));
     }
     own.lineTo (gr.getRight(), zeroY);
     own.closeSubPath();
