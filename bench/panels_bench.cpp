@@ -1,11 +1,16 @@
 // The channel panels' costs: the EQ's spectrum update, a full EQ paint at its design size and at the
-// largest window, an unchanged refresh of the panels, and whether a long handle drag with the host
-// playing leaves more buffers or snapshots held for the audio thread than it found.
+// largest window, the FX panel (COMPRESSOR with its graph, STEREO, DELAY), the compressor graph alone
+// and the transient panel painted, an unchanged refresh of all the panels, and whether a long handle
+// drag or STEREO dial drag with the host playing leaves more buffers or snapshots held for the audio
+// thread than it found.
 #include "support/BenchHome.h"
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelPumpPanel.h"
+#include "ui/controls/VantrelTransientPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +50,39 @@ struct Panels
         render (8);
         eq.refresh();
         pump.refresh();
+        setUpEffectPanels();
+    }
+
+    /** The COMPRESSOR and STEREO on with moving meters, the shaper on with its clipper, and full
+        histories in the compressor graph and the shaper's trace. */
+    void setUpEffectPanels()
+    {
+        for (int module : { fxCompressor, fxStereo })
+        {
+            auto slot = processor.getLaneFxSlot (channel, module);
+            slot.on = true;
+            processor.setLaneFxSlot (channel, module, slot);
+        }
+        auto shaper = processor.getLaneTransientShaper (channel);
+        shaper.on = shaper.clip = true;
+        processor.setLaneTransientShaper (channel, shaper);
+        fx.setSize (214, 372);
+        fx.setVisible (true);
+        fx.showModule (fxCompressor);
+        transient.setSize (400, 228);
+        strip.setSize (200, 230);
+        for (int t = 0; t < VantrelCompGraph::historyLength; ++t)
+        {
+            render (1);
+            fx.graph.pushMeters();
+        }
+        for (int t = 0; t < VantrelTransientPanel::historyLength; ++t)
+        {
+            processor.meters.shaperClipMeter[(size_t) channel] = (float) (t % 7);
+            transient.lastPushMs = 0;
+            transient.refresh();
+        }
+        strip.refresh();
     }
 
     void render (int blocks)
@@ -67,6 +105,9 @@ struct Panels
     int channel = 5;
     VantrelEqPanel eq { &processor, [this] { return channel; }, [] { return juce::String ("BASS"); } };
     VantrelPumpPanel pump { &processor, [this] { return channel; }, [] { return juce::String ("BASS"); } };
+    VantrelFxPanel fx { &processor, [this] { return channel; }, [] { return juce::String ("BASS"); } };
+    VantrelTransientPanel transient { &processor, [this] { return channel; }, [] { return juce::String ("BASS"); } };
+    VantrelFxStrip strip { &processor, [this] { return channel; } };
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
 };
@@ -102,7 +143,10 @@ void unchangedPanelRefresh (benchmark::State& state)
     for (auto _ : state)
     {
         p.eq.refresh();
+        p.transient.refresh();
         p.pump.refresh();
+        p.fx.refresh();
+        p.strip.refresh();
     }
 }
 BENCHMARK (unchangedPanelRefresh)->Unit (benchmark::kMicrosecond);
@@ -129,4 +173,59 @@ void handleDragForTenSeconds (benchmark::State& state)
     }
 }
 BENCHMARK (handleDragForTenSeconds)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+void paintInto (benchmark::State& state, juce::Component& c)
+{
+    juce::Image canvas (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (canvas);
+        c.paintEntireComponent (g, false);
+    }
+}
+
+void fxPanelPaint (benchmark::State& state)
+{
+    Panels p;
+    p.fx.showModule ((int) state.range (0));
+    paintInto (state, p.fx);
+}
+BENCHMARK (fxPanelPaint)->Arg (fxCompressor)->Arg (fxStereo)->Arg (fxDelay)->ArgName ("module")->Unit (benchmark::kMicrosecond);
+
+void compressorGraphPaint (benchmark::State& state)
+{
+    Panels p;
+    paintInto (state, p.fx.graph);
+}
+BENCHMARK (compressorGraphPaint)->Unit (benchmark::kMicrosecond);
+
+void transientPanelPaint (benchmark::State& state)
+{
+    Panels p;
+    paintInto (state, p.transient);
+}
+BENCHMARK (transientPanelPaint)->Unit (benchmark::kMicrosecond);
+
+void stereoDialDragForTenSeconds (benchmark::State& state)
+{
+    Panels p;
+    p.fx.showModule (fxStereo);
+    auto& open = p.fx.dials[6];
+    for (auto _ : state)
+    {
+        const auto heldBefore = p.processor.heldForAudioThread();
+        open.onDragStart();
+        for (int frame = 0; frame < 600; ++frame)
+        {
+            open.setValue (50.0 + 40.0 * std::sin ((double) frame * 0.05), juce::sendNotificationSync);
+            p.render (1);
+        }
+        open.onDragEnd();
+        p.render (2);
+        p.fx.refresh();
+        state.counters["heldBefore"] = (double) heldBefore;
+        state.counters["heldAfter"] = (double) p.processor.heldForAudioThread();
+    }
+}
+BENCHMARK (stereoDialDragForTenSeconds)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace

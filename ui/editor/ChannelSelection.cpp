@@ -45,5 +45,8 @@ void VantrelAudioProcessorEditor::refreshPanels()
 {
     // Each panel reloads the selected channel here, in the order EQ, transient, pump, FX panel, FX strip.
     eqPanel.refresh();
+    transientPanel.refresh();
     pumpPanel.refresh();
+    fxPanel.refresh();
+    fxStrip.refresh();
 }

@@ -50,13 +50,13 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpTopBar();
     setUpGlobalControls();
     setUpWaveToolbar();
-    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
     setUpChannelPanels();
-    addChildComponent (fxPanel);
+    setUpFxPanels();
     setUpRows();
     refreshSampleLabels();
     resized();

@@ -9,10 +9,13 @@
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelTransientPanel.h"
 #include "ui/controls/VantrelEqPanel.h"
 #include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
@@ -175,11 +178,11 @@ public:
     VantrelAudioProcessor* panelProcessor() const noexcept;
     /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
     void setUpChannelPanels();
-    // Placeholders where the panels go, one per line.
+    // The channel panels and the mixer page, one per line.
     VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    juce::Component transientPanel;
-    juce::Component fxPanel;
-    juce::Component fxStrip;
+    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
     VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
@@ -242,6 +245,7 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
+    void setUpFxPanels();
     void setUpWaveToolbar();
     void setUpRows();
     void setUpGlobalControls();
