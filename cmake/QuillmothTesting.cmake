@@ -29,6 +29,7 @@ quillmoth_add_test_suite(engine_tests engine)
 quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)
+target_link_libraries(ui_tests PRIVATE virtual_display)
 
 # The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
 # running transport and MIDI, and a save and restore of its state. The build makes every target,

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -44,34 +45,52 @@ VirtualDisplay::VirtualDisplay()
         why = "no display and no Xvfb (install the xvfb package)";
         return;
     }
-    // -displayfd writes the number of a free display once the server accepts connections.
-    const juce::StringArray args { xvfb.getFullPathName(), "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp" };
-    if (! server.start (args, juce::ChildProcess::wantStdOut))
+    // A display number far from 0, which clients without DISPLAY try: other programs running now
+    // must not reach this private server. -displayfd reports the number once connections are taken.
+    const int first = 100 + (int) (juce::Time::getMillisecondCounter() % 400);
+    for (int n = first; n < first + 20 && ! ready; ++n)
     {
-        why = "cannot start " + xvfb.getFullPathName();
-        return;
+        if (juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists()
+            || juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists())
+            continue;
+        const juce::StringArray args { xvfb.getFullPathName(), ":" + juce::String (n), "-displayfd", "1",
+                                       "-screen", "0", "1920x1080x24", "-nolisten", "tcp" };
+        if (! server.start (args, juce::ChildProcess::wantStdOut))
+        {
+            why = "cannot start " + xvfb.getFullPathName();
+            return;
+        }
+        juce::String reported;
+        char c = 0;
+        while (reported.length() < 8 && server.readProcessOutput (&c, 1) == 1 && c != '\n')
+            reported += juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
+        if (reported != juce::String (n))
+        {
+            stop();
+            continue;
+        }
+        number = n;
+        setenv ("DISPLAY", (":" + reported).toRawUTF8(), 1);
+        ready = true;
     }
-    juce::String number;
-    char c = 0;
-    while (number.length() < 8 && server.readProcessOutput (&c, 1) == 1 && c != '\n')
-        number += juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
-    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
-    {
+    if (! ready)
         why = "Xvfb did not start";
-        server.kill();
-        return;
-    }
-    setenv ("DISPLAY", (":" + number).toRawUTF8(), 1);
-    ready = true;
+}
+
+void VirtualDisplay::stop()
+{
+    server.kill();
+    // A killed server leaves its socket (and lock, where it made one) behind. File::deleteFile
+    // takes a socket for a folder, so they go by unlink.
+    if (server.waitForProcessToFinish (2000) && number >= 0)
+        for (const auto& path : { "/tmp/.X11-unix/X" + juce::String (number), "/tmp/.X" + juce::String (number) + "-lock" })
+            ::unlink (path.toRawUTF8());
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
     if (server.isRunning())
-    {
-        server.kill();
-        server.waitForProcessToFinish (2000);
-    }
+        stop();
 }
 
 void VirtualDisplay::ignoreXErrors()

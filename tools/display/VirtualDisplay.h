@@ -30,7 +30,10 @@ public:
     static juce::Image grabWindow (void* nativeHandle, int width, int height);
 
 private:
+    void stop();
+
     juce::ChildProcess server;
+    int number = -1;
     bool ready = false;
     juce::String why;
 };
