@@ -56,6 +56,9 @@ public:
 
     // Painting (EditorPainting.cpp, EditorOverlays.cpp)
     void paint (juce::Graphics& g) override;
+    /** Whether a design rectangle (grown by a margin in design units) meets what is being
+        repainted: most repaints cover a few areas, and the rest is skipped, not just clipped. */
+    static bool needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept;
     void paintOverChildren (juce::Graphics& g) override;
 
     //==============================================================================
