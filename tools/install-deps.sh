@@ -10,6 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
+    libcurl4-gnutls-dev
     xvfb xauth libx11-dev
 )
 

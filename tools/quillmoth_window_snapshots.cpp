@@ -1,6 +1,6 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce and the message card. Runs headless in a private HOME.
+// the plates in mid-bounce, the new-version card and the message card. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -101,6 +101,16 @@ int run (const juce::File& folder)
     for (int t = 0; t < 5; ++t)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
+
+    // The new-version card, as a newer release would raise it, at the opening and smallest sizes.
+    editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner.png")) && ok;
+    editor->setSize (WindowScale::minWidth, WindowScale::minHeight);
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner-1000x513.png")) && ok;
+    editor->updateBanner.setVisible (false);
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;

@@ -402,6 +402,28 @@ TEST (EditorOverlays, NothingOverTheMessageCardAndPeakTexts)
     EXPECT_EQ (VantrelAudioProcessorEditor::meterColour (0.5f), juce::Colour (0xffffc44a));
 }
 
+TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
+    editor->updateBanner.poll();
+    ASSERT_TRUE (editor->updateBanner.isVisible());
+    editor->setSize (1000, 513);   // the layout brings a few controls forward
+    EXPECT_EQ (editor->updateBanner.getBounds(), editor->getLocalBounds());
+    const int card = editor->getIndexOfChildComponent (&editor->updateBanner);
+    for (auto* child : editor->getChildren())   // only the message card and the corner resizer stay above
+        if (! child->isAlwaysOnTop())
+            EXPECT_LE (editor->getIndexOfChildComponent (child), card) << child->getName();
+
+    juce::Image over (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (over);
+        editor->paintOverChildren (g);
+    }
+    EXPECT_EQ (countPixels (over, over.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
+}
+
 //==============================================================================
 TEST (EditorRefresh, TickSecondsFromTheClock)
 {

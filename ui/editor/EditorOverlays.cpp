@@ -31,7 +31,7 @@ juce::Colour VantrelAudioProcessorEditor::meterColour (float q) noexcept
 
 void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (notice.isVisible())
+    if (notice.isVisible() || updateBanner.isVisible())
         return;
 
     const auto f = frame();

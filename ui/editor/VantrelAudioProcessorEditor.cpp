@@ -36,6 +36,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     addChildComponent (notice);
     notice.setAlwaysOnTop (true);
+    addChildComponent (updateBanner);
 
     const auto art = EditorArtwork::decodeBuiltIn();
     backgroundImage = art.background;
@@ -329,6 +330,7 @@ void VantrelAudioProcessorEditor::resized()
                           (juce::Component*) &statusLabel })
         hidden->setVisible (false);
     packScopeBox.toFront (false);
+    updateBanner.setBounds (getLocalBounds());
     dragToExportPill.toFront (false);
     editStepsButton.setButtonText ("OPEN SEQUENCER");
 
@@ -347,6 +349,9 @@ void VantrelAudioProcessorEditor::resized()
         rows[r].place (f, (int) r);
     // The label's 13 pixels follow the window above and below the design size.
     zoomLabel.setFont (juce::Font (juce::jmax (8.0f, 13.0f * f.scale), juce::Font::bold));
+    // The controls brought forward above stay under a new-version card that shows.
+    if (updateBanner.isVisible())
+        updateBanner.toFront (false);
 }
 
 void VantrelAudioProcessorEditor::placeFxPanel()

@@ -6,6 +6,7 @@
 #include "ui/controls/GenerateBounce.h"
 #include "ui/controls/Presenters.h"
 #include "ui/controls/QuillmothNotice.h"
+#include "ui/controls/QuillmothUpdate.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
@@ -153,6 +154,7 @@ public:
     juce::Component mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
+    QuillmothUpdate::Banner updateBanner;
 
     //==============================================================================
     // State that the refresh writes and painting reads.
