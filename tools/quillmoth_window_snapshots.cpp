@@ -1,6 +1,7 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce, the new-version card and the message card. Runs headless in a private HOME.
+// the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
+// the new-version card and the message card. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -36,9 +37,15 @@ bool writeImage (const juce::Image& image, const juce::File& file)
     return ok;
 }
 
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+{
+    return writeImage (c.createComponentSnapshot (area, true, scale), file);
+}
+
 bool writePng (juce::Component& c, const juce::File& file)
 {
-    return writeImage (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), file);
+    return writeAreaPng (c, c.getLocalBounds(), 1.0f, file);
 }
 
 /** The largest window also in quarters, small enough to read its captions at full size. */
@@ -102,7 +109,39 @@ int run (const juce::File& folder)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
 
+    // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
+    processor.setLaneHold (editor->channelForRow (2), true);
+    processor.setLaneMute (editor->channelForRow (3), true);
+    processor.setLaneSolo (editor->channelForRow (4), true);
+    editor->rows[6].onOffButton.onClick();
+    editor->rowSelected[5] = editor->rowSelected[7] = true;
+    tickWhilePlaying (2);
+    ok = writePng (*editor, folder.getChildFile ("window-rows-states.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (0, 140, 420, 290), 2.0f, folder.getChildFile ("window-rows-controls-closeup.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (1180, 140, 345, 290), 2.0f, folder.getChildFile ("window-rows-buttons-closeup.png")) && ok;
+    editor->draggedRow = 3;
+    editor->dropRow = 0;
+    editor->rowDragMouse = editor->designRect (120, 170, 1, 1).getPosition().toFloat();
+    editor->repaint();
+    ok = writePng (*editor, folder.getChildFile ("window-row-drag.png")) && ok;
+    editor->draggedRow = editor->dropRow = -1;
+
+    // The mixer page while the groove plays, at the opening size and the smallest.
+    editor->toggleMixer();
+    for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 } })
+    {
+        editor->setSize (w, h);
+        for (int t = 0; t < 8; ++t)
+        {
+            tickWhilePlaying (1);
+            editor->mixer.advanceMeters();
+        }
+        ok = writePng (*editor, folder.getChildFile ("window-mixer-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+    }
+    editor->toggleMixer();
+
     // The new-version card, as a newer release would raise it, at the opening and smallest sizes.
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
     editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
     editor->updateBanner.poll();
     ok = writePng (*editor, folder.getChildFile ("window-update-banner.png")) && ok;
