@@ -1,7 +1,8 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
 // the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
-// the new-version card and the message card. Runs headless in a private HOME.
+// the message card, the new-version card, and the EQ and pump panels at the window's limits. Runs
+// headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -60,6 +61,31 @@ bool writeQuarters (juce::Component& c, const juce::File& folder, const juce::St
     return ok;
 }
 
+/** The channel panels on their own, at the size the window gives them. */
+bool writePanels (VantrelAudioProcessorEditor& editor, const juce::File& folder, const juce::String& size)
+{
+    bool ok = true;
+    for (auto [name, panel] : { std::pair<const char*, juce::Component*> { "eq", &editor.eqPanel }, { "pump", &editor.pumpPanel } })
+        ok = writePng (*panel, folder.getChildFile ("panel-" + juce::String (name) + "-" + size + ".png")) && ok;
+    return ok;
+}
+
+/** An EQ and a pump worth looking at on the selected channel: a low cut, a boost, a cut, a shelf. */
+void shapeSelectedChannel (VantrelAudioProcessor& processor, int channel)
+{
+    auto bands = defaultEqBandSet();
+    bands[0].on = true;
+    bands[0].freq = 60.0f;
+    bands[2].gainDb = 4.5f;
+    bands[4].gainDb = -6.0f;
+    bands[4].q = 2.5f;
+    bands[7].gainDb = 3.0f;
+    for (int b = 0; b < eqBandsPerSet; ++b)
+        processor.setLaneEqBand (channel, b, bands[(size_t) b], eqSetStereo);
+    processor.setLaneEqEnabled (channel, true);
+    processor.setLanePump (channel, { true, 0.6f, 0.5f, 2, -1 });
+}
+
 int run (const juce::File& folder)
 {
     folder.createDirectory();
@@ -82,6 +108,7 @@ int run (const juce::File& folder)
         return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
+    shapeSelectedChannel (processor, editor->getChannel());
     const auto tickWhilePlaying = [&] (int ticks) {
         for (int t = 0; t < ticks; ++t)
         {
@@ -101,6 +128,8 @@ int run (const juce::File& folder)
         ok = writePng (*editor, folder.getChildFile (name + ".png")) && ok;
         if (w == WindowScale::maxWidth)
             ok = writeQuarters (*editor, folder, name) && ok;
+        if (w == 1000 || w == 1536 || w == 5120)
+            ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);

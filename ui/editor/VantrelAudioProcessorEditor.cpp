@@ -51,11 +51,12 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpTopBar();
     setUpGlobalControls();
     setUpWaveToolbar();
-    for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
+    setUpChannelPanels();
     addChildComponent (fxPanel);
     setUpRows();
     refreshSampleLabels();

@@ -14,6 +14,8 @@
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -173,12 +175,16 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
     // Placeholders where the panels go, one per line.
-    juce::Component eqPanel;
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     juce::Component transientPanel;
     juce::Component fxPanel;
     juce::Component fxStrip;
-    juce::Component pumpPanel;
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
