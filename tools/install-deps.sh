@@ -10,7 +10,8 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
-    xvfb xauth
+    libcurl4-gnutls-dev
+    xvfb xauth libx11-dev
 )
 
 missing=()

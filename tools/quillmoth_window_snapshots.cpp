@@ -1,8 +1,8 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
 // the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
-// the message card, the EQ and pump panels at the window's limits, and the FX panel on every
-// module, the FX strip and the transient panel. Runs headless in a private HOME.
+// the message card, the new-version card, the EQ and pump panels at the window's limits, and the FX
+// panel on every module, the FX strip and the transient panel. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -29,10 +29,8 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
     }
 }
 
-/** Part of the window, enlarged by scale to judge the controls' detail. */
-bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (area, true, scale);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
@@ -41,9 +39,27 @@ bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, c
     return ok;
 }
 
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+{
+    return writeImage (c.createComponentSnapshot (area, true, scale), file);
+}
+
 bool writePng (juce::Component& c, const juce::File& file)
 {
     return writeAreaPng (c, c.getLocalBounds(), 1.0f, file);
+}
+
+/** The largest window also in quarters, small enough to read its captions at full size. */
+bool writeQuarters (juce::Component& c, const juce::File& folder, const juce::String& name)
+{
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const int w = image.getWidth() / 2, h = image.getHeight() / 2;
+    bool ok = true;
+    for (int q = 0; q < 4; ++q)
+        ok = writeImage (image.getClippedImage ({ (q % 2) * w, (q / 2) * h, w, h }),
+                         folder.getChildFile (name + "-quarter" + juce::String (q + 1) + ".png")) && ok;
+    return ok;
 }
 
 /** The channel panels on their own, at the size the window gives them. */
@@ -166,7 +182,10 @@ int run (const juce::File& folder)
     {
         editor->setSize (w, h);
         tickWhilePlaying (2);
-        ok = writePng (*editor, folder.getChildFile ("window-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+        const auto name = "window-" + juce::String (w) + "x" + juce::String (h);
+        ok = writePng (*editor, folder.getChildFile (name + ".png")) && ok;
+        if (w == WindowScale::maxWidth)
+            ok = writeQuarters (*editor, folder, name) && ok;
         if (w == 1000 || w == 1536 || w == 5120)
             ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
@@ -209,6 +228,16 @@ int run (const juce::File& folder)
         ok = writePng (*editor, folder.getChildFile ("window-mixer-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
     }
     editor->toggleMixer();
+
+    // The new-version card, as a newer release would raise it, at the opening and smallest sizes.
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
+    editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner.png")) && ok;
+    editor->setSize (WindowScale::minWidth, WindowScale::minHeight);
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner-1000x513.png")) && ok;
+    editor->updateBanner.setVisible (false);
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);

@@ -6,6 +6,7 @@
 #include "ui/controls/GenerateBounce.h"
 #include "ui/controls/Presenters.h"
 #include "ui/controls/QuillmothNotice.h"
+#include "ui/controls/QuillmothUpdate.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
@@ -63,6 +64,9 @@ public:
 
     // Painting (EditorPainting.cpp, EditorOverlays.cpp)
     void paint (juce::Graphics& g) override;
+    /** Whether a design rectangle (grown by a margin in design units) meets what is being
+        repainted: most repaints cover a few areas, and the rest is skipped, not just clipped. */
+    static bool needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept;
     void paintOverChildren (juce::Graphics& g) override;
 
     //==============================================================================
@@ -187,6 +191,7 @@ public:
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
+    QuillmothUpdate::Banner updateBanner;
 
     //==============================================================================
     // State that the refresh writes and painting reads.
