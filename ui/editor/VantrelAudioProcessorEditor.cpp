@@ -49,6 +49,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
+    setUpFileControls();
     for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);

@@ -16,6 +16,9 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/PackPicker.h"
+#include "ui/editor/ReplaceQuestion.h"
+#include "ui/editor/StepEditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,6 +103,34 @@ public:
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
     FileDialogPresenter fileDialogs;
+
+    //==============================================================================
+    // Pack browser (PackBrowser.cpp): the scope box, the pack picker, PREVIOUS / NEXT PACK, ADD PACKS.
+    /** Rebuilds the pack order and the scope box's text and tooltip. */
+    void updateLibraryStatus();
+    void updatePackScopeText();
+    void selectPacks (const std::vector<int>& packs);
+    void stepPack (int direction);
+    void openPackPicker();
+    void showPackMenu();
+    void deletePack (int packIndex);
+    void addPackFolders();
+    void packFoldersChosen (const juce::Array<juce::File>& chosen);
+    /** The live packs in name order. */
+    std::vector<int> packOrder;
+    PackPicker::Look packPickerLook;
+    CallOutPresenter callOuts;
+
+    // Groove files (GrooveFileDialogs.cpp); a none file is a cancelled dialog.
+    void saveGroove();
+    void grooveSaveChosen (const juce::File& chosen);
+    void loadGroove();
+    void grooveLoadChosen (const juce::File& chosen);
+    ReplaceQuestion::Presenter replaceQuestions;
+
+    // Step editors (StepEditorWindow.cpp): OPEN SEQUENCER opens a further one each time.
+    void openStepEditor() { stepEditors.open (processor, *this); }
+    StepEditorWindows stepEditors;
 
     //==============================================================================
     // Children, in declaration order (destroyed in reverse).
@@ -206,6 +237,7 @@ private:
 
     void setUpTopBar();
     void setUpWaveToolbar();
+    void setUpFileControls();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
