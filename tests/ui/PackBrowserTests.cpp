@@ -21,7 +21,8 @@ protected:
             f.createDirectory();
             processor.addPackNow (f);
         }
-        editor->updateLibraryStatus();
+        processor.libraryVersion.fetch_add (1);   // as the library worker does when a job ends
+        editor->tick();                            // the refresh sees the library change
     }
 
     juce::String scopeText() const { return editor->packScopeBox.getText(); }
@@ -218,4 +219,21 @@ TEST_F (PackBrowser, AddPacksTakesOnlyFoldersAndACancelStillRewritesTheLibraryFi
     EXPECT_EQ (processor.getPackNames(), (juce::StringArray { "Drums: Vol 1" }));
     EXPECT_EQ (editor->packOrder, (Order { 0 }));
     EXPECT_TRUE (libraryFile.loadFileAsString().contains ("Drums: Vol 1"));
+}
+
+TEST_F (PackBrowser, APickerLeftOpenAfterTheWindowClosedChangesNothing)
+{
+    addPacks ({ "Drums", "Bass" });
+    editor->openPackPicker();
+    auto left = std::move (callOut);
+    auto* p = dynamic_cast<PackPicker*> (left.get());
+    ASSERT_NE (p, nullptr);
+    closeEditor();
+
+    clickRow (*p, 0);
+    p->tickShownButton.onClick();
+    clickRow (*p, 1, true);
+    menuAnswer (1);
+    EXPECT_TRUE (processor.getScopes().empty());
+    EXPECT_EQ (processor.getPackNames(), (juce::StringArray { "Drums", "Bass" }));
 }

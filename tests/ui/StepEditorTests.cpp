@@ -72,6 +72,16 @@ TEST_F (StepEditor, SixteenStepsDisableTheSecondBarAndKeepItsSteps)
         }
     EXPECT_TRUE (processor.getLaneStep (0, 20));
 
+    // A count that is neither 16 nor 32 shows what the sequencer plays of it.
+    for (auto [stored, shown] : { std::pair { 7, 7 }, { 1000, 32 }, { -3, 1 } })
+    {
+        processor.stepCount.store (stored);
+        matrix.tick();
+        EXPECT_TRUE (matrix.caption.getText().startsWith ("VANTREL  |  " + juce::String (shown) + "-STEP EDITOR  |  "));
+        EXPECT_TRUE (matrix.cell (0, shown - 1).isEnabled());
+        EXPECT_EQ (matrix.cell (0, shown % maxSteps).isEnabled(), shown == maxSteps);
+    }
+
     processor.setStepCount (32);
     matrix.tick();
     EXPECT_EQ (matrix.caption.getText(), "VANTREL  |  32-STEP EDITOR  |  2 BAR(S)");

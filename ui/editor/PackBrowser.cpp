@@ -7,6 +7,9 @@
 void VantrelAudioProcessorEditor::updatePackScopeText()
 {
     const auto text = PackSelection::scopeText (processor.getPackNames(), processor.getScopes());
+    // The refresh calls this while packs index: an unchanged box is left alone, unrepainted.
+    if (packScopeBox.getNumItems() == 1 && packScopeBox.getSelectedId() == 1 && packScopeBox.getText() == text)
+        return;
     packScopeBox.clear (juce::dontSendNotification);
     packScopeBox.addItem (text, 1);
     packScopeBox.setSelectedId (1, juce::dontSendNotification);
@@ -14,7 +17,12 @@ void VantrelAudioProcessorEditor::updatePackScopeText()
 
 void VantrelAudioProcessorEditor::updateLibraryStatus()
 {
-    packOrder = PackSelection::displayOrder (processor.getPackNames());
+    // Indexing changes the library many times a second; the names, and so the order, rarely.
+    if (auto names = processor.getPackNames(); names != packOrderNames)
+    {
+        packOrder = PackSelection::displayOrder (names);
+        packOrderNames = std::move (names);
+    }
     updatePackScopeText();
     packScopeBox.setTooltip (PackSelection::libraryTooltip (processor.getLibraryFileCount()));
 }

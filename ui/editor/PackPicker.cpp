@@ -174,6 +174,8 @@ void PackPicker::paintListBoxItem (int row, juce::Graphics& g, int w, int h, boo
     const float y0 = (float) h * 0.5f - 7.0f;
     if (selected)
         g.fillAll (juce::Colours::white.withAlpha (0.08f));
+    else if (row % 2 == 1)
+        g.fillAll (juce::Colours::white.withAlpha (0.025f));
     g.setColour (juce::Colours::white.withAlpha (0.85f));
     g.drawRect (juce::Rectangle<float> (6.0f, y0, 14.0f, 14.0f), 1.5f);
     if (ticked.count (i) != 0)

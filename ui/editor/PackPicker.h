@@ -38,6 +38,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Shows the packs whose names contain the search text (the field calls it as the user types). */
+    void refilter();
+
     const std::vector<int>& shownPacks() const noexcept { return visible; }
     const std::set<int>& tickedPacks() const noexcept { return ticked; }
 
@@ -47,7 +50,6 @@ public:
     juce::Label status;
 
 private:
-    void refilter();
     void updateStatus();
     void apply();
     void toggle (int packIndex);

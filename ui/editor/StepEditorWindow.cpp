@@ -1,5 +1,6 @@
 #include "ui/editor/StepEditorWindow.h"
 
+#include "engine/GrooveTiming.h"
 #include "engine/VantrelAudioProcessor.h"
 
 namespace
@@ -45,7 +46,7 @@ StepMatrix::~StepMatrix()
 
 juce::String StepMatrix::captionFor (int stepCount)
 {
-    return "VANTREL  |  " + juce::String (stepCount) + "-STEP EDITOR  |  " + juce::String (stepCount / 16) + " BAR(S)";
+    return "VANTREL  |  " + juce::String (stepCount) + "-STEP EDITOR  |  " + juce::String (juce::jmax (1, (stepCount + 15) / 16)) + " BAR(S)";
 }
 
 void StepMatrix::toggleCell (int lane, int step)
@@ -56,7 +57,8 @@ void StepMatrix::toggleCell (int lane, int step)
 
 void StepMatrix::timerCallback()
 {
-    const int count = processor.stepCount.load();
+    // The count the sequencer plays, whatever a state or host left in the field.
+    const int count = GrooveTiming::sanitizeStepCount (processor.stepCount.load());
     const int playingStep = processor.hostPlaying.load() ? processor.currentStep.load() : -1;
     const auto text = captionFor (count);
     if (caption.getText() != text)

@@ -118,6 +118,7 @@ public:
     void packFoldersChosen (const juce::Array<juce::File>& chosen);
     /** The live packs in name order. */
     std::vector<int> packOrder;
+    juce::StringArray packOrderNames;   // the names packOrder was sorted from
     PackPicker::Look packPickerLook;
     CallOutPresenter callOuts;
 
