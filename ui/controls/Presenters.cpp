@@ -35,19 +35,29 @@ FileDialogPresenter::~FileDialogPresenter()
 
 CallOutPresenter::CallOutPresenter()
 {
-    show = [this] (std::unique_ptr<juce::Component> content, juce::Component& anchor)
+    show = [this] (std::unique_ptr<juce::Component> newContent, juce::Component& anchor)
     {
-        delete box.getComponent();
-        auto& shown = juce::CallOutBox::launchAsynchronously (std::move (content), anchor.getScreenBounds(), nullptr);
+        box.reset();
+        content = std::move (newContent);
+        box = std::make_unique<juce::CallOutBox> (*content, anchor.getScreenBounds(), nullptr);
         if (boxLook != nullptr)
-            shown.setLookAndFeel (boxLook);
-        box = &shown;
+            box->setLookAndFeel (boxLook);
+        box->setVisible (true);
+        // Modal only to hear clicks outside it; being owned here, dismissing it merely hides it.
+        box->enterModalState (true, nullptr, false);
     };
 }
 
 CallOutPresenter::~CallOutPresenter()
 {
     show = nullptr;
-    // A modal item whose component is deleted is dropped by the modal manager, not deleted again.
-    delete box.getComponent();
+    if (box != nullptr)
+        box->setLookAndFeel (nullptr);
+    box.reset();
+    content.reset();
+}
+
+juce::CallOutBox* CallOutPresenter::showing() const noexcept
+{
+    return box != nullptr && box->isVisible() ? box.get() : nullptr;
 }

@@ -52,9 +52,10 @@ private:
 };
 
 /**
-    Shows a component in a call-out box pointing at an anchor; the box owns the component and
-    deletes it when dismissed. Destroying the presenter closes an open box, so nothing shown for a
-    closed window stays on screen. Tests install a `show` that keeps the component instead.
+    Shows a component in a call-out box pointing at an anchor. The presenter owns the box and its
+    component: a click outside hides the box, the next call replaces it, and destroying the
+    presenter deletes it, so nothing shown for a closed window stays on screen or calls into it.
+    Tests install a `show` that keeps the component instead.
 */
 class CallOutPresenter
 {
@@ -67,8 +68,12 @@ public:
     /** The box's look (its background and arrow); it must outlive the presenter. */
     juce::LookAndFeel* boxLook = nullptr;
 
+    /** The box on screen, or null when none shows. */
+    juce::CallOutBox* showing() const noexcept;
+
 private:
-    juce::Component::SafePointer<juce::CallOutBox> box;
+    std::unique_ptr<juce::Component> content;   // declared first: the box goes before its content
+    std::unique_ptr<juce::CallOutBox> box;
 
     JUCE_DECLARE_NON_COPYABLE (CallOutPresenter)
 };
