@@ -53,19 +53,25 @@ bool writePackPicker (VantrelAudioProcessor& processor, VantrelAudioProcessorEdi
     processor.setScopes ({ order[1], order[3] });
     editor.updatePackScopeText();
 
+    struct Shot { const char* search; int width, height; const char* name; };
+    const Shot shots[] = { { "", 1536, 787, "window-pack-picker.png" },
+                           { "vocal", 1536, 787, "window-pack-picker-search.png" },
+                           { "", 2560, 1440, "window-pack-picker-2560x1440.png" } };
     bool ok = true;
-    for (const auto* search : { "", "vocal" })
+    for (const auto& shot : shots)
     {
+        editor.setSize (shot.width, shot.height);
         const auto scopes = processor.getScopes();
         PackPicker picker (processor.getPackNames(), order, std::set<int> (scopes.begin(), scopes.end()), {}, {}, {});
-        picker.search.setText (search, true);
+        picker.setScale (editor.pickerScale());
+        picker.search.setText (shot.search, true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the search field reports asynchronously
         juce::CallOutBox box (picker, editor.packScopeBox.getBounds(), &editor);
         box.setLookAndFeel (&editor.packPickerLook);
-        const juce::String name = juce::String (search).isEmpty() ? "window-pack-picker.png" : "window-pack-picker-search.png";
-        ok = writePng (editor, folder.getChildFile (name)) && ok;
+        ok = writePng (editor, folder.getChildFile (shot.name)) && ok;
         box.setLookAndFeel (nullptr);
     }
+    editor.setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
     processor.setScopes ({});
     editor.updatePackScopeText();
     return ok;

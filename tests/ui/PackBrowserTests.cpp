@@ -237,3 +237,20 @@ TEST_F (PackBrowser, APickerLeftOpenAfterTheWindowClosedChangesNothing)
     EXPECT_TRUE (processor.getScopes().empty());
     EXPECT_EQ (processor.getPackNames(), (juce::StringArray { "Drums", "Bass" }));
 }
+
+TEST_F (PackBrowser, ThePickerGrowsWithTheWindowAboveItsDesignSizeOnly)
+{
+    addPacks ({ "Drums" });
+    for (auto [w, h] : { std::pair { 1000, 513 }, { 1752, 898 }, { 2560, 1440 }, { 5120, 2880 } })
+    {
+        editor->setSize (w, h);
+        editor->openPackPicker();
+        auto* p = picker();
+        ASSERT_NE (p, nullptr);
+        const float scale = juce::jmax (1.0f, editor->designScale());
+        EXPECT_EQ (p->getWidth(), juce::roundToInt (PackPicker::width * scale));
+        EXPECT_EQ (p->list.getRowHeight(), juce::roundToInt (PackPicker::rowHeight * scale));
+        EXPECT_LE (p->tickShownButton.getRight(), p->getWidth());
+        EXPECT_GT (p->list.getHeight(), 8 * p->list.getRowHeight());
+    }
+}

@@ -59,6 +59,7 @@ void VantrelAudioProcessorEditor::openPackPicker()
                 editor->deletePack (packIndex);
         },
         menus);
+    picker->setScale (pickerScale());
     callOuts.show (std::move (picker), packScopeBox);
 }
 

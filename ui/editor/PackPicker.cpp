@@ -2,6 +2,8 @@
 
 #include "ui/editor/PackSelection.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour cardFill (0xff170c24), fieldFill (0xff1e102c), outline (0xff7846be), ink (0xfff0e8ff),
@@ -51,7 +53,7 @@ void PackPicker::Look::drawButtonBackground (juce::Graphics& g, juce::Button& b,
 
 juce::Font PackPicker::Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return juce::Font (juce::jmin (13.0f, 0.5f * (float) buttonHeight), juce::Font::bold);
+    return juce::Font (0.46f * (float) buttonHeight, juce::Font::bold);
 }
 
 void PackPicker::Look::drawTextEditorOutline (juce::Graphics& g, int w, int h, juce::TextEditor& editor)
@@ -77,13 +79,10 @@ PackPicker::PackPicker (juce::StringArray packNames, std::vector<int> packOrder,
 
     search.setTextToShowWhenEmpty ("search packs...", juce::Colour (0xff808080));
     search.setInputRestrictions (PackSelection::maxSearchLength);
-    search.setFont (juce::Font (14.0f));
-    search.setIndents (8, 5);
     search.onTextChange = [this] { refilter(); };
     addAndMakeVisible (search);
 
     list.setModel (this);
-    list.setRowHeight (rowHeight);
     list.setOutlineThickness (1);
     addAndMakeVisible (list);
 
@@ -101,11 +100,21 @@ PackPicker::PackPicker (juce::StringArray packNames, std::vector<int> packOrder,
     addAndMakeVisible (tickShownButton);
 
     status.setJustificationType (juce::Justification::centredLeft);
-    status.setFont (juce::Font (12.5f));
     addAndMakeVisible (status);
 
     refilter();
-    setSize (width, height);
+    setScale (1.0f);
+}
+
+void PackPicker::setScale (float newScale)
+{
+    scale = juce::jlimit (1.0f, 4.0f, std::isfinite (newScale) ? newScale : 1.0f);
+    search.applyFontToAllText (juce::Font (14.0f * scale));
+    search.setIndents (juce::roundToInt (8.0f * scale), juce::roundToInt (5.0f * scale));
+    list.setRowHeight (juce::roundToInt ((float) rowHeight * scale));
+    status.setFont (juce::Font (12.5f * scale));
+    setSize (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
+    resized();
 }
 
 PackPicker::~PackPicker()
@@ -121,15 +130,16 @@ void PackPicker::paint (juce::Graphics& g)
 
 void PackPicker::resized()
 {
-    auto r = getLocalBounds().reduced (8);
-    search.setBounds (r.removeFromTop (26));
-    r.removeFromTop (6);
-    auto buttons = r.removeFromBottom (28);
-    allPacksButton.setBounds (buttons.removeFromLeft (110));
-    buttons.removeFromLeft (6);
-    tickShownButton.setBounds (buttons.removeFromLeft (110));
-    r.removeFromBottom (4);
-    status.setBounds (r.removeFromBottom (20));
+    const auto px = [this] (float v) { return juce::roundToInt (v * scale); };
+    auto r = getLocalBounds().reduced (px (8));
+    search.setBounds (r.removeFromTop (px (26)));
+    r.removeFromTop (px (6));
+    auto buttons = r.removeFromBottom (px (28));
+    allPacksButton.setBounds (buttons.removeFromLeft (px (110)));
+    buttons.removeFromLeft (px (6));
+    tickShownButton.setBounds (buttons.removeFromLeft (px (110)));
+    r.removeFromBottom (px (4));
+    status.setBounds (r.removeFromBottom (px (20)));
     list.setBounds (r);
 }
 
@@ -171,21 +181,23 @@ void PackPicker::paintListBoxItem (int row, juce::Graphics& g, int w, int h, boo
     if (row < 0 || row >= (int) visible.size())
         return;
     const int i = visible[(size_t) row];
-    const float y0 = (float) h * 0.5f - 7.0f;
+    const float s = scale, y0 = (float) h * 0.5f - 7.0f * s;
     if (selected)
         g.fillAll (juce::Colours::white.withAlpha (0.08f));
     else if (row % 2 == 1)
         g.fillAll (juce::Colours::white.withAlpha (0.025f));
     g.setColour (juce::Colours::white.withAlpha (0.85f));
-    g.drawRect (juce::Rectangle<float> (6.0f, y0, 14.0f, 14.0f), 1.5f);
+    g.drawRect (juce::Rectangle<float> (6.0f * s, y0, 14.0f * s, 14.0f * s), 1.5f * s);
     if (ticked.count (i) != 0)
     {
         g.setColour (tickFill);
-        g.fillRect (juce::Rectangle<float> (9.0f, y0 + 3.0f, 8.0f, 8.0f));
+        g.fillRect (juce::Rectangle<float> (9.0f * s, y0 + 3.0f * s, 8.0f * s, 8.0f * s));
     }
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (13.5f));
-    g.drawText (names[i], juce::Rectangle<int> (28, 0, juce::jmax (0, w - 34), h), juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (13.5f * s));
+    const int textX = juce::roundToInt (28.0f * s);
+    g.drawText (names[i], juce::Rectangle<int> (textX, 0, juce::jmax (0, w - textX - juce::roundToInt (6.0f * s)), h),
+                juce::Justification::centredLeft, true);
 }
 
 void PackPicker::listBoxItemClicked (int row, const juce::MouseEvent& e)

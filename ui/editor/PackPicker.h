@@ -35,6 +35,9 @@ public:
         void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     };
 
+    /** Sizes the picker for the window it drops from: 1 is its design size. */
+    void setScale (float newScale);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -65,6 +68,7 @@ private:
     std::function<void (const std::vector<int>&)> onApply;
     std::function<void (int)> onDelete;
     MenuPresenter menus;
+    float scale = 1.0f;
     juce::SharedResourcePointer<Look> look;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackPicker)

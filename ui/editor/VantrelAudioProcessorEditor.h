@@ -122,6 +122,8 @@ public:
     /** The live packs in name order. */
     std::vector<int> packOrder;
     juce::StringArray packOrderNames;   // the names packOrder was sorted from
+    /** The picker follows the window above its design size, never below it. */
+    float pickerScale() const noexcept { return juce::jmax (1.0f, designScale()); }
     PackPicker::Look packPickerLook;
     CallOutPresenter callOuts;
 
