@@ -3,6 +3,7 @@
 #include "FileControlsFixture.h"
 
 #include <sys/stat.h>   // mkfifo
+#include <unistd.h>     // truncate
 
 namespace
 {
@@ -138,12 +139,15 @@ TEST_F (GrooveDialogs, HostileGrooveFilesShowNotAValidGrooveAndChangeNoChannel)
     truncated.replaceWithData (validBytes.getData(), validBytes.getSize() / 2);
     const auto directory = folder.get().getChildFile ("a folder.qmgroove");
     directory.createDirectory();
+    const auto huge = folder.get().getChildFile (juce::String::fromUTF8 ("gro\xc3\x9f 2 GB.qmgroove"));
+    huge.create();
+    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), juce::int64 (2) << 30), 0);   // sparse: no disk used
     const auto fifo = folder.get().getChildFile ("pipe.qmgroove");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
 
     processor.setLaneStep (4, 7, true);
     const auto before = stateOf (processor);
-    for (const auto& file : { wav, empty, oneByte, truncated, fifo })
+    for (const auto& file : { wav, empty, oneByte, truncated, huge, fifo })
     {
         SCOPED_TRACE (file.getFileName().toStdString());
         editor->notice.hideNotice();
