@@ -127,7 +127,7 @@ public:
     PackPicker::Look packPickerLook;
     CallOutPresenter callOuts;
 
-    // Groove files (GrooveFileDialogs.cpp); a none file is a cancelled dialog.
+    // Groove files (GrooveFileDialogs.cpp); an empty File stands for a cancelled dialog.
     void saveGroove();
     void grooveSaveChosen (const juce::File& chosen);
     void loadGroove();
