@@ -1,6 +1,8 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce, the message card, the pack picker and the step editor. Runs headless in a private HOME.
+// the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
+// the message card, the EQ and pump panels at the window's limits, the pack picker and the step
+// editor. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -26,15 +28,46 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
     }
 }
 
-bool writePng (juce::Component& c, const juce::File& file)
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const auto image = c.createComponentSnapshot (area, true, scale);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
     return ok;
+}
+
+bool writePng (juce::Component& c, const juce::File& file)
+{
+    return writeAreaPng (c, c.getLocalBounds(), 1.0f, file);
+}
+
+/** The channel panels on their own, at the size the window gives them. */
+bool writePanels (VantrelAudioProcessorEditor& editor, const juce::File& folder, const juce::String& size)
+{
+    bool ok = true;
+    for (auto [name, panel] : { std::pair<const char*, juce::Component*> { "eq", &editor.eqPanel }, { "pump", &editor.pumpPanel } })
+        ok = writePng (*panel, folder.getChildFile ("panel-" + juce::String (name) + "-" + size + ".png")) && ok;
+    return ok;
+}
+
+/** An EQ and a pump worth looking at on the selected channel: a low cut, a boost, a cut, a shelf. */
+void shapeSelectedChannel (VantrelAudioProcessor& processor, int channel)
+{
+    auto bands = defaultEqBandSet();
+    bands[0].on = true;
+    bands[0].freq = 60.0f;
+    bands[2].gainDb = 4.5f;
+    bands[4].gainDb = -6.0f;
+    bands[4].q = 2.5f;
+    bands[7].gainDb = 3.0f;
+    for (int b = 0; b < eqBandsPerSet; ++b)
+        processor.setLaneEqBand (channel, b, bands[(size_t) b], eqSetStereo);
+    processor.setLaneEqEnabled (channel, true);
+    processor.setLanePump (channel, { true, 0.6f, 0.5f, 2, -1 });
 }
 
 /** The pack picker dropped from the scope box over the window, with some packs ticked and with a search. */
@@ -114,6 +147,7 @@ int run (const juce::File& folder)
         return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
+    shapeSelectedChannel (processor, editor->getChannel());
     const auto tickWhilePlaying = [&] (int ticks) {
         for (int t = 0; t < ticks; ++t)
         {
@@ -130,6 +164,8 @@ int run (const juce::File& folder)
         editor->setSize (w, h);
         tickWhilePlaying (2);
         ok = writePng (*editor, folder.getChildFile ("window-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+        if (w == 1000 || w == 1536 || w == 5120)
+            ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
@@ -137,6 +173,23 @@ int run (const juce::File& folder)
     for (int t = 0; t < 5; ++t)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
+
+    // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
+    processor.setLaneHold (editor->channelForRow (2), true);
+    processor.setLaneMute (editor->channelForRow (3), true);
+    processor.setLaneSolo (editor->channelForRow (4), true);
+    editor->rows[6].onOffButton.onClick();
+    editor->rowSelected[5] = editor->rowSelected[7] = true;
+    tickWhilePlaying (2);
+    ok = writePng (*editor, folder.getChildFile ("window-rows-states.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (0, 140, 420, 290), 2.0f, folder.getChildFile ("window-rows-controls-closeup.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (1180, 140, 345, 290), 2.0f, folder.getChildFile ("window-rows-buttons-closeup.png")) && ok;
+    editor->draggedRow = 3;
+    editor->dropRow = 0;
+    editor->rowDragMouse = editor->designRect (120, 170, 1, 1).getPosition().toFloat();
+    editor->repaint();
+    ok = writePng (*editor, folder.getChildFile ("window-row-drag.png")) && ok;
+    editor->draggedRow = editor->dropRow = -1;
 
     // The mixer page while the groove plays, at the opening size and the smallest.
     editor->toggleMixer();

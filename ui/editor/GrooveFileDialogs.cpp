@@ -83,4 +83,5 @@ void VantrelAudioProcessorEditor::grooveLoadChosen (const juce::File& chosen)
     // The channels' samples finish loading over the next seconds: the refresh keeps following them.
     grooveLoadCountdown = 120;
     refreshSampleLabels();
+    refreshKeyControls();
 }

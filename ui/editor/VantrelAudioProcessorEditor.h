@@ -13,6 +13,8 @@
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -20,6 +22,7 @@
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
+#include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,6 +97,30 @@ public:
     void refreshAllRows();
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
+
+    //==============================================================================
+    // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
+    // up in rowChannel at the moment of every action.
+    int channelForRow (int row) const noexcept;        // rows outside 0..8 count as the nearest
+    juce::String rowLabelText (int row) const;
+    juce::String fileNamePart (int row) const;          // the row name for file names
+    void generateAll();
+    void generateRow (int row);
+    void dragRow (int row, const juce::MouseEvent& e, bool isMouseUp);
+    void moveRow (int fromRow, int toRow);
+    void showCategoryMenu (int row);
+    void categoryChosen (int row, int menuId);
+    void chooseSampleFile (int row);
+    void sampleFileChosen (int row, const juce::File& file);
+    void soloClicked (int row);
+    void volumeChanged (int row);
+    /** The rows' VOL, PAN, HOLD, MUTE, SOLO and SEQ follow the processor (one refresh step). */
+    void refreshRowControls();
+
+    // Top bar (TopBar.cpp).
+    void refreshKeyControls();
+    void updateStatusLine();
+    void updateSyncCaption();
 
     /** Makes row r the selected one (nothing for a row outside 0..8): its waveform goes into the
         editor, its zoom comes back, and the panels and the selected-clip controls reload. */
@@ -178,12 +205,16 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
     // Placeholders where the panels go, one per line.
-    juce::Component eqPanel;
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     juce::Component transientPanel;
     juce::Component fxPanel;
     juce::Component fxStrip;
-    juce::Component pumpPanel;
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
@@ -194,6 +225,9 @@ public:
     int rowOrderVersion = 0;
     int selectedRow = 0;
     std::array<bool, 9> rowSelected {};
+    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    bool volumeGroupGuard = false;
+    SampleFileLoader sampleLoader;
     int draggedRow = -1, dropRow = -1;
     juce::Point<float> rowDragMouse;
     int laneDragSource = -1, laneDragTarget = -1;
@@ -244,6 +278,8 @@ private:
     void setUpTopBar();
     void setUpWaveToolbar();
     void setUpFileControls();
+    void setUpRows();
+    void setUpGlobalControls();
     void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
