@@ -1,8 +1,9 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
 // the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
-// the message card, the new-version card, the EQ and pump panels at the window's limits, and the FX
-// panel on every module, the FX strip and the transient panel. Runs headless in a private HOME.
+// the message card, the new-version card, the EQ and pump panels at the window's limits, the FX
+// panel on every module, the FX strip, the transient panel, the pack picker and the step editor.
+// Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -144,6 +145,61 @@ bool writeEffectPanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcess
     return ok;
 }
 
+/** The pack picker dropped from the scope box over the window, with some packs ticked and with a search. */
+bool writePackPicker (VantrelAudioProcessor& processor, VantrelAudioProcessorEditor& editor, const juce::File& folder)
+{
+    const auto packs = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("More Packs");
+    for (const auto* name : { "Deep House Drums Vol 2", "Tech House Essentials", "Vocal Chops 10", "Vocal Chops 2",
+                              "Analog Bass Toolkit", "Percussion Loops", "Minimal Grooves Collection With A Very Long Name" })
+    {
+        const auto pack = packs.getChildFile (name);
+        pack.createDirectory();
+        processor.addPackNow (pack);
+    }
+    editor.updateLibraryStatus();
+    const auto order = editor.packOrder;
+    processor.setScopes ({ order[1], order[3] });
+    editor.updatePackScopeText();
+
+    struct Shot { const char* search; int width, height; const char* name; };
+    const Shot shots[] = { { "", 1536, 787, "window-pack-picker.png" },
+                           { "vocal", 1536, 787, "window-pack-picker-search.png" },
+                           { "", 2560, 1440, "window-pack-picker-2560x1440.png" } };
+    bool ok = true;
+    for (const auto& shot : shots)
+    {
+        editor.setSize (shot.width, shot.height);
+        const auto scopes = processor.getScopes();
+        PackPicker picker (processor.getPackNames(), order, std::set<int> (scopes.begin(), scopes.end()), {}, {}, {});
+        picker.setScale (editor.pickerScale());
+        picker.search.setText (shot.search, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the search field reports asynchronously
+        juce::CallOutBox box (picker, editor.packScopeBox.getBounds(), &editor);
+        box.setLookAndFeel (&editor.packPickerLook);
+        ok = writePng (editor, folder.getChildFile (shot.name)) && ok;
+        box.setLookAndFeel (nullptr);
+    }
+    editor.setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
+    processor.setScopes ({});
+    editor.updatePackScopeText();
+    return ok;
+}
+
+/** The step editor's grid with the host playing, at 32 and at 16 steps. */
+bool writeStepEditors (VantrelAudioProcessor& processor, const juce::File& folder)
+{
+    processor.hostPlaying.store (true);
+    processor.currentStep.store (6);
+    StepMatrix matrix (processor);
+    matrix.tick();
+    bool ok = writePng (matrix, folder.getChildFile ("step-editor-32.png"));
+    processor.setStepCount (16);
+    matrix.tick();
+    ok = writePng (matrix, folder.getChildFile ("step-editor-16.png")) && ok;
+    processor.setStepCount (32);
+    return ok;
+}
+
 int run (const juce::File& folder)
 {
     folder.createDirectory();
@@ -242,6 +298,10 @@ int run (const juce::File& folder)
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;
+
+    editor->notice.hideNotice();
+    ok = writePackPicker (processor, *editor, folder) && ok;
+    ok = writeStepEditors (processor, folder) && ok;
 
     processor.editorBeingDeleted (editor);
     created.reset();

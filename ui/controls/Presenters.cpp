@@ -32,3 +32,32 @@ FileDialogPresenter::~FileDialogPresenter()
     show = nullptr;
     chooser.reset();
 }
+
+CallOutPresenter::CallOutPresenter()
+{
+    show = [this] (std::unique_ptr<juce::Component> newContent, juce::Component& anchor)
+    {
+        box.reset();
+        content = std::move (newContent);
+        box = std::make_unique<juce::CallOutBox> (*content, anchor.getScreenBounds(), nullptr);
+        if (boxLook != nullptr)
+            box->setLookAndFeel (boxLook);
+        box->setVisible (true);
+        // Modal only to hear clicks outside it; being owned here, dismissing it merely hides it.
+        box->enterModalState (true, nullptr, false);
+    };
+}
+
+CallOutPresenter::~CallOutPresenter()
+{
+    show = nullptr;
+    if (box != nullptr)
+        box->setLookAndFeel (nullptr);
+    box.reset();
+    content.reset();
+}
+
+juce::CallOutBox* CallOutPresenter::showing() const noexcept
+{
+    return box != nullptr && box->isVisible() ? box.get() : nullptr;
+}

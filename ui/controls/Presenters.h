@@ -50,3 +50,30 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FileDialogPresenter)
 };
+
+/**
+    Shows a component in a call-out box pointing at an anchor. The presenter owns the box and its
+    component: a click outside hides the box, the next call replaces it, and destroying the
+    presenter deletes it, so nothing shown for a closed window stays on screen or calls into it.
+    Tests install a `show` that keeps the component instead.
+*/
+class CallOutPresenter
+{
+public:
+    CallOutPresenter();
+    ~CallOutPresenter();
+
+    std::function<void (std::unique_ptr<juce::Component> content, juce::Component& anchor)> show;
+
+    /** The box's look (its background and arrow); it must outlive the presenter. */
+    juce::LookAndFeel* boxLook = nullptr;
+
+    /** The box on screen, or null when none shows. */
+    juce::CallOutBox* showing() const noexcept;
+
+private:
+    std::unique_ptr<juce::Component> content;   // declared first: the box goes before its content
+    std::unique_ptr<juce::CallOutBox> box;
+
+    JUCE_DECLARE_NON_COPYABLE (CallOutPresenter)
+};

@@ -23,6 +23,9 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/PackPicker.h"
+#include "ui/editor/ReplaceQuestion.h"
+#include "ui/editor/StepEditorWindow.h"
 #include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -139,6 +142,37 @@ public:
     FileDialogPresenter fileDialogs;
 
     //==============================================================================
+    // Pack browser (PackBrowser.cpp): the scope box, the pack picker, PREVIOUS / NEXT PACK, ADD PACKS.
+    /** Rebuilds the pack order and the scope box's text and tooltip. */
+    void updateLibraryStatus();
+    void updatePackScopeText();
+    void selectPacks (const std::vector<int>& packs);
+    void stepPack (int direction);
+    void openPackPicker();
+    void showPackMenu();
+    void deletePack (int packIndex);
+    void addPackFolders();
+    void packFoldersChosen (const juce::Array<juce::File>& chosen);
+    /** The live packs in name order. */
+    std::vector<int> packOrder;
+    juce::StringArray packOrderNames;   // the names packOrder was sorted from
+    /** The picker follows the window above its design size, never below it. */
+    float pickerScale() const noexcept { return juce::jmax (1.0f, designScale()); }
+    PackPicker::Look packPickerLook;
+    CallOutPresenter callOuts;
+
+    // Groove files (GrooveFileDialogs.cpp); an empty File stands for a cancelled dialog.
+    void saveGroove();
+    void grooveSaveChosen (const juce::File& chosen);
+    void loadGroove();
+    void grooveLoadChosen (const juce::File& chosen);
+    ReplaceQuestion::Presenter replaceQuestions;
+
+    // Step editors (StepEditorWindow.cpp): OPEN SEQUENCER opens a further one each time.
+    void openStepEditor() { stepEditors.open (processor, *this); }
+    StepEditorWindows stepEditors;
+
+    //==============================================================================
     // Children, in declaration order (destroyed in reverse).
     VantrelFolderButton addPacksButton { "ADD PACKS" };
     VantrelAnimatedButton generateUndoButton { "UNDO" }, generateRedoButton { "REDO" };
@@ -252,6 +286,7 @@ private:
     void setUpTopBar();
     void setUpFxPanels();
     void setUpWaveToolbar();
+    void setUpFileControls();
     void setUpRows();
     void setUpGlobalControls();
     void setUpMixer();
