@@ -35,6 +35,16 @@ target_compile_definitions(Quillmoth
         JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
         QUILLMOTH_BUILD_NOTE="${PROJECT_VERSION}")
 
+# Addresses that belong to whoever publishes the build. With no update address the plug-in never
+# checks for a newer version.
+set(QUILLMOTH_UPDATE_ENDPOINT "" CACHE STRING "HTTPS address of the update document (ending in versao.json); empty: no update check")
+set(QUILLMOTH_DOWNLOAD_PAGE "" CACHE STRING "HTTPS page DOWNLOAD opens when the update document names none")
+set(QUILLMOTH_SUPPORT_ADDRESS "Corvane support" CACHE STRING "Who users send their log to, as the load-failure card names them")
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/ui/controls/QuillmothUpdate.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+    QUILLMOTH_UPDATE_ENDPOINT="${QUILLMOTH_UPDATE_ENDPOINT}" QUILLMOTH_DOWNLOAD_PAGE="${QUILLMOTH_DOWNLOAD_PAGE}")
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/ui/editor/ChannelRows.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+    QUILLMOTH_SUPPORT_ADDRESS="${QUILLMOTH_SUPPORT_ADDRESS}")
+
 find_package(Threads REQUIRED)
 target_link_libraries(Quillmoth
     PRIVATE

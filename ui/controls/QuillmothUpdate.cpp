@@ -116,7 +116,7 @@ bool isSafeDownloadUrl (const juce::String& url)
 
 Settings publishedSettings()
 {
-    return { "https://quillmoth.com/update/versao.json", "https://quillmoth.com/download" };
+    return { QUILLMOTH_UPDATE_ENDPOINT, QUILLMOTH_DOWNLOAD_PAGE };   // set when the build is configured
 }
 
 void useSettings (const Settings& settings)

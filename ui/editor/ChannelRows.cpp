@@ -14,7 +14,7 @@ constexpr int menuCategories[] = { Category::kick,   Category::clap,  Category::
                                    Category::perc,   Category::perc2, Category::shaker, Category::synth,
                                    Category::bass,   Category::vocal, Category::topLoop };
 
-constexpr const char* supportAddress = "support@corvane.com";
+constexpr const char* supportAddress = QUILLMOTH_SUPPORT_ADDRESS;   // set when the build is configured
 
 bool ctrlHeld() { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }
 } // namespace
