@@ -49,6 +49,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
+    setUpWaveformEditing();
     for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
@@ -236,20 +237,25 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     for (auto* dial : { &fadeInDial, &fadeOutDial })
     {
         dial->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        dial->setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 20);
-        dial->setRange (0.0, 1.0, 0.01);
+        dial->setTextBoxStyle (juce::Slider::TextBoxRight, false, 42, 18);
+        dial->setRange (0.0, 0.49, 0.005);
         dial->setDoubleClickReturnValue (true, 0.0);
         dial->setLookAndFeel (&fadeKnobLook);
         dial->setTextValueSuffix ("%");
         dial->textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
+        dial->valueFromTextFunction = [] (const juce::String& text) { return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0; };
         addAndMakeVisible (*dial);
     }
     fadeInDial.setName ("FADE IN");
     fadeOutDial.setName ("FADE OUT");
-    fadeInDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffb4ff43));
-    fadeOutDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff287b));
-    fadeInDial.setTooltip ("Fade in of the selected clip");
-    fadeOutDial.setTooltip ("Fade out of the selected clip");
+    fadeInDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff18e0ff));
+    fadeOutDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff2da0));
+    for (auto* dial : { &fadeInDial, &fadeOutDial })
+    {
+        dial->setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
+        dial->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff0a0610));
+        dial->setColour (juce::Slider::textBoxOutlineColourId, dial->findColour (juce::Slider::rotarySliderFillColourId).withAlpha (0.7f));
+    }
 }
 
 juce::Font VantrelAudioProcessorEditor::KeyBoxLook::getComboBoxFont (juce::ComboBox& box)
@@ -458,7 +464,3 @@ void VantrelAudioProcessorEditor::showNotice (int kind, const juce::String& titl
     repaint();
 }
 
-bool VantrelAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}
