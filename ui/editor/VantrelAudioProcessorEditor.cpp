@@ -241,7 +241,6 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
         dial->setRange (0.0, 0.49, 0.005);
         dial->setDoubleClickReturnValue (true, 0.0);
         dial->setLookAndFeel (&fadeKnobLook);
-        dial->setTextValueSuffix ("%");
         dial->textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
         dial->valueFromTextFunction = [] (const juce::String& text) { return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0; };
         addAndMakeVisible (*dial);

@@ -219,6 +219,10 @@ public:
     void waveformMenuChosen (int id, float position);
     void toggleMixer();
 
+    // Keyboard (EditorKeyboard.cpp): the editor listens to its own and its children's keys.
+    /** True when the key was a command; keys typed into text fields never are. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
     float editCursor = 0.0f;
     bool moveArmed = false, slideDrag = false, slideStarted = false;
     juce::Point<float> pressMouse;
@@ -260,7 +264,6 @@ public:
 private:
     void timerCallback() override;
     using juce::Component::keyPressed;
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
     void setUpWaveToolbar();

@@ -489,16 +489,16 @@ void VantrelAudioProcessorEditor::mouseMove (const juce::MouseEvent& event)
     const float s = designScale(), Y = pointer.y - frame().offsetY, L = laneTop (selectedRow);
     const int h = hitWaveformHandle (pointer);
     const float u = pixelToLanePosition (pointer.x);
-    auto cursor = juce::MouseCursor::NormalCursor;
+    auto shape = juce::MouseCursor::NormalCursor;
     if (h != noHandle)
-        cursor = h == regionHandle ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::LeftRightResizeCursor;
+        shape = h == regionHandle ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::LeftRightResizeCursor;
     else if (selectedWaveform.frames > 0 && ! e.mods.isShiftDown() && selectionExists (selectionStart, selectionEnd)
              && u >= juce::jmin (selectionStart, selectionEnd) && u <= juce::jmax (selectionStart, selectionEnd)
              && Y > L * s && Y < (L + laneHeight) * s && inSelectedLane (pointer))
-        cursor = juce::MouseCursor::DraggingHandCursor;
+        shape = juce::MouseCursor::DraggingHandCursor;
     else if (selectedWaveform.frames > 0 && e.mods.isShiftDown() != moveMode && inSelectedLane (pointer))
-        cursor = juce::MouseCursor::DraggingHandCursor;
-    setMouseCursor (cursor);
+        shape = juce::MouseCursor::DraggingHandCursor;
+    setMouseCursor (shape);
 }
 
 void VantrelAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
