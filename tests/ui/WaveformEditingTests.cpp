@@ -275,7 +275,14 @@ TEST_F (WaveformEditor, AMovedSelectionKeepsItsLengthAtBothEndsAndMovesTheAudio)
     EXPECT_FLOAT_EQ (sampleAt (0.875f), original (0.375f)) << "the piece moved";
     EXPECT_FLOAT_EQ (sampleAt (0.375f), 0.0f) << "and left silence behind";
 
-    mouse.pressDragRelease (at (0.875f), at (0.0f));
+    // Drag events that land on the same grid position do not render the clip again.
+    mouse.press (at (0.875f));
+    mouse.dragTo (at (0.5f));
+    const auto rendered = processor.laneCopy (kick).playBuffer;
+    mouse.dragTo (at (0.501f));
+    EXPECT_EQ (processor.laneCopy (kick).playBuffer, rendered);
+    mouse.dragTo (at (0.0f));
+    mouse.release (at (0.0f));
     EXPECT_FLOAT_EQ (editor->selectionStart, 0.0f);
     EXPECT_FLOAT_EQ (editor->selectionEnd, 0.25f);
     EXPECT_FLOAT_EQ (sampleAt (0.125f), original (0.375f));
@@ -341,7 +348,10 @@ TEST_F (WaveformEditor, LaneDragsCopyOrMixOntoAnotherRowAndTheDropCanBeUndone)
     mouse.press (at (0.1f));
     mouse.dragTo (rowTwo);
     mouse.release (rowTwo);
-    EXPECT_TRUE (sameAudio (played (hiHat), played (kick)));
+    const auto target = processor.laneCopy (hiHat);
+    ASSERT_FALSE (target.editOps.empty());
+    EXPECT_EQ (target.editOps.back().type, editOpReverse) << "the whole lane came along with its edit log";
+    EXPECT_EQ (target.editOps.size(), processor.laneCopy (kick).editOps.size());
 }
 
 TEST_F (WaveformEditor, TheWheelZoomsAboutThePointerAndShiftScrolls)
@@ -491,9 +501,16 @@ TEST_F (WaveformEditor, TrimsAndClipEditsUndoInTheOrderTheyWereMade)
 
 TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
 {
-    editor->flipRow (0);
+    // A variation may come out as the loop itself; another press gives another one.
+    int flips = 0;
+    while (flips < 8 && sameAudio (played(), *clip))
+    {
+        editor->flipRow (0);
+        ++flips;
+    }
     EXPECT_FALSE (sameAudio (played(), *clip));
-    editor->undoRedoEdit (0, false);
+    for (int i = 0; i < flips; ++i)
+        editor->undoRedoEdit (0, false);
     EXPECT_TRUE (sameAudio (played(), *clip));
     for (int bad : { -1, 9 })
         editor->flipRow (bad);

@@ -24,6 +24,9 @@ void VantrelAudioProcessorEditor::refreshAllRows()
     rowOrderVersion = processor.rowOrderVersion.load();
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r].nameLabel.setText (laneDisplayNames[juce::jlimit (0, 8, rowChannel[r])], juce::dontSendNotification);
+    // Trim steps belong to a row's channel, which may have just changed.
+    for (auto& history : trimHistory)
+        history.clear();
     refreshSampleLabels();
     repaint();
 }

@@ -230,6 +230,9 @@ public:
     float moveRangeStart = 0.0f, moveRangeEnd = 0.0f;
     float laneDragRangeStart = 0.0f, laneDragRangeEnd = 1.0f;
     float laneGainTotal = 0.0f;
+    /** The offset a move or slide last handed the processor: each hand-over renders the whole clip
+        again, so drag events that land on the same grid position send nothing. */
+    float sentGestureOffset = 0.0f;
     std::array<WaveformGeometry::TrimHistory, 9> trimHistory;
     /** Opens folders for "Show in Explorer"; tests put a recording one here. */
     std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };

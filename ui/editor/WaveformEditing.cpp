@@ -2,6 +2,8 @@
 
 #include "engine/VantrelAudioProcessor.h"
 
+#include <limits>
+
 using namespace WaveformGeometry;
 
 namespace
@@ -379,6 +381,7 @@ void VantrelAudioProcessorEditor::dragMove (juce::Point<float> pointer)
             return;
         }
         moveDrag = true;
+        sentGestureOffset = std::numeric_limits<float>::quiet_NaN();
         processor.beginMoveSelection (c);
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     }
@@ -394,10 +397,14 @@ void VantrelAudioProcessorEditor::dragMove (juce::Point<float> pointer)
         pressPosition = useStart ? startSnap.line : endSnap.line;
     }
     delta = juce::jlimit (-moveRangeStart, 1.0f - moveRangeEnd, delta);
-    processor.moveSelectionTo (c, moveRangeStart, moveRangeEnd, delta);
     selectionStart = moveRangeStart + delta;
     selectionEnd = moveRangeEnd + delta;
-    refreshSelectedWaveform();
+    if (delta != sentGestureOffset)
+    {
+        sentGestureOffset = delta;
+        processor.moveSelectionTo (c, moveRangeStart, moveRangeEnd, delta);
+        refreshSelectedWaveform();
+    }
     repaint();
 }
 
@@ -411,6 +418,7 @@ void VantrelAudioProcessorEditor::dragSlide (juce::Point<float> pointer)
         slideStarted = true;
         selectionStart = selectionEnd = -1.0f;
         slipAtPress = processor.getSlip (c);
+        sentGestureOffset = std::numeric_limits<float>::quiet_NaN();
         processor.beginSlip (c);
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     }
@@ -420,16 +428,15 @@ void VantrelAudioProcessorEditor::dragSlide (juce::Point<float> pointer)
     pressPosition = -1.0f;
     // The slip amount snaps, so the clip moves by whole grid cells.
     const auto snap = snapToGrid (std::abs (total));
+    const float offset = snap.line >= 0.0f ? (total < 0.0f ? -snap.position : snap.position) - slipAtPress : delta;
     if (snap.line >= 0.0f)
-    {
-        processor.slipTo (c, (total < 0.0f ? -snap.position : snap.position) - slipAtPress);
         pressPosition = snap.line;
-    }
-    else
+    if (offset != sentGestureOffset)
     {
-        processor.slipTo (c, delta);
+        sentGestureOffset = offset;
+        processor.slipTo (c, offset);
+        refreshSelectedWaveform();
     }
-    refreshSelectedWaveform();
     repaint();
 }
 
