@@ -192,7 +192,7 @@ TEST (WaveformGeometry, TrimHistoryGainTextsAndCropBars)
         ++undone;
     EXPECT_EQ (undone, 32);
     EXPECT_EQ (step.editId, 2);
-    EXPECT_EQ (history.newestId (true), 0) << "the current trims went to redo without ids of their own";
+    EXPECT_TRUE (history.take (true, {}, step)) << "undone steps can be redone";
 
     EXPECT_EQ (gainMessage (1.0f, 3.0f), "+3.0 dB  (selecao)");
     EXPECT_EQ (gainMessage (-1.0f, -1.0f), "-1.0 dB  (selecao)");
@@ -254,8 +254,12 @@ TEST_F (WaveformEditor, FadeDotsAndDialsStoreTheFades)
     PeerMouse mouse (*editor);
     editor->fadeInDial.setValue (0.1, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.laneCopy (kick).fadeIn, 0.1f);
-    editor->rowSelected[1] = true;   // grouped with Ctrl+click: takes the same fades
+    // Ctrl+click beside another row's lane groups it with the selected row: it takes the same fades.
     processor.installPreparedSampleForTesting (5, loopOf (rampBuffer()));
+    mouse.press ({ 15.0f, EditorLayout::rowTop (1) + 27.0f }, ctrl);
+    mouse.release ({ 15.0f, EditorLayout::rowTop (1) + 27.0f });
+    EXPECT_TRUE (editor->rowSelected[1]);
+    EXPECT_EQ (editor->selectedRow, 0);
 
     // The fade-in dot sits at 10 % of the played region, 6 units below the lane top.
     mouse.pressDragRelease ({ laneX + 0.1f * laneWidth, EditorLayout::rowTop (0) + 9.0f }, at (0.9f, true));

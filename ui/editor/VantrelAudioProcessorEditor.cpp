@@ -196,7 +196,6 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     zoomSlider.setValue (1.0, juce::dontSendNotification);
     zoomSlider.setLookAndFeel (&zoomLook);
     zoomSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffb4ff43));
-    zoomSlider.setTooltip ("Zoom into the selected channel's waveform");
     addAndMakeVisible (zoomSlider);
     zoomLabel.setText ("ZOOM 1.00x", juce::dontSendNotification);
     zoomLabel.setFont (juce::Font (13.0f, juce::Font::bold));
