@@ -384,6 +384,10 @@ TEST_F (WaveformEditor, TheWheelZoomsAboutThePointerAndShiftScrolls)
     EXPECT_NEAR (editor->waveZoom, 1.35f, 1.0e-4f);
     mouse.wheel (at (0.5f, false, 3), 0.0f, 0.25f);
     EXPECT_EQ (editor->selectedRow, 1) << "a row without audio ignores the wheel";
+    editor->toggleMixer();
+    mouse.wheel (at (0.5f, false, 1), 0.0f, 0.25f);
+    EXPECT_NEAR (editor->waveZoom, 1.35f, 1.0e-4f) << "the mixer page hides the lanes from the wheel";
+    editor->toggleMixer();
 
     // Zooming in from the whole clip with the slider goes to the play head.
     editor->selectChannel (2);

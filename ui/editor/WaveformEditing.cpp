@@ -514,7 +514,8 @@ void VantrelAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event,
     const auto design = frame().toDesign (e.position);
     const int h = rowAtDesign (design);
     const auto& waveform = h == selectedRow ? selectedWaveform : rowWaveforms[(size_t) juce::jlimit (0, 8, h)];
-    if (h < 0 || ! EditorLayout::laneRect (h).contains (design) || waveform.frames <= 0)
+    // Under the mixer page the lanes are hidden: its own wheel events come here from the page.
+    if (h < 0 || ! EditorLayout::laneRect (h).contains (design) || waveform.frames <= 0 || mixer.isVisible())
     {
         AudioProcessorEditor::mouseWheelMove (event, wheel);
         return;
