@@ -279,15 +279,3 @@ void VantrelAudioProcessorEditor::waveformMenuChosen (int id, float position)
     else if (id >= menuGainFirst && id <= menuGainLast)
         changeSelectionGain (menuGainSteps[id - menuGainFirst]);
 }
-
-void VantrelAudioProcessorEditor::toggleMixer()
-{
-    const bool show = ! mixer.isVisible();
-    mixer.setBounds (mixerBounds());
-    mixer.setVisible (show);
-    mixerButton.setToggleState (show, juce::dontSendNotification);
-    if (show)
-        mixer.toFront (false);
-    grabKeyboardFocus();
-    repaint();
-}

@@ -11,6 +11,7 @@
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
+#include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
@@ -98,6 +99,8 @@ public:
     void selectChannel (int row);
     /** Reloads the panels from the selected channel. */
     void refreshPanels();
+    /** Shows the mixer page over the rows, or hides it (MIX and TAB). */
+    void toggleMixer();
 
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
@@ -143,13 +146,13 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    // Placeholders where the panels and the mixer page go, one per line.
+    // Placeholders where the panels go, one per line.
     juce::Component eqPanel;
     juce::Component transientPanel;
     juce::Component fxPanel;
     juce::Component fxStrip;
     juce::Component pumpPanel;
-    juce::Component mixer;
+    VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
 
@@ -217,7 +220,6 @@ public:
     /** The lane's menu at a pointer position (component pixels), through `menus`. */
     void showWaveformMenu (juce::Point<float> pointer);
     void waveformMenuChosen (int id, float position);
-    void toggleMixer();
 
     // Keyboard (EditorKeyboard.cpp): the editor listens to its own and its children's keys.
     /** True when the key was a command; keys typed into text fields never are. */
@@ -278,6 +280,7 @@ private:
     void dragMove (juce::Point<float> pointer);
     void dragSlide (juce::Point<float> pointer);
     bool inSelectedLane (juce::Point<float> pointer) const noexcept;
+    void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
