@@ -222,6 +222,24 @@ TEST_F (WaveformEditor, ClickSnapsToTheGridAndDragSelects)
     EXPECT_TRUE (sameAudio (played(), *clip)) << "selecting changes no audio";
 }
 
+TEST_F (WaveformEditor, ClicksOnPeakReadoutsResetTheirHoldsOnly)
+{
+    PeerMouse mouse (*editor);
+    for (auto& peak : processor.meters.peakHold)
+        peak = 0.5f;
+    editor->master.peakDb = 3.0f;
+    mouse.press ({ 320.0f, 180.0f + 56.0f + 9.0f });   // row 1's readout: BASS
+    mouse.release ({ 320.0f, 180.0f + 56.0f + 9.0f });
+    EXPECT_EQ (processor.meters.peakHold[5].load(), 0.0f);
+    EXPECT_EQ (processor.meters.peakHold[0].load(), 0.5f);
+    EXPECT_EQ (editor->selectedRow, 0) << "the click selects no row";
+    mouse.press ({ 1720.0f, 470.0f });
+    mouse.release ({ 1720.0f, 470.0f });
+    EXPECT_EQ (processor.meters.peakHold[9].load(), 0.0f);
+    EXPECT_EQ (editor->master.peakDb, -100.0f);
+    EXPECT_EQ (processor.meters.peakHold[2].load(), 0.5f);
+}
+
 TEST_F (WaveformEditor, TrimHandlesStopShortOfEachOtherAndTheRegionKeepsItsLength)
 {
     PeerMouse mouse (*editor);
