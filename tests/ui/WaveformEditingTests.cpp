@@ -267,7 +267,7 @@ TEST_F (WaveformEditor, TrimHandlesStopShortOfEachOtherAndTheRegionKeepsItsLengt
     EXPECT_NEAR (trims().second, 0.4f, 1.0e-5f);
 }
 
-TEST_F (WaveformEditor, FadeDotsAndDialsStoreTheFades)
+TEST_F (WaveformEditor, ToolbarFadesRepeatAndDragMode)
 {
     PeerMouse mouse (*editor);
     editor->fadeInDial.setValue (0.1, juce::sendNotificationSync);
@@ -285,6 +285,18 @@ TEST_F (WaveformEditor, FadeDotsAndDialsStoreTheFades)
     EXPECT_FLOAT_EQ (processor.laneCopy (5).fadeIn, 0.49f);
     EXPECT_EQ (editor->fadeInDial.getTextFromValue (0.25), "25%");
     EXPECT_NEAR (editor->fadeInDial.getValueFromText ("12"), 0.12, 1.0e-9);
+
+    editor->repeatButton.triggerClick();
+    settle();
+    EXPECT_TRUE (processor.isLaneRepeatEnabled (kick));
+    EXPECT_EQ (editor->repeatButton.getButtonText(), "REPEAT ON");
+    editor->repeatCycleBox.setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getLaneRepeatCycle (kick), 8);
+
+    editor->dragModeButton.triggerClick();
+    settle();
+    EXPECT_TRUE (editor->moveMode);
+    EXPECT_EQ (editor->dragModeButton.getButtonText(), "MOVE");
 }
 
 TEST_F (WaveformEditor, AMovedSelectionKeepsItsLengthAtBothEndsAndMovesTheAudio)
