@@ -550,6 +550,11 @@ TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
     for (int i = 0; i < flips; ++i)
         editor->undoRedoEdit (0, false);
     EXPECT_TRUE (sameAudio (played(), *clip));
+    // The mixer strip's FLIP and UNDO do the same for their row.
+    editor->mixer.pressRowButton (0, VantrelMixer::flipButton);
+    EXPECT_EQ (processor.laneCopy (kick).editUndo.size(), 1u);
+    editor->mixer.pressRowButton (0, VantrelMixer::undoButton);
+    EXPECT_TRUE (sameAudio (played(), *clip));
     for (int bad : { -1, 9 })
         editor->flipRow (bad);
     editor->flipRow (3);   // an empty row
