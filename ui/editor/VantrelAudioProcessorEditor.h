@@ -235,6 +235,7 @@ public:
     /** The offset a move or slide last handed the processor: each hand-over renders the whole clip
         again, so drag events that land on the same grid position send nothing. */
     float sentGestureOffset = 0.0f;
+    /** Each row's trim undo and redo lists. */
     std::array<WaveformGeometry::TrimHistory, 9> trimHistory;
     /** Opens folders for "Show in Explorer"; tests put a recording one here. */
     std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };
