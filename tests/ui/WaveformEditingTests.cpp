@@ -270,6 +270,10 @@ TEST_F (WaveformEditor, TrimHandlesStopShortOfEachOtherAndTheRegionKeepsItsLengt
 TEST_F (WaveformEditor, ToolbarFadesRepeatAndDragMode)
 {
     PeerMouse mouse (*editor);
+    EXPECT_EQ (editor->fadeOutDial.getTextFromValue (editor->fadeOutDial.getValue()), "0%");
+    const auto* box = dynamic_cast<juce::Label*> (editor->fadeOutDial.getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getText(), "0%") << "the text box shows percent from the start";
     editor->fadeInDial.setValue (0.1, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.laneCopy (kick).fadeIn, 0.1f);
     // Ctrl+click beside another row's lane groups it with the selected row: it takes the same fades.

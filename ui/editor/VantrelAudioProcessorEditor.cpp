@@ -241,6 +241,7 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
         dial->setLookAndFeel (&fadeKnobLook);
         dial->textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
         dial->valueFromTextFunction = [] (const juce::String& text) { return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0; };
+        dial->updateText();   // the box was written before it knew to show percent
         addAndMakeVisible (*dial);
     }
     fadeInDial.setName ("FADE IN");
