@@ -19,6 +19,7 @@
 #include "ui/editor/EditorMeters.h"
 #include "ui/editor/WaveformGeometry.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,6 +95,30 @@ public:
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
 
+    //==============================================================================
+    // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
+    // up in rowChannel at the moment of every action.
+    int channelForRow (int row) const noexcept;        // rows outside 0..8 count as the nearest
+    juce::String rowLabelText (int row) const;
+    juce::String fileNamePart (int row) const;          // the row name for file names
+    void generateAll();
+    void generateRow (int row);
+    void dragRow (int row, const juce::MouseEvent& e, bool isMouseUp);
+    void moveRow (int fromRow, int toRow);
+    void showCategoryMenu (int row);
+    void categoryChosen (int row, int menuId);
+    void chooseSampleFile (int row);
+    void sampleFileChosen (int row, const juce::File& file);
+    void soloClicked (int row);
+    void volumeChanged (int row);
+    /** The rows' VOL, PAN, HOLD, MUTE, SOLO and SEQ follow the processor (one refresh step). */
+    void refreshRowControls();
+
+    // Top bar (TopBar.cpp).
+    void refreshKeyControls();
+    void updateStatusLine();
+    void updateSyncCaption();
+
     /** Makes row r the selected one (nothing for a row outside 0..8): its waveform goes into the
         editor, its zoom comes back, and the panels and the selected-clip controls reload. */
     void selectChannel (int row);
@@ -162,6 +187,9 @@ public:
     int rowOrderVersion = 0;
     int selectedRow = 0;
     std::array<bool, 9> rowSelected {};
+    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    bool volumeGroupGuard = false;
+    SampleFileLoader sampleLoader;
     int draggedRow = -1, dropRow = -1;
     juce::Point<float> rowDragMouse;
     int laneDragSource = -1, laneDragTarget = -1;
@@ -281,6 +309,8 @@ private:
     void dragMove (juce::Point<float> pointer);
     void dragSlide (juce::Point<float> pointer);
     bool inSelectedLane (juce::Point<float> pointer) const noexcept;
+    void setUpRows();
+    void setUpGlobalControls();
     void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
