@@ -554,11 +554,21 @@ TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
     for (int i = 0; i < flips; ++i)
         editor->undoRedoEdit (0, false);
     EXPECT_TRUE (sameAudio (played(), *clip));
-    // The mixer strip's FLIP and UNDO do the same for their row.
-    editor->mixer.pressRowButton (0, VantrelMixer::flipButton);
+    // The row's FLIP and UNDO buttons, and the mixer strip's, which click them.
+    editor->rows[0].flipButton.triggerClick();
+    settle();
     EXPECT_EQ (processor.laneCopy (kick).editUndo.size(), 1u);
     editor->mixer.pressRowButton (0, VantrelMixer::undoButton);
+    settle();
     EXPECT_TRUE (sameAudio (played(), *clip));
+    editor->mixer.pressRowButton (0, VantrelMixer::redoButton);
+    settle();
+    EXPECT_EQ (processor.laneCopy (kick).editUndo.size(), 1u);
+    editor->rows[0].undoButton.triggerClick();
+    settle();
+    EXPECT_TRUE (sameAudio (played(), *clip));
+    editor->mixer.pressRowButton (9, VantrelMixer::flipButton);
+    editor->mixer.pressRowButton (-1, VantrelMixer::flipButton);
     for (int bad : { -1, 9 })
         editor->flipRow (bad);
     editor->flipRow (3);   // an empty row

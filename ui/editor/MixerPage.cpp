@@ -66,9 +66,9 @@ void VantrelAudioProcessorEditor::setUpMixer()
             case VantrelMixer::holdButton:     processor.setLaneHold (c, ! processor.isLaneHeld (c)); break;
             case VantrelMixer::generateButton: processor.requestLaneGeneration (c); break;
             case VantrelMixer::onOffButton:    processor.setLanePlaybackEnabled (c, ! processor.isLanePlaybackEnabled (c)); break;
-            case VantrelMixer::undoButton:     undoRedoEdit (s, false); break;
-            case VantrelMixer::redoButton:     undoRedoEdit (s, true); break;
-            case VantrelMixer::flipButton:     flipRow (s); break;
+            case VantrelMixer::undoButton:     if (c >= 0) rows[(size_t) s].undoButton.triggerClick(); break;
+            case VantrelMixer::redoButton:     if (c >= 0) rows[(size_t) s].redoButton.triggerClick(); break;
+            case VantrelMixer::flipButton:     if (c >= 0) rows[(size_t) s].flipButton.triggerClick(); break;
             default: break;
         }
     };

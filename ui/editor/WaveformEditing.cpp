@@ -69,6 +69,12 @@ void VantrelAudioProcessorEditor::setUpWaveformEditing()
                                                        { &duplicateButton, editDuplicate } };
     for (auto [button, op] : commands)
         button->onClick = [this, op = op] { editSelection (op); };
+    for (int r = 0; r < EditorLayout::rowCount; ++r)
+    {
+        rows[(size_t) r].undoButton.onClick = [this, r] { undoRedoEdit (r, false); };
+        rows[(size_t) r].redoButton.onClick = [this, r] { undoRedoEdit (r, true); };
+        rows[(size_t) r].flipButton.onClick = [this, r] { flipRow (r); };
+    }
 
     for (auto* b : { &trimButton, &resetTrimButton, &editUndoButton, &editRedoButton })
         b->setTooltip ("Non-destructive waveform edit on the selected channel");
