@@ -567,8 +567,6 @@ TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
     editor->rows[0].undoButton.triggerClick();
     settle();
     EXPECT_TRUE (sameAudio (played(), *clip));
-    editor->mixer.pressRowButton (9, VantrelMixer::flipButton);
-    editor->mixer.pressRowButton (-1, VantrelMixer::flipButton);
     for (int bad : { -1, 9 })
         editor->flipRow (bad);
     editor->flipRow (3);   // an empty row

@@ -51,12 +51,13 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpGlobalControls();
     setUpWaveToolbar();
     setUpWaveformEditing();
-    for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
-    addChildComponent (fxPanel);
+    setUpChannelPanels();
+    setUpFxPanels();
     setUpRows();
     refreshSampleLabels();
     resized();

@@ -9,10 +9,15 @@
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelTransientPanel.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -171,12 +176,16 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    // Placeholders where the panels go, one per line.
-    juce::Component eqPanel;
-    juce::Component transientPanel;
-    juce::Component fxPanel;
-    juce::Component fxStrip;
-    juce::Component pumpPanel;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
+    // The channel panels and the mixer page, one per line.
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
@@ -300,6 +309,7 @@ private:
     using juce::Component::keyPressed;
 
     void setUpTopBar();
+    void setUpFxPanels();
     void setUpWaveToolbar();
     void setUpWaveformEditing();
     void storeFades();
