@@ -269,7 +269,9 @@ public:
         Caller holds laneLock, publishes, and re-renders after releasing it. */
     void restoreLaneContent (int lane, LaneContentSnapshot& content);
 
-    std::atomic<int64_t> editIdCounter { 0 };   // ids of clip-edit and trim undo steps, shared with the editor
+    // Ids of clip-edit and trim undo steps, shared with the editor. They start at 2: peekClipUndo
+    // reports a step of the content history as 1, and a tie with it must go to the newer edit.
+    std::atomic<int64_t> editIdCounter { 1 };
     std::atomic<int32_t> flipCounter { 0 };
 
     //==============================================================================

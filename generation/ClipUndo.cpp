@@ -133,6 +133,8 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
         content.flipResult.reset();
         content.flipSrc = -1;
 
+        // The target's present content goes onto its content history, so the drop can be undone.
+        target.contentUndo.reserve (target.contentUndo.size() + 1);
         exchangeLaneContent (toLane, content);
         if (target.isLoop && std::abs (target.renderSemitones - (target.semitones + target.autoTranspose)) > 0.005)
             rerenderPending = true;
@@ -147,6 +149,7 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
             updateLaneAutoTranspose (toLane);
             throw;
         }
+        pushReplacedLaneContent (target, std::move (content));
         return true;
     });
     if (copied)

@@ -2,10 +2,10 @@
 
 namespace
 {
-std::vector<EditUndoEntry> newestSteps (const std::vector<EditUndoEntry>& steps)
+void dropOldestSteps (std::vector<EditUndoEntry>& steps)
 {
-    const auto keep = std::min (steps.size(), laneContentEditStepsKept);
-    return { steps.end() - (std::ptrdiff_t) keep, steps.end() };
+    if (steps.size() > laneContentEditStepsKept)
+        steps.erase (steps.begin(), steps.end() - (std::ptrdiff_t) laneContentEditStepsKept);
 }
 
 /** Calls fn (lane field, snapshot field) for every field a content snapshot holds. */
@@ -55,8 +55,8 @@ LaneContentSnapshot captureLaneContent (const LaneState& lane)
 {
     LaneContentSnapshot s;
     forEachContentField (lane, s, [] (const auto& from, auto& to) { to = from; });
-    s.editUndo = newestSteps (s.editUndo);
-    s.editRedo = newestSteps (s.editRedo);
+    dropOldestSteps (s.editUndo);
+    dropOldestSteps (s.editRedo);
     return s;
 }
 
@@ -67,10 +67,17 @@ void swapLaneContent (LaneState& lane, LaneContentSnapshot& content) noexcept
 
 void pushLaneContentHistory (LaneState& lane)
 {
+    pushReplacedLaneContent (lane, captureLaneContent (lane));
+}
+
+void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
+{
+    dropOldestSteps (replaced.editUndo);
+    dropOldestSteps (replaced.editRedo);
     if (lane.contentUndo.size() >= laneContentHistoryLimit)
         lane.contentUndo.erase (lane.contentUndo.begin(),
                                 lane.contentUndo.end() - (std::ptrdiff_t) laneContentHistoryLimit + 1);
-    lane.contentUndo.push_back (captureLaneContent (lane));
+    lane.contentUndo.push_back (std::move (replaced));
     lane.contentRedo.clear();
 }
 

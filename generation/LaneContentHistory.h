@@ -19,6 +19,10 @@ void swapLaneContent (LaneState& lane, LaneContentSnapshot& content) noexcept;
     the oldest entry goes when the list is full, and the redo list is emptied. */
 void pushLaneContentHistory (LaneState& lane);
 
+/** Pushes content the lane just gave up (swapped out of it) onto its content undo list, as
+    pushLaneContentHistory does before a change. Does not allocate once the list has room for one more. */
+void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced);
+
 /** Marks a lane's new content for the audio thread: a restart and a switch at the sync point while
     the lane is on, with a crossfade from the old content. */
 void markNewLaneContent (LaneState& lane) noexcept;

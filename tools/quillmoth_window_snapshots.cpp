@@ -252,6 +252,27 @@ int run (const juce::File& folder)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
 
+    // Editing the selected lane: zoomed in, trimmed, with fades, a selection and a gain change.
+    editor->selectChannel (1);
+    editor->zoomSlider.setValue (2.5, juce::sendNotificationSync);
+    editor->setTrim (0.04f, 0.92f);
+    editor->fadeInDial.setValue (0.08, juce::sendNotificationSync);
+    editor->fadeOutDial.setValue (0.12, juce::sendNotificationSync);
+    editor->selectionStart = 0.30f;
+    editor->selectionEnd = 0.42f;
+    editor->changeSelectionGain (3.0f);
+    ok = writePng (*editor, folder.getChildFile ("window-waveform-editing.png")) && ok;
+    editor->setSize (2560, 1440);
+    ok = writePng (*editor, folder.getChildFile ("window-waveform-editing-2560x1440.png")) && ok;
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
+
+    // A lane carried onto another row.
+    editor->laneDragSource = 1;
+    editor->laneDragTarget = 4;
+    editor->laneDragMouse = editor->designRect (700.0f, 380.0f, 1.0f, 1.0f).getPosition().toFloat();
+    ok = writePng (*editor, folder.getChildFile ("window-lane-drag.png")) && ok;
+    editor->laneDragSource = editor->laneDragTarget = -1;
+
     // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
     processor.setLaneHold (editor->channelForRow (2), true);
     processor.setLaneMute (editor->channelForRow (3), true);

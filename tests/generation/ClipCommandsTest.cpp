@@ -216,13 +216,19 @@ TEST_F (ClipEditing, lanesCopyAndMix)
     EXPECT_FALSE (p.copyLaneContent (loopLane, loopLane));
     EXPECT_FALSE (p.copyLaneContent (3, loopLane)) << "an empty lane";
     ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.0f, 0.5f, 0.0f));
+    EXPECT_EQ (lane().editUndo.back().editId, 2) << "edit ids start above the content history's 1";
     ASSERT_TRUE (p.copyLaneContent (loopLane, 3));
     const auto copy = lane (3);
     EXPECT_EQ (copy.playBuffer, lane().playBuffer);
     EXPECT_EQ (copy.editOps.size(), 1u);
     EXPECT_TRUE (copy.editUndo.empty());
-    EXPECT_TRUE (copy.contentUndo.empty()) << "the copy cannot be undone through the content history";
-    EXPECT_FALSE (p.undoClipEdit (3, false));
+    ASSERT_EQ (copy.contentUndo.size(), 1u) << "the drop goes onto the target's content history";
+    EXPECT_EQ (p.peekClipUndo (3, false), 1);
+    ASSERT_TRUE (p.undoClipEdit (3, false));
+    EXPECT_EQ (lane (3).playBuffer, nullptr) << "undo gives the empty lane back";
+    EXPECT_TRUE (p.takeContentRestoredFlag (3));
+    ASSERT_TRUE (p.undoClipEdit (3, true));
+    EXPECT_EQ (lane (3).playBuffer, copy.playBuffer);
 
     EXPECT_FALSE (p.mixRangeIntoLane (loopLane, 3, 0.0f, 0.0005f)) << "fewer than 8 frames";
     EXPECT_FALSE (p.mixRangeIntoLane (loopLane, 4, 0.0f, 0.5f)) << "an empty target";

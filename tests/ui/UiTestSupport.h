@@ -40,6 +40,15 @@ public:
     void dragTo (juce::Point<float> p, juce::ModifierKeys extra = {}) { send (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier)); }
     void release (juce::Point<float> p, juce::ModifierKeys held = {}) { send (p, held); }
 
+    /** One wheel event at p, with the given modifier keys held. */
+    void wheel (juce::Point<float> p, float deltaX, float deltaY, juce::ModifierKeys mods = {})
+    {
+        time += 200;
+        juce::ModifierKeys::currentModifiers = mods;
+        juce::MouseWheelDetails details { deltaX, deltaY, false, false, false };
+        component.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p, time, details);
+    }
+
     /** Press, move to the end point, release there. */
     void pressDragRelease (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys extra = {})
     {

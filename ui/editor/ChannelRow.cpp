@@ -118,6 +118,21 @@ void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& ch
         editor.addAndMakeVisible (*toggle);
     }
 
+    undoButton.setTooltip ("Undo the last edit of this channel (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Y)");
+    flipButton.setTooltip ("FLIP: keep this loop but re-chop it into a new groove (shuffle / stutter / reverse / gate). "
+                           "Press again for another one, UNDO goes back");
+    for (auto [button, fill, text] : { std::tuple { &undoButton, 0xcc0b0f16u, 0xffb4ff43u },
+                                       std::tuple { &redoButton, 0xcc0b0f16u, 0xffb4ff43u },
+                                       std::tuple { &flipButton, 0xdd2a0f3cu, 0xffffe14au } })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (fill));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (text));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (text));
+        button->setColour (juce::ComboBox::outlineColourId, juce::Colour (text).withAlpha (0.45f));
+        editor.addAndMakeVisible (*button);
+    }
+
     setUpDial (volDial, editor, 0.0, 1.0, 0.002, 0.75);
     volDial.setDragSettings (280, 0.75, 0.006);
     volDial.textFromValueFunction = [] (double v) { return levelText ("VOL", v); };
@@ -146,6 +161,7 @@ void ChannelRow::place (const EditorLayout::Frame& frame, int row)
         { "muteToggle", &muteToggle },       { "soloToggle", &soloToggle },         { "loopButton", &loopButton },
         { "seqButton", &seqButton },         { "generateButton", &generateButton }, { "midiButton", &midiButton },
         { "audioButton", &audioButton },     { "dragButton", &dragButton },         { "onOffButton", &onOffButton },
+        { "rowFlipButton", &flipButton },    { "rowUndoButton", &undoButton },      { "rowRedoButton", &redoButton },
     };
     const float top = EditorLayout::rowTop (row);
     for (const auto& [name, component] : controls)

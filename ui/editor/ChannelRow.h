@@ -56,6 +56,8 @@ struct ChannelRow
     VantrelToggle muteToggle { {} };
     VantrelToggle soloToggle { {} };
     VantrelDial volDial, densDial, panDial;
+    /** The row's clip UNDO, REDO and FLIP; the editor gives them their actions. */
+    juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" }, flipButton { "FLIP" };
 
     /** Builds the row's controls for row position `row` and adds them to the editor, over which the
         dials' value pop-ups show. */

@@ -28,6 +28,9 @@ void VantrelAudioProcessorEditor::refreshAllRows()
         rowSelected[r] = false;
         rowWaveforms[r] = processor.getLaneWaveform (rowChannel[r]);
     }
+    // Trim steps belong to a row's channel, which may have just changed.
+    for (auto& history : trimHistory)
+        history.clear();
     refreshSampleLabels();
     refreshKeyControls();
     selectChannel (juce::jlimit (0, 8, selectedRow));

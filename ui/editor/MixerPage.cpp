@@ -70,6 +70,9 @@ void VantrelAudioProcessorEditor::setUpMixer()
             case VantrelMixer::generateButton: r.generateButton.triggerClick(); break;
             case VantrelMixer::onOffButton:    r.onOffButton.triggerClick(); break;
             case VantrelMixer::midiButton:     r.midiButton.triggerClick(); break;
+            case VantrelMixer::undoButton:     r.undoButton.triggerClick(); break;
+            case VantrelMixer::redoButton:     r.redoButton.triggerClick(); break;
+            case VantrelMixer::flipButton:     r.flipButton.triggerClick(); break;
             default: break;
         }
     };

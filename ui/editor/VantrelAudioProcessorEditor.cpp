@@ -52,6 +52,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpGlobalControls();
     setUpWaveToolbar();
     setUpFileControls();
+    setUpWaveformEditing();
     for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
@@ -197,7 +198,6 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     zoomSlider.setValue (1.0, juce::dontSendNotification);
     zoomSlider.setLookAndFeel (&zoomLook);
     zoomSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffb4ff43));
-    zoomSlider.setTooltip ("Zoom into the selected channel's waveform");
     addAndMakeVisible (zoomSlider);
     zoomLabel.setText ("ZOOM 1.00x", juce::dontSendNotification);
     zoomLabel.setFont (juce::Font (13.0f, juce::Font::bold));
@@ -238,20 +238,25 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
     for (auto* dial : { &fadeInDial, &fadeOutDial })
     {
         dial->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        dial->setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 20);
-        dial->setRange (0.0, 1.0, 0.01);
+        dial->setTextBoxStyle (juce::Slider::TextBoxRight, false, 42, 18);
+        dial->setRange (0.0, 0.49, 0.005);
         dial->setDoubleClickReturnValue (true, 0.0);
         dial->setLookAndFeel (&fadeKnobLook);
-        dial->setTextValueSuffix ("%");
         dial->textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
+        dial->valueFromTextFunction = [] (const juce::String& text) { return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0; };
+        dial->updateText();   // the box was written before it knew to show percent
         addAndMakeVisible (*dial);
     }
     fadeInDial.setName ("FADE IN");
     fadeOutDial.setName ("FADE OUT");
-    fadeInDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffb4ff43));
-    fadeOutDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff287b));
-    fadeInDial.setTooltip ("Fade in of the selected clip");
-    fadeOutDial.setTooltip ("Fade out of the selected clip");
+    fadeInDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff18e0ff));
+    fadeOutDial.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff2da0));
+    for (auto* dial : { &fadeInDial, &fadeOutDial })
+    {
+        dial->setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
+        dial->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff0a0610));
+        dial->setColour (juce::Slider::textBoxOutlineColourId, dial->findColour (juce::Slider::rotarySliderFillColourId).withAlpha (0.7f));
+    }
 }
 
 juce::Font VantrelAudioProcessorEditor::KeyBoxLook::getComboBoxFont (juce::ComboBox& box)
@@ -401,7 +406,3 @@ void VantrelAudioProcessorEditor::showNotice (int kind, const juce::String& titl
     repaint();
 }
 
-bool VantrelAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}

@@ -26,6 +26,8 @@
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
+#include "ui/editor/WaveformGeometry.h"
+#include "platform/DesktopLauncher.h"
 #include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -253,6 +255,69 @@ public:
     juce::String laneMessage;
     juce::uint32 laneMessageUntil = 0;
 
+    //==============================================================================
+    // Waveform editing (WaveformEditing.cpp): gestures on the selected row's lane, zoom, trims.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    /** The selected row's lane in design units. */
+    juce::Rectangle<float> waveformLaneBounds() const noexcept;
+    double pixelsPerBeat (int row) const;
+    int gridSubdivisions (int row) const;
+    double gridCellsInClip (int row) const;
+    /** Clip position to pixels from the design origin, and component pixels back to a clip position. */
+    float lanePositionToPixel (float p) const noexcept;
+    float pixelToLanePosition (float x) const noexcept;
+    WaveformGeometry::Snap snapToGrid (float p) const;
+    float snapToGridAndMark (float p);
+    /** 0 none, 1 fade in, 2 fade out, 3 trim start, 4 trim end, 5 repeat region (component pixels). */
+    int hitWaveformHandle (juce::Point<float> pointer) const;
+    /** Trims the selected clip with a history step. */
+    void setTrim (float start, float end);
+    /** A lane drag's update, or its drop onto the row under the pointer. */
+    void commitWaveformDrag (int row, juce::Point<float> pointer, bool commit);
+
+    // Clip commands (ClipCommands.cpp); the row buttons call undoRedoEdit and flipRow.
+    enum EditCommand { editSplit = 0, editCopy = 1, editCut = 2, editPaste = 3, editDuplicate = 4,
+                       editDelete = 6, editReverse = 7, editNormalize = 8 };
+    void editSelection (int op);
+    void changeSelectionGain (float dB);
+    /** Trims the played region to bar n (0 = the whole loop). */
+    void cropToBar (int bar);
+    /** Slides the whole clip by n sixteenth notes. */
+    void nudgeSelection (int sixteenths);
+    /** Undoes or redoes the newest clip edit or trim of the row's channel, whichever came last. */
+    void undoRedoEdit (int row, bool redo);
+    void flipRow (int row);
+    /** The lane's menu at a pointer position (component pixels), through `menus`. */
+    void showWaveformMenu (juce::Point<float> pointer);
+    void waveformMenuChosen (int id, float position);
+
+    // Keyboard (EditorKeyboard.cpp): the editor listens to its own and its children's keys.
+    /** True when the key was a command; keys typed into text fields never are. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    float editCursor = 0.0f;
+    bool moveArmed = false, slideDrag = false, slideStarted = false;
+    juce::Point<float> pressMouse;
+    float downPosition = 0.0f, downTrimStart = 0.0f, downTrimEnd = 1.0f, slipAtPress = 0.0f;
+    float moveRangeStart = 0.0f, moveRangeEnd = 0.0f;
+    float laneDragRangeStart = 0.0f, laneDragRangeEnd = 1.0f;
+    float laneGainTotal = 0.0f;
+    /** The offset a move or slide last handed the processor: each hand-over renders the whole clip
+        again, so drag events that land on the same grid position send nothing. */
+    float sentGestureOffset = 0.0f;
+    /** Each row's trim undo and redo lists. */
+    std::array<WaveformGeometry::TrimHistory, 9> trimHistory;
+    /** Opens folders for "Show in Explorer"; tests put a recording one here. */
+    std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };
+    /** A one-pixel child at the pointer: the lane menu opens there. */
+    juce::Component waveMenuAnchor;
+
     EditorMeters::RowActivity rowActivity;
     float glowPhase = 0.0f;
     double lastTickMs = 0.0;
@@ -281,12 +346,19 @@ public:
 private:
     void timerCallback() override;
     using juce::Component::keyPressed;
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
     void setUpFxPanels();
     void setUpWaveToolbar();
     void setUpFileControls();
+    void setUpWaveformEditing();
+    void storeFades();
+    void applyZoom (WaveformGeometry::View view);
+    void refreshSelectedWaveform();
+    void dragHandle (float position);
+    void dragMove (juce::Point<float> pointer);
+    void dragSlide (juce::Point<float> pointer);
+    bool inSelectedLane (juce::Point<float> pointer) const noexcept;
     void setUpRows();
     void setUpGlobalControls();
     void setUpMixer();
