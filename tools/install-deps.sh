@@ -10,7 +10,8 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
-    xvfb xauth
+    libxcb1-dev
+    xvfb xauth xclip libx11-dev libxtst-dev
 )
 
 missing=()

@@ -57,6 +57,8 @@ public:
 
     int getKind() const noexcept { return kind; }
     const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+    const juce::String& getDetail() const noexcept { return detail; }
     juce::Rectangle<int> getCardBounds() const noexcept { return card; }
     int getWrapWidth() const noexcept { return wrapWidth; }
     float getScale() const noexcept { return scale; }

@@ -49,6 +49,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
 
     setUpTopBar();
     setUpWaveToolbar();
+    setUpExportAndDrag();
     for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);

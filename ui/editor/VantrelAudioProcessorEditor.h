@@ -8,6 +8,7 @@
 #include "ui/controls/QuillmothNotice.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
+#include "ui/controls/VantrelDragButton.h"
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
@@ -100,6 +101,27 @@ public:
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
     FileDialogPresenter fileDialogs;
+
+    //==============================================================================
+    // Export, drag-out and clipboard (ExportAndDrag.cpp). channel is 0..8, or -1 for all channels.
+    void showExportMenu();
+    void exportWithChooser (int channel, bool wav);
+    /** The answer of exportWithChooser's save dialog (an empty file when cancelled). */
+    void exportChosen (const juce::File& chosen, int channel, bool wav);
+    /** Nine WAV stems, or nine MIDI files, named by row position and label, into a folder. */
+    void exportStems (const juce::File& folder);
+    void exportMidiFiles (const juce::File& folder);
+    /** Renders the loops of a drag or a copy into Music/Quillmoth/Dragged Loops, in row order: for
+        -1 every row with a sample that is heard, for a channel its loop muted or not. */
+    juce::StringArray renderLoopsForDrag (int channel);
+    void dragAudioOut (int channel);
+    void dragMidiOut (int channel);
+    void copyAudioToClipboard (int channel);
+    bool copyFilesToClipboard (const juce::StringArray& paths);
+    /** Wires a row's AUDIO, MIDI and DRAG buttons to the channel shown in row r at the time. */
+    void wireRowDragButtons (int row, DragOutButton& audioButton, DragOutButton& midiButton, VantrelDragButton& dragButton);
+    /** Starts an external drag of these files (percent-encoded URIs); tests record it instead. */
+    std::function<void (const juce::StringArray& uris)> startExternalDrag;
 
     //==============================================================================
     // Children, in declaration order (destroyed in reverse).
@@ -206,6 +228,8 @@ private:
 
     void setUpTopBar();
     void setUpWaveToolbar();
+    void setUpExportAndDrag();
+    void writeExport (const juce::File& target, int channel, bool wav);
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
