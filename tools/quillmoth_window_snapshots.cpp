@@ -86,6 +86,16 @@ int run (const juce::File& folder)
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;
 
+    // Export and drag-out: the pill's copied flash, and the cards that name what was written.
+    editor->notice.hideNotice();
+    editor->dragToExportPill.onClick();
+    ok = writePng (*editor, folder.getChildFile ("window-drag-copied.png")) && ok;
+    const auto exports = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    editor->exportChosen (exports.getChildFile ("Groove Bass"), editor->rowChannel[1], false);
+    ok = writePng (*editor, folder.getChildFile ("window-midi-exported.png")) && ok;
+    editor->exportChosen (exports.getChildFile ("Groove Mix.aif"), -1, true);
+    ok = writePng (*editor, folder.getChildFile ("window-wav-exported.png")) && ok;
+
     processor.editorBeingDeleted (editor);
     created.reset();
     processor.setPlayHead (nullptr);
