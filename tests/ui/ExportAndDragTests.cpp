@@ -391,7 +391,7 @@ TEST_F (ExportFixture, ExportMenuStemsAndMidiSetsAreNamedByRow)
     dir.deleteRecursively();
 }
 
-TEST_F (ExportFixture, RowButtonsActOnTheChannelTheirRowShowsAtTheTime)
+TEST_F (ExportFixture, RowButtonsAndMixerStripsActOnTheChannelTheirRowShowsAtTheTime)
 {
     DragOutButton audio ("AUDIO", 8), midi ("MIDI", 8);
     VantrelDragButton drag;
@@ -410,9 +410,18 @@ TEST_F (ExportFixture, RowButtonsActOnTheChannelTheirRowShowsAtTheTime)
     EXPECT_EQ (drags.size(), 2u);
     drag.onCopy();   // no display: nothing to see, nothing crashes
 
+    // The mixer's strips are row positions too; the master strip has nothing to drag.
+    editor->mixer.dragOut (2);
+    ASSERT_EQ (drags.size(), 3u);
+    EXPECT_TRUE (drags[2][0].contains ("_3_HI_HAT")) << drags[2][0];
+    editor->mixer.dragOut (9);
+    editor->mixer.copyToClipboard (9);
+    editor->mixer.copyToClipboard (2);
+    EXPECT_EQ (drags.size(), 3u);
+
     editor->rowChannel[2] = 5;   // the row now shows BASS, which has no sample
     audio.onClick();
     EXPECT_EQ (editor->notice.getTitle(), "EMPTY CHANNEL");
     midi.onDrag();
-    EXPECT_EQ (drags.size(), 2u);
+    EXPECT_EQ (drags.size(), 3u);
 }

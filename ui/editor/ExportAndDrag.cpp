@@ -51,6 +51,17 @@ void VantrelAudioProcessorEditor::setUpExportAndDrag()
         copyAudioToClipboard (-1);
         dragToExportPill.flashCopied ("COPIED!", copiedFlashMs);
     };
+
+    // The mixer's strips stand for row positions, like the rows themselves.
+    const auto stripChannel = [this] (int strip) { return strip >= 0 && strip < 9 ? rowChannel[(size_t) strip] : -2; };
+    mixer.dragOut = [this, stripChannel] (int strip) {
+        if (const int c = stripChannel (strip); c >= 0)
+            dragAudioOut (c);
+    };
+    mixer.copyToClipboard = [this, stripChannel] (int strip) {
+        if (const int c = stripChannel (strip); c >= 0)
+            copyAudioToClipboard (c);
+    };
 }
 
 void VantrelAudioProcessorEditor::wireRowDragButtons (int row, DragOutButton& audioButton, DragOutButton& midiButton,
