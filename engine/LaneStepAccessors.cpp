@@ -40,6 +40,16 @@ bool VantrelAudioProcessor::getLaneStep (int lane, int step) const
     return readLane (lane, false, [step] (const LaneState& l) { return l.steps[(size_t) step] != 0; });
 }
 
+std::array<std::array<bool, maxSteps>, laneCount> VantrelAudioProcessor::getAllLaneSteps() const
+{
+    std::array<std::array<bool, maxSteps>, laneCount> grid {};
+    const juce::ScopedLock lock (laneLock);
+    for (size_t l = 0; l < grid.size(); ++l)
+        for (size_t k = 0; k < grid[l].size(); ++k)
+            grid[l][k] = lanes[l].steps[k] != 0;
+    return grid;
+}
+
 void VantrelAudioProcessor::setLaneStepVelocity (int lane, int step, int velocity)
 {
     if (! isValidStep (step))

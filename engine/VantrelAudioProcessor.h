@@ -146,6 +146,8 @@ public:
     void setStepCount (int count);                   // 32, else 16; every lane's pattern follows
     void setLaneStep (int lane, int step, bool on);
     bool getLaneStep (int lane, int step) const;
+    /** Every lane's step flags, read under one lock (the step editors' refresh). */
+    std::array<std::array<bool, maxSteps>, laneCount> getAllLaneSteps() const;
     void setLaneStepVelocity (int lane, int step, int velocity);
     int getLaneStepVelocity (int lane, int step) const;
     void setLaneCategory (int lane, int code);       // 0..15; a sub-type also sets its parent

@@ -1,6 +1,6 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce and the message card. Runs headless in a private HOME.
+// the plates in mid-bounce, the message card, the pack picker and the step editor. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -34,6 +34,55 @@ bool writePng (juce::Component& c, const juce::File& file)
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
+    return ok;
+}
+
+/** The pack picker dropped from the scope box over the window, with some packs ticked and with a search. */
+bool writePackPicker (VantrelAudioProcessor& processor, VantrelAudioProcessorEditor& editor, const juce::File& folder)
+{
+    const auto packs = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("More Packs");
+    for (const auto* name : { "Deep House Drums Vol 2", "Tech House Essentials", "Vocal Chops 10", "Vocal Chops 2",
+                              "Analog Bass Toolkit", "Percussion Loops", "Minimal Grooves Collection With A Very Long Name" })
+    {
+        const auto pack = packs.getChildFile (name);
+        pack.createDirectory();
+        processor.addPackNow (pack);
+    }
+    editor.updateLibraryStatus();
+    const auto order = editor.packOrder;
+    processor.setScopes ({ order[1], order[3] });
+    editor.updatePackScopeText();
+
+    bool ok = true;
+    for (const auto* search : { "", "vocal" })
+    {
+        const auto scopes = processor.getScopes();
+        PackPicker picker (processor.getPackNames(), order, std::set<int> (scopes.begin(), scopes.end()), {}, {}, {});
+        picker.search.setText (search, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the search field reports asynchronously
+        juce::CallOutBox box (picker, editor.packScopeBox.getBounds(), &editor);
+        box.setLookAndFeel (&editor.packPickerLook);
+        const juce::String name = juce::String (search).isEmpty() ? "window-pack-picker.png" : "window-pack-picker-search.png";
+        ok = writePng (editor, folder.getChildFile (name)) && ok;
+        box.setLookAndFeel (nullptr);
+    }
+    processor.setScopes ({});
+    editor.updatePackScopeText();
+    return ok;
+}
+
+/** The step editor's grid with the host playing, at 32 and at 16 steps. */
+bool writeStepEditors (VantrelAudioProcessor& processor, const juce::File& folder)
+{
+    processor.hostPlaying.store (true);
+    processor.currentStep.store (6);
+    StepMatrix matrix (processor);
+    matrix.tick();
+    bool ok = writePng (matrix, folder.getChildFile ("step-editor-32.png"));
+    processor.setStepCount (16);
+    matrix.tick();
+    ok = writePng (matrix, folder.getChildFile ("step-editor-16.png")) && ok;
+    processor.setStepCount (32);
     return ok;
 }
 
@@ -110,6 +159,9 @@ int run (const juce::File& folder)
     ok = writePng (*editor, folder.getChildFile ("window-midi-exported.png")) && ok;
     editor->exportChosen (exports.getChildFile ("Groove Mix.aif"), -1, true);
     ok = writePng (*editor, folder.getChildFile ("window-wav-exported.png")) && ok;
+    editor->notice.hideNotice();
+    ok = writePackPicker (processor, *editor, folder) && ok;
+    ok = writeStepEditors (processor, folder) && ok;
 
     processor.editorBeingDeleted (editor);
     created.reset();

@@ -53,6 +53,11 @@ struct ExportFixture : ::testing::Test
             menuAnswer = std::move (a);
         };
         editor->startExternalDrag = [this] (const juce::StringArray& uris) { drags.push_back (uris); };
+        editor->replaceQuestions.show = [this] (const juce::String&, const juce::String& message, juce::Component*,
+                                                ReplaceQuestion::Presenter::Answer a) {
+            questions.add (message);
+            questionAnswer = std::move (a);
+        };
         music().deleteRecursively();
     }
 
@@ -91,6 +96,8 @@ struct ExportFixture : ::testing::Test
     juce::Component* menuTarget = nullptr;
     MenuPresenter::Answer menuAnswer;
     std::vector<juce::StringArray> drags;
+    juce::StringArray questions;
+    ReplaceQuestion::Presenter::Answer questionAnswer;
     juce::TemporaryFile folderName;
 };
 } // namespace
@@ -294,6 +301,22 @@ TEST_F (ExportFixture, SaveDialogProposesTheNameFixesTheExtensionAndNamesTheFile
     EXPECT_EQ (editor->notice.getTitle(), "MIDI EXPORTED");
     EXPECT_TRUE (editor->notice.getMessage().startsWith ("HI-HAT: ")) << editor->notice.getMessage();
     EXPECT_TRUE (editor->notice.getMessage().contains ("notes extracted from the audio.\nhat.mid\n\nHI-HAT: audio "));
+
+    // "mix" becomes mix.wav, which exists now: the dialog warned about another name, so ask first.
+    editor->notice.hideNotice();
+    ASSERT_TRUE (dir.getChildFile ("mix.wav").replaceWithText ("older take"));
+    editor->exportWithChooser (-1, true);
+    answerWith (dir.getChildFile ("mix"));
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains ("mix.wav"));
+    questionAnswer (false);
+    EXPECT_FALSE (editor->notice.isVisible());
+    EXPECT_EQ (dir.getChildFile ("mix.wav").loadFileAsString(), "older take");
+    editor->exportWithChooser (-1, true);
+    answerWith (dir.getChildFile ("mix"));
+    questionAnswer (true);
+    EXPECT_EQ (editor->notice.getDetail(), dir.getChildFile ("mix.wav").getFullPathName());
+    EXPECT_GT (dir.getChildFile ("mix.wav").getSize(), 1000);
 
     editor->notice.hideNotice();
     editor->exportWithChooser (2, true);

@@ -32,3 +32,22 @@ FileDialogPresenter::~FileDialogPresenter()
     show = nullptr;
     chooser.reset();
 }
+
+CallOutPresenter::CallOutPresenter()
+{
+    show = [this] (std::unique_ptr<juce::Component> content, juce::Component& anchor)
+    {
+        delete box.getComponent();
+        auto& shown = juce::CallOutBox::launchAsynchronously (std::move (content), anchor.getScreenBounds(), nullptr);
+        if (boxLook != nullptr)
+            shown.setLookAndFeel (boxLook);
+        box = &shown;
+    };
+}
+
+CallOutPresenter::~CallOutPresenter()
+{
+    show = nullptr;
+    // A modal item whose component is deleted is dropped by the modal manager, not deleted again.
+    delete box.getComponent();
+}

@@ -50,3 +50,25 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FileDialogPresenter)
 };
+
+/**
+    Shows a component in a call-out box pointing at an anchor; the box owns the component and
+    deletes it when dismissed. Destroying the presenter closes an open box, so nothing shown for a
+    closed window stays on screen. Tests install a `show` that keeps the component instead.
+*/
+class CallOutPresenter
+{
+public:
+    CallOutPresenter();
+    ~CallOutPresenter();
+
+    std::function<void (std::unique_ptr<juce::Component> content, juce::Component& anchor)> show;
+
+    /** The box's look (its background and arrow); it must outlive the presenter. */
+    juce::LookAndFeel* boxLook = nullptr;
+
+private:
+    juce::Component::SafePointer<juce::CallOutBox> box;
+
+    JUCE_DECLARE_NON_COPYABLE (CallOutPresenter)
+};

@@ -133,6 +133,7 @@ void VantrelAudioProcessorEditor::refreshCaptions()
     {
         lastLibraryVersion = version;
         lastIndexing = pending > 0;
+        updateLibraryStatus();
         const juce::String indexing = pending > 0 ? "INDEXING " + juce::String (pending) + " PACKS... " : juce::String();
         libraryStatusLabel.setText (indexing + juce::String (processor.getLibraryFileCount()) + " IN LIBRARY",
                                     juce::dontSendNotification);

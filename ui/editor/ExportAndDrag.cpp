@@ -137,7 +137,10 @@ void VantrelAudioProcessorEditor::exportChosen (const juce::File& chosen, int ch
 {
     if (chosen == juce::File())
         return;
-    writeExport (chosen.withFileExtension (wav ? ".wav" : ".mid"), channel, wav);
+    const auto target = ReplaceQuestion::fileToWrite (chosen, wav ? ".wav" : ".mid");
+    ReplaceQuestion::writeAfterAsking (replaceQuestions, this, chosen, target, [this, channel, wav] (const juce::File& file) {
+        writeExport (file, channel, wav);
+    });
 }
 
 void VantrelAudioProcessorEditor::writeExport (const juce::File& target, int channel, bool wav)

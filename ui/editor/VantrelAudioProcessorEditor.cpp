@@ -50,6 +50,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpTopBar();
     setUpWaveToolbar();
     setUpExportAndDrag();
+    setUpFileControls();
     for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);

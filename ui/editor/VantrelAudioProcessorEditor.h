@@ -18,6 +18,9 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/PackPicker.h"
+#include "ui/editor/ReplaceQuestion.h"
+#include "ui/editor/StepEditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -126,6 +129,34 @@ public:
     /** Starts an external drag of these files (percent-encoded URIs); tests record it instead. */
     std::function<void (const juce::StringArray& uris)> startExternalDrag;
 
+    // Pack browser (PackBrowser.cpp): the scope box, the pack picker, PREVIOUS / NEXT PACK, ADD PACKS.
+    /** Rebuilds the pack order and the scope box's text and tooltip. */
+    void updateLibraryStatus();
+    void updatePackScopeText();
+    void selectPacks (const std::vector<int>& packs);
+    void stepPack (int direction);
+    void openPackPicker();
+    void showPackMenu();
+    void deletePack (int packIndex);
+    void addPackFolders();
+    void packFoldersChosen (const juce::Array<juce::File>& chosen);
+    /** The live packs in name order. */
+    std::vector<int> packOrder;
+    juce::StringArray packOrderNames;   // the names packOrder was sorted from
+    PackPicker::Look packPickerLook;
+    CallOutPresenter callOuts;
+
+    // Groove files (GrooveFileDialogs.cpp); a none file is a cancelled dialog.
+    void saveGroove();
+    void grooveSaveChosen (const juce::File& chosen);
+    void loadGroove();
+    void grooveLoadChosen (const juce::File& chosen);
+    ReplaceQuestion::Presenter replaceQuestions;
+
+    // Step editors (StepEditorWindow.cpp): OPEN SEQUENCER opens a further one each time.
+    void openStepEditor() { stepEditors.open (processor, *this); }
+    StepEditorWindows stepEditors;
+
     //==============================================================================
     // Children, in declaration order (destroyed in reverse).
     VantrelFolderButton addPacksButton { "ADD PACKS" };
@@ -233,6 +264,7 @@ private:
     void setUpWaveToolbar();
     void setUpExportAndDrag();
     void writeExport (const juce::File& target, int channel, bool wav);
+    void setUpFileControls();
     void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
