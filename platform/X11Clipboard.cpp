@@ -101,8 +101,23 @@ bool X11FileClipboard::connect()
     return true;
 }
 
+void X11FileClipboard::dropLostConnection()
+{
+    if (connection == nullptr || xcb_connection_has_error (connection->xcb) == 0)
+        return;
+    // A lost server ends the serving thread (its wait returns nothing), which may still want the
+    // mutex for the events it had queued: join it before taking the mutex.
+    if (server.joinable())
+        server.join();
+    const std::lock_guard<std::mutex> lock (mutex);
+    connection.reset();
+    owning = false;
+    payload = {};
+}
+
 bool X11FileClipboard::copyFiles (const juce::StringArray& paths)
 {
+    dropLostConnection();
     const std::lock_guard<std::mutex> lock (mutex);
     connected = connect();
     if (! connected || paths.isEmpty())

@@ -30,8 +30,9 @@ public:
     X11FileClipboard();
     ~X11FileClipboard();
 
-    /** Takes the clipboard with these files. False with no X server, when the server gave the
-        selection to someone else, or for a list too large for one request. */
+    /** Takes the clipboard with these files (from the message thread). False with no X server,
+        when the server gave the selection to someone else, or for a list too large for one
+        request. After a lost server the next copy connects again. */
     bool copyFiles (const juce::StringArray& paths);
 
     /** Whether an X server answered the last attempt to connect. */
@@ -41,6 +42,7 @@ private:
     struct Connection;
 
     bool connect();
+    void dropLostConnection();
     void serve();
 
     std::mutex mutex;                        // guards payload, owning and the connection's setup

@@ -15,6 +15,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -180,6 +181,37 @@ TEST (X11Clipboard, ServesUrisFileListAndTextUntilSomeoneElseCopies)
     other.waitForProcessToFinish (10000);
     EXPECT_EQ (readClipboard ("UTF8_STRING"), "other");
     EXPECT_EQ (readClipboard ("text/uri-list"), "");
+}
+
+TEST (X11Clipboard, ALostServerIsNoCrashAndTheNextCopyConnectsAgain)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const juce::String display (std::getenv ("DISPLAY"));
+    const auto own = ":" + juce::String (300 + (int) getpid() % 500);
+    const auto startServer = [&own] (juce::ChildProcess& server) {
+        return server.start (juce::StringArray { "Xvfb", own, "-screen", "0", "640x480x24", "-nolisten", "tcp" }, 0);
+    };
+    const auto copyWithin = [] (X11FileClipboard& clipboard, int ms) {
+        for (int waited = 0; waited < ms; waited += 50, juce::Thread::sleep (50))
+            if (clipboard.copyFiles ({ "/tmp/a.wav" }))
+                return true;
+        return false;
+    };
+
+    setenv ("DISPLAY", own.toRawUTF8(), 1);
+    {
+        X11FileClipboard clipboard;
+        juce::ChildProcess first, second;
+        ASSERT_TRUE (startServer (first));
+        EXPECT_TRUE (copyWithin (clipboard, 5000));
+        first.kill();
+        first.waitForProcessToFinish (5000);
+        EXPECT_FALSE (clipboard.copyFiles ({ "/tmp/b.wav" }));
+        ASSERT_TRUE (startServer (second));
+        EXPECT_TRUE (copyWithin (clipboard, 5000));
+        second.kill();
+    }
+    setenv ("DISPLAY", display.toRawUTF8(), 1);
 }
 
 TEST (X11Clipboard, DragToExportClickPutsTheRenderedLoopsOnTheClipboard)
