@@ -1,10 +1,7 @@
 // The render of a drag or a copy from the window. Goals: renderLoopsForDrag of one 8-bar loop at
 // 124 BPM <= 150 ms; of nine channels <= 1 s (the drag waits for it).
-#include "support/BenchHome.h"
+#include "support/BenchWindow.h"
 #include "ui/editor/ExportNames.h"
-#include "ui/editor/VantrelAudioProcessorEditor.h"
-
-#include "engine/VantrelAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +13,10 @@ constexpr double bpm = 124.0, rate = 44100.0;
 constexpr int bars = 8;
 
 /** Nine 8-bar stereo loops at 124 BPM, every lane heard, and the editor that drags them. */
-struct DragGroove
+struct DragGroove : BenchWindow
 {
     DragGroove()
     {
-        BenchHome::get();
         const int frames = (int) std::lround (bars * 4 * 60.0 / bpm * rate);
         for (int lane = 0; lane < laneCount; ++lane)
         {
@@ -36,18 +32,8 @@ struct DragGroove
             processor.installPreparedSampleForTesting (lane, sample);
         }
         processor.hostBpm = bpm;
-        editor.reset (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
+        openEditor();
     }
-
-    ~DragGroove()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    VantrelAudioProcessor processor;
-    std::unique_ptr<VantrelAudioProcessorEditor> editor;
 };
 
 void renderDrag (benchmark::State& state, int channel)

@@ -1,6 +1,7 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce, the message card, the pack picker and the step editor. Runs headless in a private HOME.
+// the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
+// the message card, the pack picker, the step editor and the export cards. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -26,15 +27,21 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
     }
 }
 
-bool writePng (juce::Component& c, const juce::File& file)
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const auto image = c.createComponentSnapshot (area, true, scale);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
     return ok;
+}
+
+bool writePng (juce::Component& c, const juce::File& file)
+{
+    return writeAreaPng (c, c.getLocalBounds(), 1.0f, file);
 }
 
 /** The pack picker dropped from the scope box over the window, with some packs ticked and with a search. */
@@ -131,6 +138,23 @@ int run (const juce::File& folder)
     for (int t = 0; t < 5; ++t)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
+
+    // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
+    processor.setLaneHold (editor->channelForRow (2), true);
+    processor.setLaneMute (editor->channelForRow (3), true);
+    processor.setLaneSolo (editor->channelForRow (4), true);
+    editor->rows[6].onOffButton.onClick();
+    editor->rowSelected[5] = editor->rowSelected[7] = true;
+    tickWhilePlaying (2);
+    ok = writePng (*editor, folder.getChildFile ("window-rows-states.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (0, 140, 420, 290), 2.0f, folder.getChildFile ("window-rows-controls-closeup.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (1180, 140, 345, 290), 2.0f, folder.getChildFile ("window-rows-buttons-closeup.png")) && ok;
+    editor->draggedRow = 3;
+    editor->dropRow = 0;
+    editor->rowDragMouse = editor->designRect (120, 170, 1, 1).getPosition().toFloat();
+    editor->repaint();
+    ok = writePng (*editor, folder.getChildFile ("window-row-drag.png")) && ok;
+    editor->draggedRow = editor->dropRow = -1;
 
     // The mixer page while the groove plays, at the opening size and the smallest.
     editor->toggleMixer();

@@ -112,17 +112,10 @@ TEST (ExportNames, ChannelAndRowNamesInFilesAndNotices)
     EXPECT_EQ (ExportNames::reportName (2), "HI-HAT");
     EXPECT_EQ (ExportNames::reportName (-1), "ALL CHANNELS");
 
-    const struct { const char* label; const char* part; } labels[] = {
-        { "HI-HAT", "HI_HAT" }, { "perc 1", "PERC_1" }, { "Pad / Chord", "PAD_CHORD" },
-        { "Vocal #2 (50%)", "VOCAL_2_50" }, { "Baß 🎹", "BA_" }, { "", "" },
-    };
-    for (const auto& l : labels)
-        EXPECT_EQ (ExportNames::fileNamePart (juce::CharPointer_UTF8 (l.label)), l.part) << l.label;
-
     EXPECT_EQ (ExportNames::defaultExportName (-1, true), "VANTREL_ALL.wav");
     EXPECT_EQ (ExportNames::defaultExportName (2, true), "QUILLMOTH_HI_HAT.wav");
     EXPECT_EQ (ExportNames::defaultExportName (2, false), "QUILLMOTH_HI_HAT_MIDI.mid");
-    EXPECT_EQ (ExportNames::rowFile (juce::File ("/x"), 2, "HI-HAT", ".wav").getFullPathName(), "/x/3_HI_HAT.wav");
+    EXPECT_EQ (ExportNames::rowFile (juce::File ("/x"), 2, "HI_HAT", ".wav").getFullPathName(), "/x/3_HI_HAT.wav");
     EXPECT_EQ (ExportNames::stamp (juce::Time (2026, 11, 17, 9, 5, 7)), "20261217_090507");
 }
 
@@ -416,9 +409,9 @@ TEST_F (ExportFixture, ExportMenuStemsAndMidiSetsAreNamedByRow)
 
 TEST_F (ExportFixture, RowButtonsAndMixerStripsActOnTheChannelTheirRowShowsAtTheTime)
 {
-    DragOutButton audio ("AUDIO", 8), midi ("MIDI", 8);
-    VantrelDragButton drag;
-    editor->wireRowDragButtons (2, audio, midi, drag);   // row 3 shows HI-HAT
+    auto& audio = editor->rows[2].audioButton;   // row 3 shows HI-HAT
+    auto& midi = editor->rows[2].midiButton;
+    auto& drag = editor->rows[2].dragButton;
     installSample (processor, 2, chord());
 
     audio.onClick();

@@ -53,7 +53,7 @@ void VantrelAudioProcessorEditor::setUpExportAndDrag()
     };
 
     // The mixer's strips stand for row positions, like the rows themselves.
-    const auto stripChannel = [this] (int strip) { return strip >= 0 && strip < 9 ? rowChannel[(size_t) strip] : -2; };
+    const auto stripChannel = [this] (int strip) { return strip >= 0 && strip < 9 ? channelForRow (strip) : -2; };
     mixer.dragOut = [this, stripChannel] (int strip) {
         if (const int c = stripChannel (strip); c >= 0)
             dragAudioOut (c);
@@ -64,17 +64,16 @@ void VantrelAudioProcessorEditor::setUpExportAndDrag()
     };
 }
 
-void VantrelAudioProcessorEditor::wireRowDragButtons (int row, DragOutButton& audioButton, DragOutButton& midiButton,
-                                                      VantrelDragButton& dragButton)
+void VantrelAudioProcessorEditor::wireRowDragButtons (int row)
 {
     // The channel is looked up at each gesture: the row order can change under the buttons.
-    const auto channel = [this, row] { return rowChannel[(size_t) juce::jlimit (0, 8, row)]; };
-    audioButton.onClick = [this, channel] { exportWithChooser (channel(), true); };
-    audioButton.onDrag = [this, channel] { dragAudioOut (channel()); };
-    midiButton.onClick = [this, channel] { exportWithChooser (channel(), false); };
-    midiButton.onDrag = [this, channel] { dragMidiOut (channel()); };
-    dragButton.onCopy = [this, channel] { copyAudioToClipboard (channel()); };
-    dragButton.onDrag = [this, channel] { dragAudioOut (channel()); };
+    auto& r = rows[(size_t) juce::jlimit (0, 8, row)];
+    r.audioButton.onClick = [this, row] { exportWithChooser (channelForRow (row), true); };
+    r.audioButton.onDrag = [this, row] { dragAudioOut (channelForRow (row)); };
+    r.midiButton.onClick = [this, row] { exportWithChooser (channelForRow (row), false); };
+    r.midiButton.onDrag = [this, row] { dragMidiOut (channelForRow (row)); };
+    r.dragButton.onCopy = [this, row] { copyAudioToClipboard (channelForRow (row)); };
+    r.dragButton.onDrag = [this, row] { dragAudioOut (channelForRow (row)); };
 }
 
 //==============================================================================
@@ -171,7 +170,7 @@ void VantrelAudioProcessorEditor::exportStems (const juce::File& folder)
     if (! folder.isDirectory())
         return;
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        processor.exportWav (ExportNames::rowFile (folder, r, rows[(size_t) r].nameLabel.getText(), ".wav"), rowChannel[(size_t) r]);
+        processor.exportWav (ExportNames::rowFile (folder, r, fileNamePart (r), ".wav"), rowChannel[(size_t) r]);
 }
 
 void VantrelAudioProcessorEditor::exportMidiFiles (const juce::File& folder)
@@ -180,7 +179,7 @@ void VantrelAudioProcessorEditor::exportMidiFiles (const juce::File& folder)
         return;
     bool allOk = true;
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        allOk = processor.exportMidi (ExportNames::rowFile (folder, r, rows[(size_t) r].nameLabel.getText(), ".mid"),
+        allOk = processor.exportMidi (ExportNames::rowFile (folder, r, fileNamePart (r), ".mid"),
                                       rowChannel[(size_t) r])
                 && allOk;
 
@@ -206,7 +205,7 @@ juce::StringArray VantrelAudioProcessorEditor::renderLoopsForDrag (int channel)
         const bool wanted = channel < 0 ? processor.isLaneAudible (c) : c == channel;
         if (! wanted || ! processor.getLaneInfo (c).hasSample)
             continue;
-        loops.push_back ({ c, ExportNames::draggedLoopFile (folder, stamp, r, rows[(size_t) r].nameLabel.getText()) });
+        loops.push_back ({ c, ExportNames::draggedLoopFile (folder, stamp, r, fileNamePart (r)) });
     }
 
     DragLoopRenders renders { processor, loops };

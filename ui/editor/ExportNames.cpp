@@ -29,12 +29,6 @@ juce::String reportName (int channel)
     return channel >= 0 && channel < laneCount ? juce::String (laneDisplayNames[channel]) : juce::String ("ALL CHANNELS");
 }
 
-juce::String fileNamePart (const juce::String& rowLabel)
-{
-    const auto spaced = rowLabel.toUpperCase().replace (" / ", "_").replaceCharacters (" -", "__");
-    return spaced.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-}
-
 juce::String defaultExportName (int channel, bool wav)
 {
     const juce::String base = channel < 0 ? juce::String ("VANTREL_ALL")
@@ -42,9 +36,9 @@ juce::String defaultExportName (int channel, bool wav)
     return base + (wav ? ".wav" : ".mid");
 }
 
-juce::File rowFile (const juce::File& folder, int row, const juce::String& rowLabel, const char* extension)
+juce::File rowFile (const juce::File& folder, int row, const juce::String& namePart, const char* extension)
 {
-    return folder.getChildFile (juce::String (row + 1) + "_" + fileNamePart (rowLabel) + extension);
+    return folder.getChildFile (juce::String (row + 1) + "_" + namePart + extension);
 }
 
 juce::String stamp (juce::Time time)
@@ -52,9 +46,9 @@ juce::String stamp (juce::Time time)
     return time.formatted ("%Y%m%d_%H%M%S");
 }
 
-juce::File draggedLoopFile (const juce::File& folder, const juce::String& timeStamp, int row, const juce::String& rowLabel)
+juce::File draggedLoopFile (const juce::File& folder, const juce::String& timeStamp, int row, const juce::String& namePart)
 {
-    return freshFile (folder.getChildFile ("QM_" + timeStamp + "_" + juce::String (row + 1) + "_" + fileNamePart (rowLabel) + ".wav"));
+    return freshFile (folder.getChildFile ("QM_" + timeStamp + "_" + juce::String (row + 1) + "_" + namePart + ".wav"));
 }
 
 juce::File draggedMidiFile (const juce::File& folder, const juce::String& timeStamp, int channel)

@@ -8,7 +8,6 @@
 #include "ui/controls/QuillmothNotice.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
-#include "ui/controls/VantrelDragButton.h"
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
@@ -21,6 +20,7 @@
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
+#include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,6 +96,30 @@ public:
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
 
+    //==============================================================================
+    // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
+    // up in rowChannel at the moment of every action.
+    int channelForRow (int row) const noexcept;        // rows outside 0..8 count as the nearest
+    juce::String rowLabelText (int row) const;
+    juce::String fileNamePart (int row) const;          // the row name for file names
+    void generateAll();
+    void generateRow (int row);
+    void dragRow (int row, const juce::MouseEvent& e, bool isMouseUp);
+    void moveRow (int fromRow, int toRow);
+    void showCategoryMenu (int row);
+    void categoryChosen (int row, int menuId);
+    void chooseSampleFile (int row);
+    void sampleFileChosen (int row, const juce::File& file);
+    void soloClicked (int row);
+    void volumeChanged (int row);
+    /** The rows' VOL, PAN, HOLD, MUTE, SOLO and SEQ follow the processor (one refresh step). */
+    void refreshRowControls();
+
+    // Top bar (TopBar.cpp).
+    void refreshKeyControls();
+    void updateStatusLine();
+    void updateSyncCaption();
+
     /** Makes row r the selected one (nothing for a row outside 0..8): its waveform goes into the
         editor, its zoom comes back, and the panels and the selected-clip controls reload. */
     void selectChannel (int row);
@@ -124,8 +148,8 @@ public:
     void dragMidiOut (int channel);
     void copyAudioToClipboard (int channel);
     bool copyFilesToClipboard (const juce::StringArray& paths);
-    /** Wires a row's AUDIO, MIDI and DRAG buttons to the channel shown in row r at the time. */
-    void wireRowDragButtons (int row, DragOutButton& audioButton, DragOutButton& midiButton, VantrelDragButton& dragButton);
+    /** Wires row r's AUDIO, MIDI and DRAG buttons to the channel the row shows at the time. */
+    void wireRowDragButtons (int row);
     /** Starts an external drag of these files (percent-encoded URIs); tests record it instead. */
     std::function<void (const juce::StringArray& uris)> startExternalDrag;
 
@@ -213,6 +237,9 @@ public:
     int rowOrderVersion = 0;
     int selectedRow = 0;
     std::array<bool, 9> rowSelected {};
+    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    bool volumeGroupGuard = false;
+    SampleFileLoader sampleLoader;
     int draggedRow = -1, dropRow = -1;
     juce::Point<float> rowDragMouse;
     int laneDragSource = -1, laneDragTarget = -1;
@@ -265,6 +292,8 @@ private:
     void setUpExportAndDrag();
     void writeExport (const juce::File& target, int channel, bool wav);
     void setUpFileControls();
+    void setUpRows();
+    void setUpGlobalControls();
     void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
