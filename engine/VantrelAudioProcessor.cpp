@@ -4,6 +4,7 @@
 #include "engine/LogFile.h"
 #include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
+#include "ui/controls/QuillmothUpdate.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -220,5 +221,8 @@ juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // Only the plug-in itself asks the published update address; programs built from the same
+    // code (tests, tools) construct the processor directly and never do.
+    QuillmothUpdate::useSettings (QuillmothUpdate::publishedSettings());
     return new VantrelAudioProcessor();
 }

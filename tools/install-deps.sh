@@ -10,7 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
-    libxcb1-dev
+    libcurl4-gnutls-dev libxcb1-dev
     xvfb xauth xclip libx11-dev libxtst-dev
 )
 

@@ -1,7 +1,7 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
-//                  [--export-wav <file.wav>] [--export-midi <file.mid>]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file>]
 //
 // --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
 // the offline render of the mix, and the notes extracted from every lane.
@@ -34,6 +34,8 @@ const char* const usageText =
     "  --bpm B         host tempo, 60 to 200 (default 124)\n"
     "  --export-wav FILE   also export the groove's offline mix, as the plug-in does, to a WAV file\n"
     "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
+    "  --save-groove FILE  also save the groove as a groove file (it names the pack's files: use --pack\n"
+    "                      for a pack that stays)\n"
     "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
     "  --help          print this text\n";
 
@@ -46,6 +48,7 @@ struct Options
     bool useHome = false;
     juce::File exportWav;
     juce::File exportMidi;
+    juce::File grooveFile;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -62,7 +65,7 @@ juce::String parseOptions (int argc, char** argv, Options& options)
         const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
         const bool hasValue = i + 1 < argc;
         const bool takesValue = arg == "--pack" || arg == "--out" || arg == "--bars" || arg == "--bpm"
-                                || arg == "--export-wav" || arg == "--export-midi";
+                                || arg == "--export-wav" || arg == "--export-midi" || arg == "--save-groove";
         if (takesValue && ! hasValue)
             return arg + " needs a value";
 
@@ -76,6 +79,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
             options.exportWav = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--export-midi")
             options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--save-groove")
+            options.grooveFile = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--bars")
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
         else if (arg == "--bpm")
@@ -228,6 +233,15 @@ int runDemo (const Options& options)
     {
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
+    }
+    if (options.grooveFile != juce::File())
+    {
+        if (! processor.saveGrooveFile (options.grooveFile))
+        {
+            std::cerr << "quillmoth_demo: cannot save the groove to " << options.grooveFile.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << "Saved the groove to " << options.grooveFile.getFullPathName() << "\n";
     }
     return exportGroove (processor, options) ? 0 : 1;
 }

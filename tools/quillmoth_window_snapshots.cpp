@@ -1,13 +1,16 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
 // the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
-// the message card, the pack picker, the step editor and the export cards. Runs headless in a private HOME.
+// the message card, the new-version card, the EQ and pump panels at the window's limits, the FX
+// panel on every module, the FX strip, the transient panel, the pack picker, the step editor and the
+// export cards. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
 #include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -27,16 +30,20 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
     }
 }
 
-/** Part of the window, enlarged by scale to judge the controls' detail. */
-bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (area, true, scale);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
     return ok;
+}
+
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+{
+    return writeImage (c.createComponentSnapshot (area, true, scale), file);
 }
 
 bool writePng (juce::Component& c, const juce::File& file)
@@ -93,6 +100,100 @@ bool writeStepEditors (VantrelAudioProcessor& processor, const juce::File& folde
     return ok;
 }
 
+/** The largest window also in quarters, small enough to read its captions at full size. */
+bool writeQuarters (juce::Component& c, const juce::File& folder, const juce::String& name)
+{
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const int w = image.getWidth() / 2, h = image.getHeight() / 2;
+    bool ok = true;
+    for (int q = 0; q < 4; ++q)
+        ok = writeImage (image.getClippedImage ({ (q % 2) * w, (q / 2) * h, w, h }),
+                         folder.getChildFile (name + "-quarter" + juce::String (q + 1) + ".png")) && ok;
+    return ok;
+}
+
+/** The channel panels on their own, at the size the window gives them. */
+bool writePanels (VantrelAudioProcessorEditor& editor, const juce::File& folder, const juce::String& size)
+{
+    bool ok = true;
+    for (auto [name, panel] : { std::pair<const char*, juce::Component*> { "eq", &editor.eqPanel }, { "pump", &editor.pumpPanel } })
+        ok = writePng (*panel, folder.getChildFile ("panel-" + juce::String (name) + "-" + size + ".png")) && ok;
+    return ok;
+}
+
+/** An EQ and a pump worth looking at on the selected channel: a low cut, a boost, a cut, a shelf. */
+void shapeSelectedChannel (VantrelAudioProcessor& processor, int channel)
+{
+    auto bands = defaultEqBandSet();
+    bands[0].on = true;
+    bands[0].freq = 60.0f;
+    bands[2].gainDb = 4.5f;
+    bands[4].gainDb = -6.0f;
+    bands[4].q = 2.5f;
+    bands[7].gainDb = 3.0f;
+    for (int b = 0; b < eqBandsPerSet; ++b)
+        processor.setLaneEqBand (channel, b, bands[(size_t) b], eqSetStereo);
+    processor.setLaneEqEnabled (channel, true);
+    processor.setLanePump (channel, { true, 0.6f, 0.5f, 2, -1 });
+}
+
+/** Switches on a few effects and the shaper of the selected channel, so the panels have something
+    to show, then writes the FX panel on every module, the transient panel and the FX strip, in the
+    window and alone, at the opening size and at the window's limits. */
+bool writeEffectPanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcessor& processor,
+                        const std::function<void (int)>& tickWhilePlaying, const juce::File& folder)
+{
+    const int channel = editor.getChannel();
+    const auto switchOn = [&] (int module, std::initializer_list<std::pair<int, float>> values) {
+        auto slot = processor.getLaneFxSlot (channel, module);
+        slot.on = true;
+        for (auto [row, value] : values)
+            slot.p[(size_t) row] = value;
+        processor.setLaneFxSlot (channel, module, slot);
+    };
+    switchOn (fxCompressor, { { 0, -32.0f }, { 1, 6.0f }, { 5, 4.0f } });
+    switchOn (fxStereo, { { 0, 2.0f }, { 7, 1.0f } });
+    switchOn (fxSaturator, {});
+    auto shaper = processor.getLaneTransientShaper (channel);
+    shaper.on = true;
+    shaper.clip = true;
+    shaper.ceil = -4.0f;
+    for (auto& a : shaper.a)
+        a = 0.6f;
+    processor.setLaneTransientShaper (channel, shaper);
+
+    bool ok = true;
+    const auto tickWithGraph = [&] (int ticks) {
+        for (int t = 0; t < ticks; ++t)
+        {
+            tickWhilePlaying (1);
+            // Without a message loop the graph's own 60 Hz timer never fires.
+            editor.fxPanel.graph.pushMeters();
+            editor.fxPanel.graph.pushMeters();
+        }
+    };
+    for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 }, { 5120, 2880 } })
+    {
+        editor.setSize (w, h);
+        const juce::String size = juce::String (w) + "x" + juce::String (h);
+        for (int module = 0; module < fxModuleCount; ++module)
+        {
+            if (! editor.fxPanel.isVisible() || editor.fxPanel.module != module)
+                editor.fxStrip.onOpen (module);
+            tickWithGraph (80);
+            const auto name = VantrelFxPanel::moduleName (module).toLowerCase();
+            ok = writePng (editor.fxPanel, folder.getChildFile ("panel-fx-" + name + "-" + size + ".png")) && ok;
+            if (w == 1536)
+                ok = writePng (editor, folder.getChildFile ("window-fx-" + name + ".png")) && ok;
+        }
+        ok = writePng (editor, folder.getChildFile ("window-fx-open-" + size + ".png")) && ok;
+        ok = writePng (editor.transientPanel, folder.getChildFile ("panel-transient-" + size + ".png")) && ok;
+        ok = writePng (editor.fxStrip, folder.getChildFile ("panel-fx-strip-" + size + ".png")) && ok;
+        editor.fxPanel.onClose();
+    }
+    return ok;
+}
+
 int run (const juce::File& folder)
 {
     folder.createDirectory();
@@ -115,6 +216,7 @@ int run (const juce::File& folder)
         return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
+    shapeSelectedChannel (processor, editor->getChannel());
     const auto tickWhilePlaying = [&] (int ticks) {
         for (int t = 0; t < ticks; ++t)
         {
@@ -130,7 +232,12 @@ int run (const juce::File& folder)
     {
         editor->setSize (w, h);
         tickWhilePlaying (2);
-        ok = writePng (*editor, folder.getChildFile ("window-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+        const auto name = "window-" + juce::String (w) + "x" + juce::String (h);
+        ok = writePng (*editor, folder.getChildFile (name + ".png")) && ok;
+        if (w == WindowScale::maxWidth)
+            ok = writeQuarters (*editor, folder, name) && ok;
+        if (w == 1000 || w == 1536 || w == 5120)
+            ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
@@ -156,6 +263,8 @@ int run (const juce::File& folder)
     ok = writePng (*editor, folder.getChildFile ("window-row-drag.png")) && ok;
     editor->draggedRow = editor->dropRow = -1;
 
+    ok = writeEffectPanels (*editor, processor, tickWhilePlaying, folder) && ok;
+
     // The mixer page while the groove plays, at the opening size and the smallest.
     editor->toggleMixer();
     for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 } })
@@ -169,6 +278,16 @@ int run (const juce::File& folder)
         ok = writePng (*editor, folder.getChildFile ("window-mixer-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
     }
     editor->toggleMixer();
+
+    // The new-version card, as a newer release would raise it, at the opening and smallest sizes.
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
+    editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner.png")) && ok;
+    editor->setSize (WindowScale::minWidth, WindowScale::minHeight);
+    editor->updateBanner.poll();
+    ok = writePng (*editor, folder.getChildFile ("window-update-banner-1000x513.png")) && ok;
+    editor->updateBanner.setVisible (false);
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);

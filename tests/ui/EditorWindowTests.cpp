@@ -3,6 +3,7 @@
 // injected clock.
 #include "EditorTestSupport.h"
 #include "UiTestSupport.h"
+#include "display/VirtualDisplay.h"
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 #include "ui/controls/FaderLaw.h"
@@ -367,6 +368,28 @@ TEST (EditorOverlays, NothingOverTheMessageCardAndPeakTexts)
     EXPECT_EQ (VantrelAudioProcessorEditor::meterColour (0.5f), juce::Colour (0xffffc44a));
 }
 
+TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor->updateBanner.useChecker (std::make_shared<QuillmothUpdate::Checker> (QuillmothUpdate::Release { "0.9.23", {} }));
+    editor->updateBanner.poll();
+    ASSERT_TRUE (editor->updateBanner.isVisible());
+    editor->setSize (1000, 513);   // the layout brings a few controls forward
+    EXPECT_EQ (editor->updateBanner.getBounds(), editor->getLocalBounds());
+    const int card = editor->getIndexOfChildComponent (&editor->updateBanner);
+    for (auto* child : editor->getChildren())   // only the message card and the corner resizer stay above
+        if (! child->isAlwaysOnTop())
+            EXPECT_LE (editor->getIndexOfChildComponent (child), card) << child->getName();
+
+    juce::Image over (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (over);
+        editor->paintOverChildren (g);
+    }
+    EXPECT_EQ (countPixels (over, over.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
+}
+
 //==============================================================================
 TEST (EditorRefresh, TickSecondsFromTheClock)
 {
@@ -473,4 +496,52 @@ TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
     processor.generateQuantize = -2;
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
+}
+
+//==============================================================================
+// A real window on an X display (a private Xvfb when DISPLAY is unset). The framework connects to
+// a display once per process, so this runs in a process of its own, as ctest runs every test.
+TEST (EditorOnScreen, TheWindowOnScreenShowsWhatTheHeadlessDrawingShowsAndAnimates)
+{
+    // Outlives the framework's connection, which closes when the test environment ends.
+    static VirtualDisplay display;
+    if (! display.isReady())
+        GTEST_SKIP() << "no real window without a display: " << display.problem();
+    VirtualDisplay::ignoreXErrors();
+
+    EditorProcessor processor;
+    processor.installPreparedSampleForTesting (0, silentLoop (2));
+    std::unique_ptr<VantrelAudioProcessorEditor> editor (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+    {
+        processor.editorBeingDeleted (editor.get());
+        GTEST_SKIP() << "this process reached for a display before one was started; run the test on its own";
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_GT (editor->lastTickMs, 0.0);   // the refresh ran with the window showing: the animation moves
+
+    const auto onScreen = VirtualDisplay::grabWindow (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
+    ASSERT_TRUE (onScreen.isValid());
+    const auto drawn = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    // Still areas (the waveform lanes, the panels, the top bar's right half) match within rounding.
+    const auto f = editor->frame();
+    for (const auto& area : { f.designRect (362, 149, 824, 440), f.designRect (220, 655, 880, 228), f.designRect (955, 10, 780, 40) })
+    {
+        double difference = 0.0;
+        int pixels = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 3)
+            for (int x = area.getX(); x < area.getRight(); x += 3, ++pixels)
+            {
+                const auto a = onScreen.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            }
+        EXPECT_LT (difference / (3.0 * pixels), 2.0) << area.toString();
+    }
+    processor.editorBeingDeleted (editor.get());
 }

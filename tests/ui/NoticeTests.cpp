@@ -10,18 +10,6 @@
 
 namespace
 {
-class RecordingLauncher : public ProcessLauncher
-{
-public:
-    explicit RecordingLauncher (std::vector<juce::StringArray>& log) : launches (log) {}
-    bool launch (const juce::StringArray& arguments) override
-    {
-        launches.push_back (arguments);
-        return true;
-    }
-    std::vector<juce::StringArray>& launches;
-};
-
 struct ShownNotice
 {
     explicit ShownNotice (int width = WindowScale::minWidth, int height = WindowScale::minHeight)

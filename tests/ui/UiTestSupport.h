@@ -1,8 +1,24 @@
 #pragma once
 
+#include "platform/DesktopLauncher.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <vector>
+
+/** Records the argument vectors a control would start instead of starting them. */
+class RecordingLauncher : public ProcessLauncher
+{
+public:
+    explicit RecordingLauncher (std::vector<juce::StringArray>& log) : launches (log) {}
+    bool launch (const juce::StringArray& arguments) override
+    {
+        launches.push_back (arguments);
+        return true;
+    }
+    std::vector<juce::StringArray>& launches;
+};
 
 /** Puts a component on the desktop and sends it real mouse events through its peer, the way the
     host's window system does: synthesised mouseDown/Up calls on a button do not click it. */

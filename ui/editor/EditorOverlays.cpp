@@ -31,7 +31,7 @@ juce::Colour VantrelAudioProcessorEditor::meterColour (float q) noexcept
 
 void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (notice.isVisible())
+    if (notice.isVisible() || updateBanner.isVisible())
         return;
 
     const auto f = frame();
@@ -42,7 +42,7 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
     const float beat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
 
-    if (logoImage.isValid())
+    if (logoImage.isValid() && needsPainting (g, s, { 0.0f, 0.0f, 262.0f, 144.0f }, 0.0f))
     {
         const float k = std::pow (1.0f - fractionalPart (beat), 3.0f);
         const auto& logo = scaledLogo.isValid() ? scaledLogo : logoImage;
@@ -56,7 +56,8 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         paintSprites (g, s, beat);
     if (! mixer.isVisible())
         paintPeakReadouts (g, s);
-    paintMasterMeter (g, s);
+    if (needsPainting (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f))   // the ring and bars, drawn 176 units up
+        paintMasterMeter (g, s);
 }
 
 void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset)
@@ -113,6 +114,9 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         if (logoImage.isValid() && (sp.kind <= 1 || (sp.x < 262.0f && sp.y < 144.0f)))
             continue;
         if (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f)
+            continue;
+        // Swaying, growing and drifting keep a piece within a third of its size and a few units.
+        if (! needsPainting (g, s, { sp.x, sp.y, sp.w, sp.h }, 4.0f + 0.35f * juce::jmax (sp.w, sp.h)))
             continue;
 
         const float n = (float) sp.index;

@@ -3,6 +3,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -26,6 +27,11 @@ struct ClipView
     float x (float p) const noexcept { return lane.getX() + (p - t) * lane.getWidth() / v; }
 };
 } // namespace
+
+bool VantrelAudioProcessorEditor::needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept
+{
+    return g.clipRegionIntersects ((design.expanded (margin) * s).getSmallestIntegerContainer().expanded (2));
+}
 
 void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -51,8 +57,10 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     paintBouncePlates (g);
     paintRowFrames (g, s);
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        paintLane (g, s, r);
-    paintInfoBox (g, s);
+        if (needsPainting (g, s, EditorLayout::laneRect (r), 2.0f))
+            paintLane (g, s, r);
+    if (needsPainting (g, s, { 272.0f, 10.0f, 656.0f, 40.0f }, 2.0f))
+        paintInfoBox (g, s);
 }
 
 void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
@@ -61,6 +69,8 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
     {
         const auto row = (size_t) r;
         const auto strip = EditorLayout::rowStrip (r);
+        if (! needsPainting (g, s, strip, 4.0f))
+            continue;
         const auto scaled = [s] (juce::Rectangle<float> d) { return d.transformedBy (juce::AffineTransform::scale (s)); };
         const float pulse = rowActivity.pulse[row];
         if (pulse >= 0.015f)
@@ -172,11 +182,16 @@ void VantrelAudioProcessorEditor::paintLane (juce::Graphics& g, float s, int r)
         }
     }
 
-    // The waveform: one path of vertical segments from the 512-column overview.
+    // The waveform: a vertical segment per pixel column from the 512-column overview. The
+    // segments are a column apart and at least a column wide, so together they are the area
+    // between the top and bottom envelopes, filled as one outline: far cheaper than stroking
+    // every segment, which matters as every playing row repaints 30 times a second.
     const int n = juce::jmax (64, (int) lane.getWidth());
     const float mid = lane.getCentreY();
+    const float halfWidth = 0.5f * juce::jmax (1.1f * s, 1.0f);
+    std::vector<juce::Point<float>> lower ((size_t) n);
     juce::Path wave;
-    wave.preallocateSpace (n * 6);
+    wave.preallocateSpace (n * 6 + 12);
     for (int k = 0; k < n; ++k)
     {
         const float u = ((float) k * v / (float) (n - 1) + t) * 511.0f;
@@ -186,12 +201,20 @@ void VantrelAudioProcessorEditor::paintLane (juce::Graphics& g, float s, int r)
         const float hi = juce::jlimit (-1.0f, 1.0f, W.overviewMax[(size_t) i] + (W.overviewMax[(size_t) i2] - W.overviewMax[(size_t) i]) * fr);
         const float lo = juce::jlimit (-1.0f, 1.0f, W.overviewMin[(size_t) i] + (W.overviewMin[(size_t) i2] - W.overviewMin[(size_t) i]) * fr);
         const float xk = lane.getX() + (float) k * lane.getWidth() / (float) (n - 1);
-        wave.startNewSubPath (xk, mid - hi * 0.45f * lane.getHeight());
-        wave.lineTo (xk, mid - lo * 0.45f * lane.getHeight() - 0.6f);
+        const juce::Point<float> top (xk, mid - hi * 0.45f * lane.getHeight());
+        lower[(size_t) k] = { xk, mid - lo * 0.45f * lane.getHeight() - 0.6f };
+        if (k == 0)
+            wave.startNewSubPath (top.translated (-halfWidth, 0.0f));
+        wave.lineTo (top);
     }
+    wave.lineTo (lower.back().translated (halfWidth, 0.0f).withY (wave.getCurrentPosition().y));
+    wave.lineTo (lower.back().translated (halfWidth, 0.0f));
+    for (auto p = lower.rbegin(); p != lower.rend(); ++p)
+        wave.lineTo (*p);
+    wave.lineTo (lower.front().translated (-halfWidth, 0.0f));
+    wave.closeSubPath();
     g.setColour (rowPaintColours[row].withAlpha (selected ? 1.0f : 0.8f));
-    g.strokePath (wave, juce::PathStrokeType (juce::jmax (1.1f * s, 1.0f), juce::PathStrokeType::mitered,
-                                              juce::PathStrokeType::butt));
+    g.fillPath (wave);
 
     {
         juce::Graphics::ScopedSaveState clip (g);
@@ -342,7 +365,9 @@ void VantrelAudioProcessorEditor::paintInfoBox (juce::Graphics& g, float s)
     const auto drawInfoItem = [&] (const juce::String& label, const juce::String& value, float x, float width, juce::Colour valueColour) {
         g.setColour (juce::Colour (0xffa890d8));
         g.setFont (boldFont (juce::jmax (7.0f, 9.0f * s)));
-        g.drawText (label, juce::Rectangle<float> (x * s, 13.0f * s, width * s, 12.0f * s), juce::Justification::centredLeft, false);
+        // Squeezed rather than cut where the small window's minimum font is wider than the field.
+        g.drawFittedText (label, juce::Rectangle<float> (x * s, 13.0f * s, width * s, 12.0f * s).toNearestInt(),
+                          juce::Justification::centredLeft, 1, 0.5f);
         g.setColour (valueColour);
         g.setFont (boldFont (juce::jmax (9.0f, 12.5f * s)));
         g.drawFittedText (value, juce::Rectangle<float> (x * s, 26.0f * s, width * s, 22.0f * s).toNearestInt(),

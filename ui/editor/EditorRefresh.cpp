@@ -91,6 +91,8 @@ void VantrelAudioProcessorEditor::timerCallback()
             masterDial.setValue (p, juce::dontSendNotification);
     }
 
+    refreshPanels();
+
     const int completed = processor.completedRequests.load();
     if (completed != lastGenerationsCompleted)
     {

@@ -6,13 +6,19 @@
 #include "ui/controls/GenerateBounce.h"
 #include "ui/controls/Presenters.h"
 #include "ui/controls/QuillmothNotice.h"
+#include "ui/controls/QuillmothUpdate.h"
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelTransientPanel.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
@@ -61,6 +67,9 @@ public:
 
     // Painting (EditorPainting.cpp, EditorOverlays.cpp)
     void paint (juce::Graphics& g) override;
+    /** Whether a design rectangle (grown by a margin in design units) meets what is being
+        repainted: most repaints cover a few areas, and the rest is skipped, not just clipped. */
+    static bool needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept;
     void paintOverChildren (juce::Graphics& g) override;
 
     //==============================================================================
@@ -221,15 +230,20 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    // Placeholders where the panels go, one per line.
-    juce::Component eqPanel;
-    juce::Component transientPanel;
-    juce::Component fxPanel;
-    juce::Component fxStrip;
-    juce::Component pumpPanel;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
+    // The channel panels and the mixer page, one per line.
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
+    QuillmothUpdate::Banner updateBanner;
 
     //==============================================================================
     // State that the refresh writes and painting reads.
@@ -288,6 +302,7 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
+    void setUpFxPanels();
     void setUpWaveToolbar();
     void setUpExportAndDrag();
     void writeExport (const juce::File& target, int channel, bool wav);
