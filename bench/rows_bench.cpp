@@ -3,6 +3,7 @@
 // it (real time; the CPU time is the message thread's share, the decoding runs on the loader's thread).
 #include "support/BenchHome.h"
 #include "support/BenchLoops.h"
+#include "support/BenchWindow.h"
 #include "demopack/DemoPackWriter.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
@@ -13,25 +14,14 @@
 namespace
 {
 /** A processor with a sample in every lane and an open editor. */
-struct RowsWindow
+struct RowsWindow : BenchWindow
 {
     RowsWindow()
     {
-        BenchHome::get();
         installBenchLoops (processor);
-        editor.reset (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
+        openEditor();
         editor->showingProvider = [] { return true; };
     }
-
-    ~RowsWindow()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    VantrelAudioProcessor processor;
-    std::unique_ptr<VantrelAudioProcessorEditor> editor;
 };
 
 void refreshAllRows (benchmark::State& state)

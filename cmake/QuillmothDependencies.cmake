@@ -9,6 +9,9 @@ target_link_libraries(juce_audio_formats INTERFACE PkgConfig::SYS_CODECS)
 # Opus decoding for our own read-only Opus format (JUCE 7 has none).
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 
+# The file clipboard talks to the X server itself (the framework's clipboard serves only text).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+
 if(QUILLMOTH_BUILD_TESTS)
     find_package(GTest REQUIRED)
     # Tests encode their own Opus fixtures.

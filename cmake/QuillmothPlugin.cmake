@@ -53,6 +53,7 @@ target_link_libraries(Quillmoth
         juce::juce_audio_formats
         juce::juce_dsp
         QuillmothArtwork
+        PkgConfig::XCB
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags

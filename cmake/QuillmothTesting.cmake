@@ -31,6 +31,23 @@ quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)
 target_link_libraries(ui_tests PRIVATE virtual_display)
 
+# The X11 clipboard and drag-out need an X server: one CTest entry runs the suite under xvfb-run
+# (each test skips with a message when no display is there).
+file(GLOB x11_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/x11/*.cpp")
+add_executable(x11_tests ${x11_test_sources} $<TARGET_OBJECTS:quillmoth_test_support>)
+quillmoth_link_product(x11_tests)
+target_include_directories(x11_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+pkg_check_modules(X11_TEST REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(x11_tests PRIVATE GTest::gtest demopack_writer PkgConfig::OPUSENC PkgConfig::X11_TEST)
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+    add_test(NAME x11_clipboard_and_drag
+        COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:x11_tests>)
+else()
+    add_test(NAME x11_clipboard_and_drag COMMAND x11_tests)
+endif()
+set_tests_properties(x11_clipboard_and_drag PROPERTIES LABELS x11 TIMEOUT 300)
+
 # The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
 # running transport and MIDI, and a save and restore of its state. The build makes every target,
 # the bundle included, before the tests run.

@@ -20,6 +20,7 @@
 #include "library/LibraryJobQueue.h"
 #include "library/LoopRenderFacts.h"
 #include "library/SampleCategory.h"
+#include "platform/X11Clipboard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -359,6 +360,10 @@ public:
         without touching the target, when no lane yields a note or the write fails. noteCount and
         report (one line per lane) are filled when given. */
     bool exportMidi (const juce::File& target, int lane, int* noteCount = nullptr, juce::String* report = nullptr);
+
+    /** The clipboard of copied loop files: it serves pastes while any plug-in instance lives,
+        whether its window is open or not. */
+    juce::SharedResourcePointer<X11FileClipboard> fileClipboard;
 
     //==============================================================================
     /** Test seam: called before each worker thread starts; a throw simulates a failed start. */

@@ -10,8 +10,8 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
-    libcurl4-gnutls-dev
-    xvfb xauth libx11-dev
+    libcurl4-gnutls-dev libxcb1-dev
+    xvfb xauth xclip libx11-dev libxtst-dev
 )
 
 missing=()

@@ -2,8 +2,8 @@
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
 // the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
 // the message card, the new-version card, the EQ and pump panels at the window's limits, the FX
-// panel on every module, the FX strip, the transient panel, the pack picker and the step editor.
-// Runs headless in a private HOME.
+// panel on every module, the FX strip, the transient panel, the pack picker, the step editor and the
+// export cards. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
@@ -320,6 +320,16 @@ int run (const juce::File& folder)
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;
 
+    editor->notice.hideNotice();
+    // Export and drag-out: the pill's copied flash, and the cards that name what was written.
+    editor->notice.hideNotice();
+    editor->dragToExportPill.onClick();
+    ok = writePng (*editor, folder.getChildFile ("window-drag-copied.png")) && ok;
+    const auto exports = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    editor->exportChosen (exports.getChildFile ("Groove Bass"), editor->rowChannel[1], false);
+    ok = writePng (*editor, folder.getChildFile ("window-midi-exported.png")) && ok;
+    editor->exportChosen (exports.getChildFile ("Groove Mix.aif"), -1, true);
+    ok = writePng (*editor, folder.getChildFile ("window-wav-exported.png")) && ok;
     editor->notice.hideNotice();
     ok = writePackPicker (processor, *editor, folder) && ok;
     ok = writeStepEditors (processor, folder) && ok;

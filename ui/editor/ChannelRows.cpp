@@ -40,6 +40,7 @@ void VantrelAudioProcessorEditor::setUpRows()
             rows[(size_t) r].showPlayback (on);
         };
         row.generateButton.onClick = [this, r] { generateRow (r); };
+        wireRowDragButtons (r);
         row.seqButton.onClick = [this, r] {
             const int ch = channelForRow (r);
             processor.setLaneSequencerEnabled (ch, ! processor.isLaneSequencerEnabled (ch));

@@ -51,6 +51,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpTopBar();
     setUpGlobalControls();
     setUpWaveToolbar();
+    setUpExportAndDrag();
     setUpFileControls();
     setUpWaveformEditing();
     for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })

@@ -144,6 +144,26 @@ public:
     FileDialogPresenter fileDialogs;
 
     //==============================================================================
+    // Export, drag-out and clipboard (ExportAndDrag.cpp). channel is 0..8, or -1 for all channels.
+    void showExportMenu();
+    void exportWithChooser (int channel, bool wav);
+    /** The answer of exportWithChooser's save dialog (an empty file when cancelled). */
+    void exportChosen (const juce::File& chosen, int channel, bool wav);
+    /** Nine WAV stems, or nine MIDI files, named by row position and label, into a folder. */
+    void exportStems (const juce::File& folder);
+    void exportMidiFiles (const juce::File& folder);
+    /** Renders the loops of a drag or a copy into Music/Quillmoth/Dragged Loops, in row order: for
+        -1 every row with a sample that is heard, for a channel its loop muted or not. */
+    juce::StringArray renderLoopsForDrag (int channel);
+    void dragAudioOut (int channel);
+    void dragMidiOut (int channel);
+    void copyAudioToClipboard (int channel);
+    bool copyFilesToClipboard (const juce::StringArray& paths);
+    /** Wires row r's AUDIO, MIDI and DRAG buttons to the channel the row shows at the time. */
+    void wireRowDragButtons (int row);
+    /** Starts an external drag of these files (percent-encoded URIs); tests record it instead. */
+    std::function<void (const juce::StringArray& uris)> startExternalDrag;
+
     // Pack browser (PackBrowser.cpp): the scope box, the pack picker, PREVIOUS / NEXT PACK, ADD PACKS.
     /** Rebuilds the pack order and the scope box's text and tooltip. */
     void updateLibraryStatus();
@@ -359,6 +379,8 @@ private:
     void dragMove (juce::Point<float> pointer);
     void dragSlide (juce::Point<float> pointer);
     bool inSelectedLane (juce::Point<float> pointer) const noexcept;
+    void setUpExportAndDrag();
+    void writeExport (const juce::File& target, int channel, bool wav);
     void setUpRows();
     void setUpGlobalControls();
     void setUpMixer();
