@@ -1,16 +1,18 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
-//                  [--export-wav <file.wav>] [--export-midi <file.mid>]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file>]
 //
 // --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
-// the offline render of the mix, and the notes extracted from every lane.
+// the offline render of the mix, and the notes extracted from every lane. --save-groove edits the
+// first loop lane and saves the groove as a groove file, for checks that restore it elsewhere.
 // Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
 #include "demopack/DemoPackWriter.h"
 #include "demopack/DemoSession.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/EditOp.h"
 
 #include <juce_events/juce_events.h>
 
@@ -34,6 +36,8 @@ const char* const usageText =
     "  --bpm B         host tempo, 60 to 200 (default 124)\n"
     "  --export-wav FILE   also export the groove's offline mix, as the plug-in does, to a WAV file\n"
     "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
+    "  --save-groove FILE  then edit the first loop lane (a reversed and a pasted range) and save the\n"
+    "                      groove as a groove file (with --pack, the pack stays where the file names it)\n"
     "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
     "  --help          print this text\n";
 
@@ -46,6 +50,7 @@ struct Options
     bool useHome = false;
     juce::File exportWav;
     juce::File exportMidi;
+    juce::File saveGroove;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -62,7 +67,7 @@ juce::String parseOptions (int argc, char** argv, Options& options)
         const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
         const bool hasValue = i + 1 < argc;
         const bool takesValue = arg == "--pack" || arg == "--out" || arg == "--bars" || arg == "--bpm"
-                                || arg == "--export-wav" || arg == "--export-midi";
+                                || arg == "--export-wav" || arg == "--export-midi" || arg == "--save-groove";
         if (takesValue && ! hasValue)
             return arg + " needs a value";
 
@@ -76,6 +81,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
             options.exportWav = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--export-midi")
             options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+        else if (arg == "--save-groove")
+            options.saveGroove = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--bars")
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
         else if (arg == "--bpm")
@@ -179,6 +186,29 @@ bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
     return true;
 }
 
+/** Gives the first loop lane an edit log (a reversed range and a pasted copy) and saves the groove. */
+bool saveEditedGroove (VantrelAudioProcessor& processor, const juce::File& target)
+{
+    int lane = 0;
+    while (lane < laneCount && ! processor.getLaneInfo (lane).isLoop)
+        ++lane;
+    if (lane == laneCount)
+    {
+        std::cerr << "quillmoth_demo: no loop lane to edit\n";
+        return false;
+    }
+    const bool edited = processor.editClip (lane, clipReverse, 0.25f, 0.5f, 0.0f)
+                        && processor.editClip (lane, clipCopy, 0.0f, 0.125f, 0.0f)
+                        && processor.editClip (lane, clipPaste, 0.75f, 0.75f, 0.75f);
+    if (! edited || ! processor.saveGrooveFile (target))
+    {
+        std::cerr << "quillmoth_demo: cannot save the edited groove to " << target.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << "Saved the groove, " << laneDisplayNames[lane] << " edited, to " << target.getFullPathName() << "\n";
+    return true;
+}
+
 int runDemo (const Options& options)
 {
     auto pack = options.pack;
@@ -229,7 +259,9 @@ int runDemo (const Options& options)
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
     }
-    return exportGroove (processor, options) ? 0 : 1;
+    if (! exportGroove (processor, options))
+        return 1;
+    return options.saveGroove == juce::File() || saveEditedGroove (processor, options.saveGroove) ? 0 : 1;
 }
 } // namespace
 

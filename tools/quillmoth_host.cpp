@@ -1,6 +1,6 @@
 // A console VST3 host: loads a .vst3 bundle as a DAW does, with no display, prints what a host
 // sees of it, renders a few seconds with a running transport and MIDI notes, and can check that a
-// saved state restores into a fresh instance. Exits non-zero on any failure, and never hangs: a
+// saved state restores into a fresh instance and sounds as saved. Exits non-zero on any failure, and never hangs: a
 // watchdog ends the process when a step takes too long (a plug-in that blocks at unload, say).
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,6 +47,8 @@ constexpr const char* usageText =
     "  --editor            open the plug-in's editor (no display needed) and render in real time\n"
     "                      so its refresh runs, then close it\n"
     "  --vary-params       as --check-state, with every parameter moved off its default first\n"
+    "  --state FILE        restore this state (a groove file) before rendering; --check-state then\n"
+    "                      also plays both instances and compares what they sound like\n"
     "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
     "  --expect-name S     --expect-vendor S\n"
     "  --expect-inputs L   --expect-outputs L   buses as Name:channels,... or none\n"
@@ -75,6 +77,7 @@ struct Options
     bool checkState = false;
     bool varyParams = false;
     bool editor = false;
+    juce::File stateFile;
     int expectParams = -1;
     juce::String expectName, expectVendor, expectInputs, expectOutputs;
     double timeoutSeconds = 120.0;
@@ -126,6 +129,13 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
             if (! needValue (path) || path.isEmpty())
                 return "--out needs a file";
             options.outFile = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+        else if (arg == "--state")
+        {
+            juce::String path;
+            if (! needValue (path) || path.isEmpty())
+                return "--state needs a file";
+            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (path);
         }
         else if (arg == "--expect-name")    { if (! needValue (options.expectName)) return "--expect-name needs a text"; }
         else if (arg == "--expect-vendor")  { if (! needValue (options.expectVendor)) return "--expect-vendor needs a text"; }
@@ -582,20 +592,100 @@ float variedValue (const juce::AudioProcessorParameter& parameter, int index)
     return std::fmod (defaultValue + 0.25f + 0.05f * (float) (index % 7), 1.0f);
 }
 
+/** Plays the instance from bar one for a span at the host tempo; the output's channels. */
+juce::AudioBuffer<float> renderSpan (juce::AudioPluginInstance& instance, const Options& options, int64_t totalSamples)
+{
+    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> output (instance.getTotalNumOutputChannels(), (int) totalSamples);
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    RunningPlayHead playHead (options.bpm, options.sampleRate);
+    instance.setPlayHead (&playHead);
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+    for (int64_t position = 0; position < totalSamples; position += options.blockSize)
+    {
+        const int length = (int) std::min<int64_t> (options.blockSize, totalSamples - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, length);
+        block.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (block, midi);
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.copyFrom (ch, (int) position, block, ch, 0, length);
+        playHead.advance (length);
+    }
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+    return output;
+}
+
 /** Sets every parameter away from its default and plays one block so the processor takes them. */
 void varyParameters (juce::AudioPluginInstance& instance, const Options& options)
 {
     const auto parameters = ownParameters (instance);
     for (int i = 0; i < parameters.size(); ++i)
         parameters[i]->setValueNotifyingHost (variedValue (*parameters[i], i));
+    renderSpan (instance, options, options.blockSize);
+}
 
-    instance.prepareToPlay (options.sampleRate, options.blockSize);
-    juce::AudioBuffer<float> buffer (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
-                                     options.blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    instance.processBlock (buffer, midi);
-    instance.releaseResources();
+/** Restores a saved plug-in state, as a host reopening a project does once it has told the tempo.
+    The hosting side takes states in its own wrapping: the plug-in's bytes as the component's. */
+bool restoreStateFile (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
+{
+    juce::MemoryBlock state;
+    if (! options.stateFile.loadFileAsData (state) || state.isEmpty())
+    {
+        failures.add ("cannot read the state file " + options.stateFile.getFullPathName());
+        return false;
+    }
+    juce::XmlElement wrapping ("VST3PluginState");
+    wrapping.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapping, hostState);
+
+    renderSpan (instance, options, options.blockSize);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    printField ("restored", options.stateFile.getFullPathName() + " (" + juce::String (state.getSize()) + " bytes)");
+    return true;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
+/** Plays both instances for two bars and compares them. A fresh instance restores its loops before
+    it knows the host tempo, so it is played again until its worker has re-rendered them (and
+    replayed their edit logs) at the saved instance's tempo. */
+void compareSound (juce::AudioPluginInstance& saved, juce::AudioPluginInstance& restored, const Options& options,
+                   Failures& failures)
+{
+    constexpr float tolerance = 1.0e-4f;
+    const auto length = (int64_t) std::llround (8.0 * 60.0 / options.bpm * options.sampleRate);
+    const auto reference = renderSpan (saved, options, length);
+    const float level = reference.getMagnitude (0, reference.getNumSamples());
+    if (level <= 0.0f)
+    {
+        failures.add ("the restored state plays nothing, so its sound cannot be compared");
+        return;
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    float difference = 0.0f;
+    int plays = 0;
+    do
+    {
+        if (plays++ > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        difference = largestDifference (reference, renderSpan (restored, options, length));
+    } while (difference > tolerance && juce::Time::getMillisecondCounterHiRes() - started < 30000.0);
+
+    printField ("sound", "peak " + decibels (level) + ", largest difference " + juce::String (difference, 7)
+                             + " after " + juce::String (plays) + " play(s)");
+    if (difference > tolerance)
+        failures.add ("the restored instance does not sound as saved: samples differ by up to " + juce::String (difference));
 }
 
 juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
@@ -653,9 +743,17 @@ void checkStateRoundTrip (juce::AudioPluginInstance& instance, const std::functi
 
     watchdog.setStage ("restoring the state");
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // A groove's loops are re-rendered once the fresh instance hears the tempo: its state is
+    // compared once it sounds as saved.
+    if (options.stateFile != juce::File())
+    {
+        watchdog.setStage ("comparing the sound of both instances");
+        compareSound (instance, *fresh, options, failures);
+    }
+
     juce::MemoryBlock restored;
     fresh->getStateInformation (restored);
-
     const bool sameBlob = saved == restored;
     if (! sameBlob)
         failures.add ("the restored state differs from the saved one: " + firstDifference (saved, restored));
@@ -711,6 +809,13 @@ int runHost (const Options& options, Watchdog& watchdog)
         return exitCheckFailed;
 
     describePlugin (description, *instance, options, failures);
+
+    if (options.stateFile != juce::File())
+    {
+        watchdog.setStage ("restoring the state file");
+        if (! restoreStateFile (*instance, options, failures))
+            return exitCheckFailed;
+    }
 
     watchdog.setStage ("rendering");
     render (*instance, options, failures);
