@@ -6,6 +6,7 @@
 #include "generation/EditOp.h"
 #include "library/WaveOverview.h"
 #include "support/BenchHome.h"
+#include "support/LaneSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,16 +34,13 @@ SharedAudioBuffer noiseBuffer (int frames, juce::int64 seed)
     return buffer;
 }
 
-class StateProcessor : public VantrelAudioProcessor
+class StateProcessor : public LaneSetUpProcessor
 {
 public:
     /** Every lane an 8-bar loop whose played audio differs from its source, with a two-op log. */
     void editNineLoops()
     {
-        const juce::ScopedLock lock (laneLock);
-        for (int m = 0; m < laneCount; ++m)
-        {
-            auto& lane = lanes[(size_t) m];
+        setUpLanes ([] (LaneState& lane, int m) {
             lane.isLoop = true;
             lane.loopBars = 8;
             lane.sourceBuffer = noiseBuffer (framesOfBars (8), m);
@@ -54,8 +52,7 @@ public:
             reverse.b = 0.5;
             lane.editOps = { reverse, reverse };
             lane.activeOps = 2;
-        }
-        publishSnapshot();
+        });
     }
 
     /** The longest the lane lock was held while work ran on this thread, seen by a thread that
