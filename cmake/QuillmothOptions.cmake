@@ -2,6 +2,7 @@
 option(QUILLMOTH_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(QUILLMOTH_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(QUILLMOTH_TSAN "Build with ThreadSanitizer" OFF)
+option(QUILLMOTH_FUZZ "Build the libFuzzer targets of tests/fuzz (clang, AddressSanitizer, UBSan)" OFF)
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -21,4 +22,15 @@ endif()
 if(QUILLMOTH_TSAN)
     add_compile_options(-fsanitize=thread -g -O1)
     add_link_options(-fsanitize=thread)
+endif()
+
+# Everything is instrumented, the framework too: its XML parser and audio readers are what the
+# fuzz targets reach.
+if(QUILLMOTH_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QUILLMOTH_FUZZ needs clang: configure with the fuzz preset")
+    endif()
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
 endif()

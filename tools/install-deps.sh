@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
     xvfb xauth
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
