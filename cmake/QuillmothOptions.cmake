@@ -24,13 +24,3 @@ if(QUILLMOTH_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
-# Everything is instrumented, the framework too: its XML parser and audio readers are what the
-# fuzz targets reach.
-if(QUILLMOTH_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "QUILLMOTH_FUZZ needs clang: configure with the fuzz preset")
-    endif()
-    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
-        -fno-omit-frame-pointer -g)
-    add_link_options(-fsanitize=address,undefined)
-endif()

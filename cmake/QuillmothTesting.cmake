@@ -29,6 +29,7 @@ quillmoth_add_test_suite(engine_tests engine)
 quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)
+target_link_libraries(ui_tests PRIVATE virtual_display)
 
 # The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
 # running transport and MIDI, and a save and restore of its state. The state is a generated groove
@@ -41,7 +42,7 @@ if(TARGET quillmoth_host AND TARGET quillmoth_demo AND TARGET quillmoth_demopack
     set_tests_properties(host_groove_pack PROPERTIES LABELS host TIMEOUT 120 FIXTURES_SETUP host_pack)
     add_test(NAME host_groove_saved
         COMMAND quillmoth_demo --pack "${host_groove_dir}/pack" --bars 1 --out "${host_groove_dir}/groove.wav"
-            --save-groove "${host_groove_dir}/groove.qmgroove")
+            --save-groove "${host_groove_dir}/groove.qmgroove" --edit-loop)
     set_tests_properties(host_groove_saved PROPERTIES
         LABELS host TIMEOUT 300 FIXTURES_REQUIRED host_pack FIXTURES_SETUP host_groove)
 
@@ -61,6 +62,25 @@ if(TARGET quillmoth_host)
         COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}" --seconds 2 --editor)
     set_tests_properties(vst3_bundle_editor_headless PROPERTIES
         LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
+endif()
+
+# The bundle's window on screen in the host (a private Xvfb display when there is none), playing a
+# groove generated from the demo pack, saved as a picture. Skipped where no display can be had.
+if(TARGET quillmoth_host AND TARGET quillmoth_demo AND TARGET quillmoth_demopack)
+    set(window_dir "${CMAKE_BINARY_DIR}/host_window")
+    add_test(NAME host_window_demo_pack COMMAND quillmoth_demopack "${window_dir}/pack" 124)
+    add_test(NAME host_window_groove
+        COMMAND quillmoth_demo --pack "${window_dir}/pack" --bars 1 --out "${window_dir}/groove.wav"
+            --save-groove "${window_dir}/groove.qmgroove")
+    add_test(NAME vst3_bundle_editor_window
+        COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}" --seconds 2 --bpm 124
+            --state "${window_dir}/groove.qmgroove" --png "${window_dir}/quillmoth_window.png")
+    set_tests_properties(host_window_demo_pack PROPERTIES FIXTURES_SETUP host_window_pack)
+    set_tests_properties(host_window_groove PROPERTIES FIXTURES_REQUIRED host_window_pack FIXTURES_SETUP host_window_groove)
+    set_tests_properties(vst3_bundle_editor_window PROPERTIES FIXTURES_REQUIRED host_window_groove SKIP_RETURN_CODE 4
+        ENVIRONMENT "HOME=${window_dir}/home")
+    set_tests_properties(host_window_demo_pack host_window_groove vst3_bundle_editor_window PROPERTIES
+        LABELS host TIMEOUT 300)
 endif()
 
 # The main job: GENERATE ALL on the demo pack and eight bars rendered through processBlock.

@@ -12,3 +12,11 @@ foreach(source IN LISTS QUILLMOTH_TOOL_SOURCES)
     quillmoth_link_product(${name})
     target_link_libraries(${name} PRIVATE demopack_writer)
 endforeach()
+
+# A private X display (Xvfb) and window grabs, for the host's window picture and the on-screen tests.
+find_package(X11 REQUIRED)
+add_library(virtual_display STATIC "${PROJECT_SOURCE_DIR}/tools/display/VirtualDisplay.cpp")
+quillmoth_link_product(virtual_display)
+target_include_directories(virtual_display PUBLIC "${PROJECT_SOURCE_DIR}/tools")
+target_link_libraries(virtual_display PUBLIC X11::X11)
+target_link_libraries(quillmoth_host PRIVATE virtual_display)

@@ -10,7 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libopusfile-dev libopus-dev libopusenc-dev
-    xvfb xauth
+    xvfb xauth libx11-dev
     clang-14 libclang-rt-14-dev
 )
 

@@ -1,11 +1,12 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
-//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file>]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file> [--edit-loop]]
 //
 // --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
-// the offline render of the mix, and the notes extracted from every lane. --save-groove edits the
-// first loop lane and saves the groove as a groove file, for checks that restore it elsewhere.
+// the offline render of the mix, and the notes extracted from every lane. --save-groove saves the
+// groove as a groove file, with --edit-loop after editing its first loop lane, for checks that
+// restore it elsewhere.
 // Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
@@ -36,8 +37,10 @@ const char* const usageText =
     "  --bpm B         host tempo, 60 to 200 (default 124)\n"
     "  --export-wav FILE   also export the groove's offline mix, as the plug-in does, to a WAV file\n"
     "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
-    "  --save-groove FILE  then edit the first loop lane (a reversed and a pasted range) and save the\n"
-    "                      groove as a groove file (with --pack, the pack stays where the file names it)\n"
+    "  --save-groove FILE  also save the groove as a groove file (it names the pack's files: use --pack\n"
+    "                      for a pack that stays)\n"
+    "  --edit-loop     with --save-groove, first edit the first loop lane (a reversed and a pasted\n"
+    "                  range), so the groove file holds an edit log\n"
     "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
     "  --help          print this text\n";
 
@@ -50,7 +53,8 @@ struct Options
     bool useHome = false;
     juce::File exportWav;
     juce::File exportMidi;
-    juce::File saveGroove;
+    juce::File grooveFile;
+    bool editLoop = false;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -73,6 +77,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
 
         if (arg == "--use-home")
             options.useHome = true;
+        else if (arg == "--edit-loop")
+            options.editLoop = true;
         else if (arg == "--pack")
             options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--out")
@@ -82,7 +88,7 @@ juce::String parseOptions (int argc, char** argv, Options& options)
         else if (arg == "--export-midi")
             options.exportMidi = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--save-groove")
-            options.saveGroove = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
+            options.grooveFile = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--bars")
             options.bars = juce::jlimit (1, 64, juce::String (argv[++i]).getIntValue());
         else if (arg == "--bpm")
@@ -186,27 +192,20 @@ bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
     return true;
 }
 
-/** Gives the first loop lane an edit log (a reversed range and a pasted copy) and saves the groove. */
-bool saveEditedGroove (VantrelAudioProcessor& processor, const juce::File& target)
+/** Gives the first loop lane an edit log: a reversed range and a pasted copy. */
+bool editFirstLoopLane (VantrelAudioProcessor& processor)
 {
     int lane = 0;
     while (lane < laneCount && ! processor.getLaneInfo (lane).isLoop)
         ++lane;
-    if (lane == laneCount)
-    {
-        std::cerr << "quillmoth_demo: no loop lane to edit\n";
-        return false;
-    }
-    const bool edited = processor.editClip (lane, clipReverse, 0.25f, 0.5f, 0.0f)
+    const bool edited = lane < laneCount && processor.editClip (lane, clipReverse, 0.25f, 0.5f, 0.0f)
                         && processor.editClip (lane, clipCopy, 0.0f, 0.125f, 0.0f)
                         && processor.editClip (lane, clipPaste, 0.75f, 0.75f, 0.75f);
-    if (! edited || ! processor.saveGrooveFile (target))
-    {
-        std::cerr << "quillmoth_demo: cannot save the edited groove to " << target.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << "Saved the groove, " << laneDisplayNames[lane] << " edited, to " << target.getFullPathName() << "\n";
-    return true;
+    if (! edited)
+        std::cerr << "quillmoth_demo: no loop lane could be edited\n";
+    else
+        std::cout << "Edited " << laneDisplayNames[lane] << "\n";
+    return edited;
 }
 
 int runDemo (const Options& options)
@@ -259,9 +258,18 @@ int runDemo (const Options& options)
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
     }
-    if (! exportGroove (processor, options))
-        return 1;
-    return options.saveGroove == juce::File() || saveEditedGroove (processor, options.saveGroove) ? 0 : 1;
+    if (options.grooveFile != juce::File())
+    {
+        if (options.editLoop && ! editFirstLoopLane (processor))
+            return 1;
+        if (! processor.saveGrooveFile (options.grooveFile))
+        {
+            std::cerr << "quillmoth_demo: cannot save the groove to " << options.grooveFile.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << "Saved the groove to " << options.grooveFile.getFullPathName() << "\n";
+    }
+    return exportGroove (processor, options) ? 0 : 1;
 }
 } // namespace
 

@@ -1,11 +1,16 @@
 // A console VST3 host: loads a .vst3 bundle as a DAW does, with no display, prints what a host
 // sees of it, renders a few seconds with a running transport and MIDI notes, and can check that a
-// saved state restores into a fresh instance and sounds as saved. Exits non-zero on any failure, and never hangs: a
-// watchdog ends the process when a step takes too long (a plug-in that blocks at unload, say).
+// saved state restores into a fresh instance and sounds as saved. Exits non-zero on any failure,
+// and never hangs: a watchdog ends the process when a step takes too long (a plug-in that blocks at
+// unload, say).
+// With --png it also shows the plug-in's window, on a private Xvfb display when there is none,
+// and saves a picture of it.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+
+#include "display/VirtualDisplay.h"
 
 #include <dlfcn.h>
 
@@ -32,7 +37,8 @@ enum ExitCode
     exitOk = 0,
     exitCheckFailed = 1,
     exitUsage = 2,
-    exitTimedOut = 3
+    exitTimedOut = 3,
+    exitNoDisplay = 4
 };
 
 constexpr const char* usageText =
@@ -46,9 +52,12 @@ constexpr const char* usageText =
     "  --check-state       save the state, restore it into a fresh instance and compare\n"
     "  --editor            open the plug-in's editor (no display needed) and render in real time\n"
     "                      so its refresh runs, then close it\n"
-    "  --vary-params       as --check-state, with every parameter moved off its default first\n"
-    "  --state FILE        restore this state (a groove file) before rendering; --check-state then\n"
+    "  --png FILE          as --editor, with the window on screen (a private Xvfb display when\n"
+    "                      DISPLAY is unset), and save a picture of it at the end of the render;\n"
+    "                      exits with 4 when no display can be had\n"
+    "  --state FILE        restore a saved state or groove file before rendering; --check-state then\n"
     "                      also plays both instances and compares what they sound like\n"
+    "  --vary-params       as --check-state, with every parameter moved off its default first\n"
     "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
     "  --expect-name S     --expect-vendor S\n"
     "  --expect-inputs L   --expect-outputs L   buses as Name:channels,... or none\n"
@@ -73,6 +82,8 @@ struct Options
     double sampleRate = 44100.0;
     int blockSize = 512;
     juce::File outFile;
+    juce::File pngFile;
+    juce::File stateFile;
     bool listParams = false;
     bool checkState = false;
     bool varyParams = false;
@@ -130,12 +141,16 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
                 return "--out needs a file";
             options.outFile = juce::File::getCurrentWorkingDirectory().getChildFile (path);
         }
-        else if (arg == "--state")
+        else if (arg == "--png" || arg == "--state")
         {
             juce::String path;
             if (! needValue (path) || path.isEmpty())
-                return "--state needs a file";
-            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+                return arg + " needs a file";
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            if (arg == "--png")
+                options.pngFile = file, options.editor = true;
+            else
+                options.stateFile = file;
         }
         else if (arg == "--expect-name")    { if (! needValue (options.expectName)) return "--expect-name needs a text"; }
         else if (arg == "--expect-vendor")  { if (! needValue (options.expectVendor)) return "--expect-vendor needs a text"; }
@@ -474,6 +489,68 @@ juce::String decibels (double gain)
     return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : "silent";
 }
 
+/** Restores a saved state or groove file into the instance before it plays. */
+void restoreStateFile (juce::AudioPluginInstance& instance, const juce::File& file, Failures& failures)
+{
+    constexpr juce::int64 largestState = 256 * 1024 * 1024;
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || file.getSize() > largestState || ! file.loadFileAsData (data) || data.isEmpty())
+    {
+        failures.add ("cannot read the state file " + file.getFullPathName());
+        return;
+    }
+    // A host's saved state goes back as it is; the plug-in's own blob (a groove file) is what the
+    // plug-in's component keeps, so it is wrapped as the component's part of a host state.
+    const auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    if (head == nullptr || ! head->hasTagName ("VST3PluginState"))
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
+        data.reset();
+        juce::AudioProcessor::copyXmlToBinary (state, data);
+    }
+    instance.setStateInformation (data.getData(), (int) data.getSize());
+    printField ("state file", file.getFullPathName());
+}
+
+/** Whether a picture shows more than a blank window: enough different colours on a coarse grid. */
+bool showsSomething (const juce::Image& image)
+{
+    std::vector<juce::uint32> seen;
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            if (const auto argb = image.getPixelAt (x, y).getARGB(); std::find (seen.begin(), seen.end(), argb) == seen.end())
+                if (seen.size() < 64)
+                    seen.push_back (argb);
+    return seen.size() >= 64;
+}
+
+/** Saves what the window on screen shows, the plug-in's own embedded window included. */
+void saveWindowPicture (juce::Component& window, const juce::File& file, Failures& failures)
+{
+    // Lets the last repaints of both sides reach the display first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    auto* peer = window.getPeer();
+    const auto picture = VirtualDisplay::grabWindow (peer != nullptr ? peer->getNativeHandle() : nullptr,
+                                                     window.getWidth(), window.getHeight());
+    if (! picture.isValid())
+    {
+        failures.add ("cannot read the window's pixels from the display");
+        return;
+    }
+    if (! showsSomething (picture))
+        failures.add ("the window shows nothing");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+    {
+        failures.add ("cannot write " + file.getFullPathName());
+        return;
+    }
+    printField ("window", juce::String (picture.getWidth()) + "x" + juce::String (picture.getHeight()) + " saved to "
+                              + file.getFullPathName());
+}
+
 /** Plays the instance for the requested time and checks its output and its MIDI pass-through. */
 void render (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
 {
@@ -512,6 +589,13 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
             failures.add ("the plug-in has no editor");
         else
             printField ("editor", juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()));
+        if (editor != nullptr && options.pngFile != juce::File())
+        {
+            // On screen the host's window gets a native window for the plug-in's view to attach to.
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
     }
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -556,6 +640,8 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
 
     if (editor != nullptr)
     {
+        if (options.pngFile != juce::File())
+            saveWindowPicture (*editor, options.pngFile, failures);
         instance.editorBeingDeleted (editor.get());
         editor.reset();
     }
@@ -624,27 +710,6 @@ void varyParameters (juce::AudioPluginInstance& instance, const Options& options
     for (int i = 0; i < parameters.size(); ++i)
         parameters[i]->setValueNotifyingHost (variedValue (*parameters[i], i));
     renderSpan (instance, options, options.blockSize);
-}
-
-/** Restores a saved plug-in state, as a host reopening a project does once it has told the tempo.
-    The hosting side takes states in its own wrapping: the plug-in's bytes as the component's. */
-bool restoreStateFile (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
-{
-    juce::MemoryBlock state;
-    if (! options.stateFile.loadFileAsData (state) || state.isEmpty())
-    {
-        failures.add ("cannot read the state file " + options.stateFile.getFullPathName());
-        return false;
-    }
-    juce::XmlElement wrapping ("VST3PluginState");
-    wrapping.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (wrapping, hostState);
-
-    renderSpan (instance, options, options.blockSize);
-    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    printField ("restored", options.stateFile.getFullPathName() + " (" + juce::String (state.getSize()) + " bytes)");
-    return true;
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -813,7 +878,10 @@ int runHost (const Options& options, Watchdog& watchdog)
     if (options.stateFile != juce::File())
     {
         watchdog.setStage ("restoring the state file");
-        if (! restoreStateFile (*instance, options, failures))
+        // A host reopening a project has told the tempo by then: the loops load rendered for it.
+        renderSpan (*instance, options, options.blockSize);
+        restoreStateFile (*instance, options.stateFile, failures);
+        if (failures.any())
             return exitCheckFailed;
     }
 
@@ -849,6 +917,18 @@ int main (int argc, char* argv[])
     }
 
     Watchdog watchdog (options.timeoutSeconds);
+    // The display must be there before the framework first connects to one.
+    std::unique_ptr<VirtualDisplay> display;
+    if (options.pngFile != juce::File())
+    {
+        display = std::make_unique<VirtualDisplay>();
+        if (! display->isReady())
+        {
+            std::cerr << "quillmoth_host: no window picture: " << display->problem() << std::endl;
+            return exitNoDisplay;
+        }
+        VirtualDisplay::ignoreXErrors();
+    }
     int result = exitOk;
     {
         // The host side needs a message thread; this one is it. Leaving the scope also unloads the

@@ -26,14 +26,30 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
     }
 }
 
-bool writePng (juce::Component& c, const juce::File& file)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
+    return ok;
+}
+
+bool writePng (juce::Component& c, const juce::File& file)
+{
+    return writeImage (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), file);
+}
+
+/** The largest window also in quarters, small enough to read its captions at full size. */
+bool writeQuarters (juce::Component& c, const juce::File& folder, const juce::String& name)
+{
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const int w = image.getWidth() / 2, h = image.getHeight() / 2;
+    bool ok = true;
+    for (int q = 0; q < 4; ++q)
+        ok = writeImage (image.getClippedImage ({ (q % 2) * w, (q / 2) * h, w, h }),
+                         folder.getChildFile (name + "-quarter" + juce::String (q + 1) + ".png")) && ok;
     return ok;
 }
 
@@ -74,7 +90,10 @@ int run (const juce::File& folder)
     {
         editor->setSize (w, h);
         tickWhilePlaying (2);
-        ok = writePng (*editor, folder.getChildFile ("window-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+        const auto name = "window-" + juce::String (w) + "x" + juce::String (h);
+        ok = writePng (*editor, folder.getChildFile (name + ".png")) && ok;
+        if (w == WindowScale::maxWidth)
+            ok = writeQuarters (*editor, folder, name) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);

@@ -26,17 +26,35 @@ echo "Installed $HOME/.vst3/Quillmoth.vst3"
 # a fresh instance, which must save the same bytes and sound the same.
 build/quillmoth_demopack build/setup_groove/pack
 build/quillmoth_demo --pack build/setup_groove/pack --bars 1 --out build/setup_groove/groove.wav \
-    --save-groove build/setup_groove/groove.qmgroove
+    --save-groove build/setup_groove/groove.qmgroove --edit-loop
 build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_host.wav \
     --state build/setup_groove/groove.qmgroove --vary-params
 
 # Main job: the demo pack indexed in a temporary HOME, GENERATE ALL, eight bars at 124 BPM rendered
 # into a WAV file, then the groove exported as the plug-in does: the offline mix as WAV and the
-# notes of every lane as a MIDI file. Pass another pack folder with QUILLMOTH_PACK=<folder>.
-build/quillmoth_demo ${QUILLMOTH_PACK:+--pack "$QUILLMOTH_PACK"} --bars 8 --bpm 124 --out build/quillmoth_groove.wav \
-    --export-wav build/quillmoth_export.wav --export-midi build/quillmoth_export.mid
+# notes of every lane as a MIDI file, and saved as a groove file. Pass another pack folder with
+# QUILLMOTH_PACK=<folder>.
+pack="${QUILLMOTH_PACK:-build/demo-pack}"
+if [ -z "${QUILLMOTH_PACK:-}" ]; then
+    rm -rf build/demo-pack
+    build/quillmoth_demopack build/demo-pack 124
+fi
+build/quillmoth_demo --pack "$pack" --bars 8 --bpm 124 --out build/quillmoth_groove.wav \
+    --export-wav build/quillmoth_export.wav --export-midi build/quillmoth_export.mid \
+    --save-groove build/quillmoth_groove.qmgroove
 
-# The window as a new user first sees it, with a groove from the demo pack, beside the demo WAV.
+# The window as a new user first sees it, beside the demo WAV: the installed bundle's editor in the
+# host, on a private display, playing that groove. The host's HOME is a temporary one, so the
+# groove's pack does not join the user's library. Without a display or Xvfb the headless drawing
+# of the window stands in.
 build/quillmoth_window_snapshots --out build/window-snapshots
-cp build/window-snapshots/window-1536x787.png build/quillmoth_window.png
-echo "The window: build/quillmoth_window.png"
+host_home="$(mktemp -d)"
+installed="$HOME/.vst3/Quillmoth.vst3"
+if HOME="$host_home" build/quillmoth_host "$installed" --seconds 2 --bpm 124 \
+        --state build/quillmoth_groove.qmgroove --png build/quillmoth_window.png > build/quillmoth_window.log 2>&1; then
+    echo "The window in the host: build/quillmoth_window.png"
+else
+    cp build/window-snapshots/window-1536x787.png build/quillmoth_window.png
+    echo "The window, drawn headless (see build/quillmoth_window.log): build/quillmoth_window.png"
+fi
+rm -rf "$host_home"

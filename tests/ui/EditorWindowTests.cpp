@@ -2,6 +2,7 @@
 // on headless snapshots), its overlays and meters, and the refresh timer driven by hand with an
 // injected clock.
 #include "UiTestSupport.h"
+#include "display/VirtualDisplay.h"
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 #include "ui/controls/FaderLaw.h"
@@ -507,4 +508,52 @@ TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
     processor.generateQuantize = -2;
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
+}
+
+//==============================================================================
+// A real window on an X display (a private Xvfb when DISPLAY is unset). The framework connects to
+// a display once per process, so this runs in a process of its own, as ctest runs every test.
+TEST (EditorOnScreen, TheWindowOnScreenShowsWhatTheHeadlessDrawingShowsAndAnimates)
+{
+    // Outlives the framework's connection, which closes when the test environment ends.
+    static VirtualDisplay display;
+    if (! display.isReady())
+        GTEST_SKIP() << "no real window without a display: " << display.problem();
+    VirtualDisplay::ignoreXErrors();
+
+    EditorProcessor processor;
+    processor.installPreparedSampleForTesting (0, silentLoop (2));
+    std::unique_ptr<VantrelAudioProcessorEditor> editor (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+    {
+        processor.editorBeingDeleted (editor.get());
+        GTEST_SKIP() << "this process reached for a display before one was started; run the test on its own";
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_GT (editor->lastTickMs, 0.0);   // the refresh ran with the window showing: the animation moves
+
+    const auto onScreen = VirtualDisplay::grabWindow (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
+    ASSERT_TRUE (onScreen.isValid());
+    const auto drawn = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    // Still areas (the waveform lanes, the panels, the top bar's right half) match within rounding.
+    const auto f = editor->frame();
+    for (const auto& area : { f.designRect (362, 149, 824, 440), f.designRect (220, 655, 880, 228), f.designRect (955, 10, 780, 40) })
+    {
+        double difference = 0.0;
+        int pixels = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 3)
+            for (int x = area.getX(); x < area.getRight(); x += 3, ++pixels)
+            {
+                const auto a = onScreen.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            }
+        EXPECT_LT (difference / (3.0 * pixels), 2.0) << area.toString();
+    }
+    processor.editorBeingDeleted (editor.get());
 }

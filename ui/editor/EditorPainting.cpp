@@ -342,7 +342,9 @@ void VantrelAudioProcessorEditor::paintInfoBox (juce::Graphics& g, float s)
     const auto drawInfoItem = [&] (const juce::String& label, const juce::String& value, float x, float width, juce::Colour valueColour) {
         g.setColour (juce::Colour (0xffa890d8));
         g.setFont (boldFont (juce::jmax (7.0f, 9.0f * s)));
-        g.drawText (label, juce::Rectangle<float> (x * s, 13.0f * s, width * s, 12.0f * s), juce::Justification::centredLeft, false);
+        // Squeezed rather than cut where the small window's minimum font is wider than the field.
+        g.drawFittedText (label, juce::Rectangle<float> (x * s, 13.0f * s, width * s, 12.0f * s).toNearestInt(),
+                          juce::Justification::centredLeft, 1, 0.5f);
         g.setColour (valueColour);
         g.setFont (boldFont (juce::jmax (9.0f, 12.5f * s)));
         g.drawFittedText (value, juce::Rectangle<float> (x * s, 26.0f * s, width * s, 22.0f * s).toNearestInt(),

@@ -382,69 +382,6 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
                                          juce::Graphics::highResamplingQuality);
 }
 
-juce::Image VantrelAudioProcessorEditor::enlarged (const juce::Image& source, int width, int height)
-{
-    // Bilinear in fixed point, which is what the framework's resampling does when enlarging, at a
-    // fraction of its cost for a window at the size limit.
-    juce::Image result (source.getFormat(), width, height, false);
-    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
-    const int stride = in.pixelStride;
-    const auto sourcePosition = [] (int target, int targetSize, int sourceSize, int& first, int& second, int& weight) {
-        const float p = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) target + 0.5f) * (float) sourceSize / (float) targetSize - 0.5f);
-        first = (int) p;
-        second = juce::jmin (first + 1, sourceSize - 1);
-        weight = (int) ((p - (float) first) * 256.0f);
-    };
-    std::vector<int> left ((size_t) width), right ((size_t) width), weightX ((size_t) width);
-    for (int x = 0; x < width; ++x)
-        sourcePosition (x, width, source.getWidth(), left[(size_t) x], right[(size_t) x], weightX[(size_t) x]);
-    for (int y = 0; y < height; ++y)
-    {
-        int top, bottom, wy;
-        sourcePosition (y, height, source.getHeight(), top, bottom, wy);
-        const auto* upper = in.getLinePointer (top);
-        const auto* lower = in.getLinePointer (bottom);
-        auto* to = out.getLinePointer (y);
-        for (int x = 0; x < width; ++x, to += out.pixelStride)
-        {
-            const int a = left[(size_t) x] * stride, b = right[(size_t) x] * stride, wx = weightX[(size_t) x];
-            for (int c = 0; c < stride; ++c)
-            {
-                const int u = upper[a + c] * (256 - wx) + upper[b + c] * wx;
-                const int l = lower[a + c] * (256 - wx) + lower[b + c] * wx;
-                to[c] = (juce::uint8) ((u * (256 - wy) + l * wy) >> 16);
-            }
-        }
-    }
-    return result;
-}
-
-juce::Image VantrelAudioProcessorEditor::dimmedCopy (const juce::Image& source)
-{
-    // Grey, then 0x8c0c0714 laid over it, in one pass over the pixels.
-    juce::Image dimmed (juce::Image::RGB, source.getWidth(), source.getHeight(), false);
-    // Sums the three colour bytes, which every format keeps first except ARGB on big-endian machines.
-    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (dimmed, juce::Image::BitmapData::writeOnly);
-    const juce::Colour veil (0x8c0c0714);
-    const int a = veil.getAlpha(), keep = 255 - a;
-    const int vr = veil.getRed() * a, vg = veil.getGreen() * a, vb = veil.getBlue() * a;
-    for (int y = 0; y < source.getHeight(); ++y)
-    {
-        const auto* from = in.getLinePointer (y);
-        auto* to = out.getLinePointer (y);
-        for (int x = 0; x < source.getWidth(); ++x, from += in.pixelStride, to += out.pixelStride)
-        {
-            const int grey = (from[0] + from[1] + from[2]) / 3 * keep;   // the three colour bytes, any order
-            to[juce::PixelRGB::indexR] = (juce::uint8) ((grey + vr) / 255);
-            to[juce::PixelRGB::indexG] = (juce::uint8) ((grey + vg) / 255);
-            to[juce::PixelRGB::indexB] = (juce::uint8) ((grey + vb) / 255);
-        }
-    }
-    return dimmed;
-}
-
 //==============================================================================
 VantrelAudioProcessorEditor* VantrelAudioProcessorEditor::editorFromComponent (const juce::Component::SafePointer<juce::Component>& c)
 {
