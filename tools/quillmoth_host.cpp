@@ -88,7 +88,6 @@ struct Options
     bool checkState = false;
     bool varyParams = false;
     bool editor = false;
-    juce::File stateFile;
     int expectParams = -1;
     juce::String expectName, expectVendor, expectInputs, expectOutputs;
     double timeoutSeconds = 120.0;
