@@ -102,6 +102,21 @@ int run (const juce::File& folder)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
 
+    // The mixer page while the groove plays, at the opening size and the smallest.
+    editor->toggleMixer();
+    for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 } })
+    {
+        editor->setSize (w, h);
+        for (int t = 0; t < 8; ++t)
+        {
+            tickWhilePlaying (1);
+            editor->mixer.advanceMeters();
+        }
+        ok = writePng (*editor, folder.getChildFile ("window-mixer-" + juce::String (w) + "x" + juce::String (h) + ".png")) && ok;
+    }
+    editor->toggleMixer();
+    editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
+
     editor->showNotice (1, "SAMPLE NOT LOADED", "The file could not be read.", "Kick 01.wav", true);
     ok = writePng (*editor, folder.getChildFile ("window-message-card.png")) && ok;
 

@@ -13,6 +13,14 @@ float positionToDecibels (float position) noexcept
     return -60.0f * std::pow (1.0f - x / 0.75f, 1.6f);
 }
 
+float positionToGain (float position) noexcept
+{
+    if (! (position >= 0.004f))
+        return 0.0f;
+    const float d = positionToDecibels (position);
+    return d > -100.0f ? std::clamp (std::pow (10.0f, d * 0.05f), 0.0f, 4.0f) : 0.0f;
+}
+
 float gainToPosition (float gain) noexcept
 {
     if (! std::isfinite (gain) || gain <= 0.0009f)

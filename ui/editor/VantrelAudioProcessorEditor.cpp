@@ -65,7 +65,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     startTimerHz (30);
 
     addChildComponent (mixer);
-    mixer.setWantsKeyboardFocus (false);
+    setUpMixer();
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     for (auto* child : getChildren())
@@ -164,9 +164,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     masterDial.ringStyle = true;
     masterDial.setTooltip ("MASTER: output level of the whole groove");
     masterDial.onValueChange = [this] {
-        const float dB = FaderLaw::positionToDecibels ((float) masterDial.getValue());
-        const float gain = masterDial.getValue() <= 0.0 ? 0.0f : juce::Decibels::decibelsToGain (dB);
-        processor.masterGain.exchange (juce::jlimit (0.0f, 4.0f, gain));
+        processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
     };
     addAndMakeVisible (masterDial);
 
@@ -183,7 +181,8 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     }
     mixerButton.accentColour = juce::Colour (0xffffa028);
     mixerButton.setAppearance (false, VantrelAnimatedButton::noIcon, {});
-    mixerButton.setTooltip ("Show the mixer");
+    mixerButton.setTooltip ("Switch the nine channels to the MIXER and back (TAB)");
+    mixerButton.onClick = [this] { toggleMixer(); };
     addAndMakeVisible (mixerButton);
 }
 

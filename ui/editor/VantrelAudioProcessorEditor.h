@@ -11,6 +11,7 @@
 #include "ui/controls/VantrelExportPill.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
+#include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
@@ -96,6 +97,8 @@ public:
     void selectChannel (int row);
     /** Reloads the panels from the selected channel. */
     void refreshPanels();
+    /** Shows the mixer page over the rows, or hides it (MIX and TAB). */
+    void toggleMixer();
 
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
@@ -141,13 +144,13 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    // Placeholders where the panels and the mixer page go, one per line.
+    // Placeholders where the panels go, one per line.
     juce::Component eqPanel;
     juce::Component transientPanel;
     juce::Component fxPanel;
     juce::Component fxStrip;
     juce::Component pumpPanel;
-    juce::Component mixer;
+    VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
 
@@ -206,6 +209,7 @@ private:
 
     void setUpTopBar();
     void setUpWaveToolbar();
+    void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);
 
