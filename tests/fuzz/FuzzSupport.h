@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+// The entry points libFuzzer calls, defined by each target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace fuzzing
 {
 /** Sets up a fresh HOME below the temp folder and the framework, once per process. */
