@@ -23,8 +23,7 @@ inline void setUpProcess()
         std::abort();
     setenv ("HOME", pattern.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
-    // Never destroyed: libFuzzer ends the process from its own threads and exit handlers.
-    new juce::ScopedJuceInitialiser_GUI();
+    static const juce::ScopedJuceInitialiser_GUI framework;
 }
 
 /** The private HOME of setUpProcess. */

@@ -7,6 +7,18 @@
 
 namespace
 {
+/** One processor for the run; its prepared-sample cache is emptied after every input, so no input
+    is answered from an earlier one's decoding. */
+struct AudioProcessorForFuzzing : VantrelAudioProcessor
+{
+    void forgetPreparedSamples()
+    {
+        const std::lock_guard<std::mutex> lock (sampleCacheMutex);
+        sampleCache.clear();
+        sampleCacheOrder.clear();
+    }
+};
+
 const char* const extensions[] = { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".mp3", ".opus", ".wave", ".aifc", ".bin" };
 } // namespace
 
@@ -23,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const int choice = data[0];
     const auto extension = extensions[(size_t) choice % std::size (extensions)];
 
-    // A fresh processor each time: its prepared-sample cache must not answer for an earlier input.
-    VantrelAudioProcessor processor;
+    static AudioProcessorForFuzzing processor;
     const auto file = fuzzing::inputFile (juce::String ("Loops/Fuzz 124 Loop") + extension, data + 1, size - 1);
     const int lane = choice % laneCount;
     if (auto prepared = processor.loadPreparedSample (lane, file))
         if (prepared->buffer == nullptr || prepared->buffer->getNumSamples() < 1)
             fuzzing::fail ("a sample was prepared without audio");
     processor.analyseLibraryFile (file, (choice & 0x80) != 0);
+    processor.forgetPreparedSamples();
     return 0;
 }
