@@ -2,6 +2,7 @@
 // limit, one refresh tick with nine loaded lanes playing while a pack indexes (median and p99), a
 // full paint at the opening size and one row strip's repaint.
 #include "support/BenchHome.h"
+#include "support/BenchLoops.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
@@ -19,24 +20,7 @@ struct PlayingGroove
     PlayingGroove()
     {
         BenchHome::get();
-        for (int lane = 0; lane < laneCount; ++lane)
-        {
-            VantrelAudioProcessor::PreparedSample sample;
-            sample.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 88200);
-            for (int i = 0; i < 88200; ++i)
-                for (int c = 0; c < 2; ++c)
-                    sample.buffer->setSample (c, i, 0.8f * std::sin ((float) i * 0.03f * (float) (lane + 1)) * std::exp (-(float) (i % 11025) / 3000.0f));
-            for (size_t k = 0; k < sample.overviewMax.size(); ++k)
-            {
-                sample.overviewMax[k] = 0.8f * std::exp (-(float) (k % 64) / 18.0f);
-                sample.overviewMin[k] = -sample.overviewMax[k];
-            }
-            sample.isLoop = true;
-            sample.bars = 2;
-            sample.bpm = 124.0;
-            sample.fileName = "Bench Loop " + juce::String (lane) + ".wav";
-            processor.installPreparedSampleForTesting (lane, sample);
-        }
+        installBenchLoops (processor);
         processor.hostPlaying = true;
     }
 

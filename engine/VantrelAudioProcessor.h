@@ -273,6 +273,9 @@ public:
     //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
     bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
+    /** Buffers and replaced snapshots still held for the audio thread (message thread); steady
+        editing must not make them grow. */
+    size_t heldForAudioThread() const { return releasePool.size() + snapshots.retiredCount(); }
 
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);

@@ -1,12 +1,15 @@
 // Writes PNG snapshots of the plug-in window for review by eye: a groove generated from the demo
 // pack and playing, at the smallest, opening, design and largest sizes and at other aspects, plus
-// the plates in mid-bounce and the message card. Runs headless in a private HOME.
+// the plates in mid-bounce, the rows' states and a row drag (with close-ups of the row controls),
+// the message card, the EQ and pump panels at the window's limits, and the FX panel on every
+// module, the FX strip and the transient panel. Runs headless in a private HOME.
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
 #include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -36,9 +39,15 @@ bool writeImage (const juce::Image& image, const juce::File& file)
     return ok;
 }
 
+/** Part of the window, enlarged by scale to judge the controls' detail. */
+bool writeAreaPng (juce::Component& c, juce::Rectangle<int> area, float scale, const juce::File& file)
+{
+    return writeImage (c.createComponentSnapshot (area, true, scale), file);
+}
+
 bool writePng (juce::Component& c, const juce::File& file)
 {
-    return writeImage (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), file);
+    return writeAreaPng (c, c.getLocalBounds(), 1.0f, file);
 }
 
 /** The largest window also in quarters, small enough to read its captions at full size. */
@@ -50,6 +59,88 @@ bool writeQuarters (juce::Component& c, const juce::File& folder, const juce::St
     for (int q = 0; q < 4; ++q)
         ok = writeImage (image.getClippedImage ({ (q % 2) * w, (q / 2) * h, w, h }),
                          folder.getChildFile (name + "-quarter" + juce::String (q + 1) + ".png")) && ok;
+    return ok;
+}
+
+/** The channel panels on their own, at the size the window gives them. */
+bool writePanels (VantrelAudioProcessorEditor& editor, const juce::File& folder, const juce::String& size)
+{
+    bool ok = true;
+    for (auto [name, panel] : { std::pair<const char*, juce::Component*> { "eq", &editor.eqPanel }, { "pump", &editor.pumpPanel } })
+        ok = writePng (*panel, folder.getChildFile ("panel-" + juce::String (name) + "-" + size + ".png")) && ok;
+    return ok;
+}
+
+/** An EQ and a pump worth looking at on the selected channel: a low cut, a boost, a cut, a shelf. */
+void shapeSelectedChannel (VantrelAudioProcessor& processor, int channel)
+{
+    auto bands = defaultEqBandSet();
+    bands[0].on = true;
+    bands[0].freq = 60.0f;
+    bands[2].gainDb = 4.5f;
+    bands[4].gainDb = -6.0f;
+    bands[4].q = 2.5f;
+    bands[7].gainDb = 3.0f;
+    for (int b = 0; b < eqBandsPerSet; ++b)
+        processor.setLaneEqBand (channel, b, bands[(size_t) b], eqSetStereo);
+    processor.setLaneEqEnabled (channel, true);
+    processor.setLanePump (channel, { true, 0.6f, 0.5f, 2, -1 });
+}
+
+/** Switches on a few effects and the shaper of the selected channel, so the panels have something
+    to show, then writes the FX panel on every module, the transient panel and the FX strip, in the
+    window and alone, at the opening size and at the window's limits. */
+bool writeEffectPanels (VantrelAudioProcessorEditor& editor, VantrelAudioProcessor& processor,
+                        const std::function<void (int)>& tickWhilePlaying, const juce::File& folder)
+{
+    const int channel = editor.getChannel();
+    const auto switchOn = [&] (int module, std::initializer_list<std::pair<int, float>> values) {
+        auto slot = processor.getLaneFxSlot (channel, module);
+        slot.on = true;
+        for (auto [row, value] : values)
+            slot.p[(size_t) row] = value;
+        processor.setLaneFxSlot (channel, module, slot);
+    };
+    switchOn (fxCompressor, { { 0, -32.0f }, { 1, 6.0f }, { 5, 4.0f } });
+    switchOn (fxStereo, { { 0, 2.0f }, { 7, 1.0f } });
+    switchOn (fxSaturator, {});
+    auto shaper = processor.getLaneTransientShaper (channel);
+    shaper.on = true;
+    shaper.clip = true;
+    shaper.ceil = -4.0f;
+    for (auto& a : shaper.a)
+        a = 0.6f;
+    processor.setLaneTransientShaper (channel, shaper);
+
+    bool ok = true;
+    const auto tickWithGraph = [&] (int ticks) {
+        for (int t = 0; t < ticks; ++t)
+        {
+            tickWhilePlaying (1);
+            // Without a message loop the graph's own 60 Hz timer never fires.
+            editor.fxPanel.graph.pushMeters();
+            editor.fxPanel.graph.pushMeters();
+        }
+    };
+    for (auto [w, h] : { std::pair { 1536, 787 }, { 1000, 513 }, { 5120, 2880 } })
+    {
+        editor.setSize (w, h);
+        const juce::String size = juce::String (w) + "x" + juce::String (h);
+        for (int module = 0; module < fxModuleCount; ++module)
+        {
+            if (! editor.fxPanel.isVisible() || editor.fxPanel.module != module)
+                editor.fxStrip.onOpen (module);
+            tickWithGraph (80);
+            const auto name = VantrelFxPanel::moduleName (module).toLowerCase();
+            ok = writePng (editor.fxPanel, folder.getChildFile ("panel-fx-" + name + "-" + size + ".png")) && ok;
+            if (w == 1536)
+                ok = writePng (editor, folder.getChildFile ("window-fx-" + name + ".png")) && ok;
+        }
+        ok = writePng (editor, folder.getChildFile ("window-fx-open-" + size + ".png")) && ok;
+        ok = writePng (editor.transientPanel, folder.getChildFile ("panel-transient-" + size + ".png")) && ok;
+        ok = writePng (editor.fxStrip, folder.getChildFile ("panel-fx-strip-" + size + ".png")) && ok;
+        editor.fxPanel.onClose();
+    }
     return ok;
 }
 
@@ -75,6 +166,7 @@ int run (const juce::File& folder)
         return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
+    shapeSelectedChannel (processor, editor->getChannel());
     const auto tickWhilePlaying = [&] (int ticks) {
         for (int t = 0; t < ticks; ++t)
         {
@@ -94,6 +186,8 @@ int run (const juce::File& folder)
         ok = writePng (*editor, folder.getChildFile (name + ".png")) && ok;
         if (w == WindowScale::maxWidth)
             ok = writeQuarters (*editor, folder, name) && ok;
+        if (w == 1000 || w == 1536 || w == 5120)
+            ok = writePanels (*editor, folder, juce::String (w) + "x" + juce::String (h)) && ok;
     }
 
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
@@ -101,6 +195,25 @@ int run (const juce::File& folder)
     for (int t = 0; t < 5; ++t)
         editor->tick();
     ok = writePng (*editor, folder.getChildFile ("window-generate-bounce.png")) && ok;
+
+    // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
+    processor.setLaneHold (editor->channelForRow (2), true);
+    processor.setLaneMute (editor->channelForRow (3), true);
+    processor.setLaneSolo (editor->channelForRow (4), true);
+    editor->rows[6].onOffButton.onClick();
+    editor->rowSelected[5] = editor->rowSelected[7] = true;
+    tickWhilePlaying (2);
+    ok = writePng (*editor, folder.getChildFile ("window-rows-states.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (0, 140, 420, 290), 2.0f, folder.getChildFile ("window-rows-controls-closeup.png")) && ok;
+    ok = writeAreaPng (*editor, editor->designRect (1180, 140, 345, 290), 2.0f, folder.getChildFile ("window-rows-buttons-closeup.png")) && ok;
+    editor->draggedRow = 3;
+    editor->dropRow = 0;
+    editor->rowDragMouse = editor->designRect (120, 170, 1, 1).getPosition().toFloat();
+    editor->repaint();
+    ok = writePng (*editor, folder.getChildFile ("window-row-drag.png")) && ok;
+    editor->draggedRow = editor->dropRow = -1;
+
+    ok = writeEffectPanels (*editor, processor, tickWhilePlaying, folder) && ok;
 
     // The mixer page while the groove plays, at the opening size and the smallest.
     editor->toggleMixer();

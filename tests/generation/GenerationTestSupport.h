@@ -19,6 +19,14 @@ public:
         publishSnapshot();
     }
 
+    /** Sends the generation worker away, so a test can read the flags it would otherwise take. It
+        leaves at its next wake-up, which comes within its idle wait of 350 ms. */
+    void stopGenerationWorker()
+    {
+        generationQuit = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (800));
+    }
+
     size_t undoSteps()
     {
         const juce::ScopedLock lock (laneLock);

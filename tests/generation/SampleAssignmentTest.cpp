@@ -103,6 +103,7 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
 TEST (SampleAssignment, aRenderMadeWhileTheSwingMovedIsRecordedAsMadeAndRenderedAgain)
 {
     GenerationProbe processor;
+    processor.stopGenerationWorker();   // it would take the re-render flag this test reads
     processor.hostBpm = 124.0;
     processor.hostTempoKnown = true;
     processor.swing = 0.30f;

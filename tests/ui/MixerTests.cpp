@@ -266,6 +266,9 @@ TEST (MixerInTheEditor, MixShowsThePageAndItsStripsMoveTheProcessor)
     juce::ModifierKeys::currentModifiers = {};
     EXPECT_TRUE (processor.isLaneSoloed (5));
     EXPECT_TRUE (processor.isLaneSoloed (2));
+    EXPECT_FALSE (editor->rows[0].soloToggle.getToggleState());
+    EXPECT_TRUE (editor->rows[1].soloToggle.getToggleState());
+    EXPECT_NEAR (editor->rows[1].volDial.getValue(), 0.75, 1e-6);
 
     processor.meters.peakHold[5].store (0.5f);
     processor.meters.peakHold[9].store (0.7f);

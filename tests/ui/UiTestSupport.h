@@ -22,7 +22,7 @@ public:
     void press (juce::Point<float> p, juce::ModifierKeys extra = {}) { send (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier)); }
     void rightPress (juce::Point<float> p) { send (p, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)); }
     void dragTo (juce::Point<float> p, juce::ModifierKeys extra = {}) { send (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier)); }
-    void release (juce::Point<float> p) { send (p, {}); }
+    void release (juce::Point<float> p, juce::ModifierKeys held = {}) { send (p, held); }
 
     /** Press, move to the end point, release there. */
     void pressDragRelease (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys extra = {})

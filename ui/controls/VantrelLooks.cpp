@@ -12,6 +12,19 @@ float finiteProportion (float p) noexcept { return std::isfinite (p) ? juce::jli
 
 const auto roundedEnds = juce::PathStrokeType::rounded;
 
+/** The font made smaller where the text would not fit the width even squeezed as far as a label
+    squeezes it; never below 6 px. */
+juce::Font fittedFont (juce::Font font, const juce::String& text, float width)
+{
+    const float needed = 0.7f * font.getStringWidthFloat (text);
+    if (needed > width && needed > 0.0f)
+        font.setHeight (juce::jmax (6.0f, font.getHeight() * juce::jmax (0.0f, width) / needed));
+    return font;
+}
+
+/** A box too narrow for its arrow gives the whole width to its text. */
+bool hasArrow (const juce::ComboBox& box) noexcept { return box.getWidth() >= 48; }
+
 /** Body disc with a vertical gradient and an outline, then the white pointer over it. */
 void drawDialBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Colour top, juce::Colour bottom,
                    juce::Colour outline, float outlineThickness, float angle, float pointerFrom,
@@ -35,6 +48,8 @@ void VantrelCrispKnobLook::drawComboBox (juce::Graphics& g, int width, int heigh
     g.fillRoundedRectangle (0, 0, w, h, 5.0f * px);
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (safeRect (0.8f * px, 0.8f * px, w - 1.6f * px, h - 1.6f * px), 5.0f * px, 1.5f * px);
+    if (! hasArrow (box))
+        return;
     juce::Path arrow;
     arrow.addTriangle (w - 14.5f * px, h / 2 - 2.5f * px, w - 5.5f * px, h / 2 - 2.5f * px, w - 10.0f * px, h / 2 + 3.0f * px);
     g.setColour (box.findColour (juce::ComboBox::arrowColourId));
@@ -46,12 +61,44 @@ juce::Font VantrelCrispKnobLook::getComboBoxFont (juce::ComboBox& box) { return 
 void VantrelCrispKnobLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     const float px = pixelScaleOf (box);
-    label.setBounds (juce::roundToInt (4 * px), juce::roundToInt (px), box.getWidth() - juce::roundToInt (20 * px),
+    const int right = hasArrow (box) ? juce::roundToInt (20 * px) : juce::roundToInt (8 * px);
+    label.setBounds (juce::roundToInt (4 * px), juce::roundToInt (px), juce::jmax (0, box.getWidth() - right),
                      box.getHeight() - juce::roundToInt (2 * px));
-    label.setFont (getComboBoxFont (box));
+    label.setFont (fittedFont (getComboBoxFont (box), box.getText(), (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth()));
 }
 
-juce::Font VantrelCrispKnobLook::getLabelFont (juce::Label& label) { return juce::Font (12.0f * pixelScaleOf (label), juce::Font::bold); }
+juce::Font VantrelCrispKnobLook::getLabelFont (juce::Label& label)
+{
+    // Grows with the window, but never out of the value box it is drawn in.
+    const juce::Font font (juce::jmax (7.0f, juce::jmin (12.0f * pixelScaleOf (label), 0.75f * (float) label.getHeight())), juce::Font::bold);
+    return fittedFont (font, label.getText(), (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth());
+}
+
+juce::Slider::SliderLayout VantrelCrispKnobLook::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+    if (! slider.isRotary() || slider.getTextBoxPosition() != juce::Slider::TextBoxBelow)
+        return layout;
+
+    // A tall cell keeps the dial right on top of its value box, the pair centred, instead of
+    // leaving a gap between them.
+    const auto bounds = slider.getLocalBounds();
+    const int boxH = layout.textBoxBounds.getHeight();
+    const int side = juce::jmax (0, juce::jmin (bounds.getWidth(), bounds.getHeight() - boxH));
+    const int top = bounds.getY() + (bounds.getHeight() - side - boxH) / 2;
+    layout.sliderBounds = { bounds.getCentreX() - side / 2, top, side, side };
+    layout.textBoxBounds.setY (top + side);
+    return layout;
+}
+
+void VantrelCrispKnobLook::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool, bool)
+{
+    const float height = juce::jmax (7.0f, juce::jmin (12.0f * pixelScaleOf (b), 0.5f * (float) b.getHeight()));
+    g.setColour (b.findColour (b.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (b.isEnabled() ? 1.0f : 0.5f));
+    drawFittedCaption (g, b.getButtonText(), b.getLocalBounds().reduced (3, 1), juce::Font (height, juce::Font::bold),
+                       juce::Justification::centred, 0.6f);
+}
 
 void VantrelCrispKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                              float sliderPos, float startAngle, float endAngle,

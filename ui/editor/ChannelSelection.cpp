@@ -44,4 +44,9 @@ void VantrelAudioProcessorEditor::selectChannel (int row)
 void VantrelAudioProcessorEditor::refreshPanels()
 {
     // Each panel reloads the selected channel here, in the order EQ, transient, pump, FX panel, FX strip.
+    eqPanel.refresh();
+    transientPanel.refresh();
+    pumpPanel.refresh();
+    fxPanel.refresh();
+    fxStrip.refresh();
 }

@@ -23,16 +23,34 @@ void VantrelAudioProcessorEditor::refreshAllRows()
     rowChannel = processor.getRowOrder();
     rowOrderVersion = processor.rowOrderVersion.load();
     for (size_t r = 0; r < rows.size(); ++r)
-        rows[r].nameLabel.setText (laneDisplayNames[juce::jlimit (0, 8, rowChannel[r])], juce::dontSendNotification);
+    {
+        rows[r].showPlayback (processor.isLanePlaybackEnabled (rowChannel[r]));
+        rowSelected[r] = false;
+        rowWaveforms[r] = processor.getLaneWaveform (rowChannel[r]);
+    }
     refreshSampleLabels();
+    refreshKeyControls();
+    selectChannel (juce::jlimit (0, 8, selectedRow));
     repaint();
 }
 
 void VantrelAudioProcessorEditor::refreshSampleLabels()
 {
-    for (size_t r = 0; r < rowWaveforms.size(); ++r)
-        rowWaveforms[r] = processor.getLaneWaveform (rowChannel[r]);
-    selectedWaveform = rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)];
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const int ch = rowChannel[r];
+        const auto name = processor.getLaneSampleName (ch);
+        rows[r].sampleLabel.setText (name.isEmpty() ? juce::String ("NO SAMPLE LOADED") : name, juce::dontSendNotification);
+        if (const auto category = ChannelRow::categoryName (processor.getLaneDisplayCategory (ch)); category.isNotEmpty())
+            rows[r].nameLabel.setText (category, juce::dontSendNotification);
+        // A copy with neither frames nor a name means the lane lock was busy: it never wipes a
+        // loaded one. A named lane without frames really is empty.
+        if (auto w = processor.getLaneWaveform (ch); w.frames > 0 || w.name.isNotEmpty() || rowWaveforms[r].frames <= 0)
+            rowWaveforms[r] = std::move (w);
+    }
+    if (const auto& w = rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)]; w.frames > 0 || w.name.isNotEmpty())
+        selectedWaveform = w;
+    repaint();
 }
 
 void VantrelAudioProcessorEditor::timerCallback()
@@ -55,6 +73,7 @@ void VantrelAudioProcessorEditor::timerCallback()
     if (grooveLoadCountdown > 0 && --grooveLoadCountdown % 8 == 0)
     {
         refreshSampleLabels();
+        refreshKeyControls();
         const auto w = processor.getLaneWaveform (getChannel());
         if (w.frames > 0)
         {
@@ -63,6 +82,8 @@ void VantrelAudioProcessorEditor::timerCallback()
         }
     }
 
+    refreshRowControls();
+
     if (! masterDial.isMouseButtonDown())
     {
         const float p = FaderLaw::gainToPosition (processor.masterGain.load());
@@ -70,11 +91,14 @@ void VantrelAudioProcessorEditor::timerCallback()
             masterDial.setValue (p, juce::dontSendNotification);
     }
 
+    refreshPanels();
+
     const int completed = processor.completedRequests.load();
     if (completed != lastGenerationsCompleted)
     {
         lastGenerationsCompleted = completed;
         refreshSampleLabels();
+        refreshKeyControls();
     }
 
     refreshGenerationHistory();
@@ -122,10 +146,7 @@ void VantrelAudioProcessorEditor::timerCallback()
 
 void VantrelAudioProcessorEditor::refreshCaptions()
 {
-    static const char* const syncCaptions[] = { "SYNC: 1/16", "SYNC: BEAT", "SYNC: BAR", "SYNC: NOW" };
-    const juce::String sync = syncCaptions[juce::jlimit (0, 3, processor.generateQuantize.load())];
-    if (syncButton.getButtonText() != sync)
-        syncButton.setButtonText (sync);
+    updateSyncCaption();
 
     const int version = processor.libraryVersion.load();
     const int pending = processor.pendingLibraryJobs.load();

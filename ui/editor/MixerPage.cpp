@@ -3,8 +3,6 @@
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/FaderLaw.h"
 
-// The mixer reads and changes the channels through the processor; the rows read the same values
-// back on the next tick, so rows, mixer and processor agree.
 void VantrelAudioProcessorEditor::setUpMixer()
 {
     const auto channelOf = [this] (int s) { return s >= 0 && s < 9 ? rowChannel[(size_t) s] : -1; };
@@ -15,25 +13,30 @@ void VantrelAudioProcessorEditor::setUpMixer()
         const int c = channelOf (s);
         return c >= 0 && c < 9 ? processor.meters.laneLevel[(size_t) c].load() : 0.0f;
     };
-    mixer.getVolume = [this, channelOf] (int s) {
-        if (s == VantrelMixer::masterStrip)
-            return (float) masterDial.getValue();
-        return FaderLaw::gainToPosition (processor.getLaneVolume (channelOf (s)));
+    // Faders, pans and buttons move the rows' own controls, whose handlers reach the processor
+    // (VOL groups included), so rows, mixer and processor always agree.
+    const auto row = [this] (int s) -> ChannelRow& { return rows[(size_t) juce::jlimit (0, 8, s)]; };
+    mixer.getVolume = [this, row] (int s) {
+        return (float) (s == VantrelMixer::masterStrip ? masterDial.getValue() : row (s).volDial.getValue());
     };
-    mixer.setVolume = [this, channelOf] (int s, float v) {
-        if (s == VantrelMixer::masterStrip)
-            masterDial.setValue (v, juce::sendNotificationSync);
-        else
-            processor.setLaneVolume (channelOf (s), FaderLaw::positionToGain (v));
+    mixer.setVolume = [this, row] (int s, float v) {
+        (s == VantrelMixer::masterStrip ? (juce::Slider&) masterDial : row (s).volDial).setValue (v, juce::sendNotificationSync);
     };
-    mixer.isMuted = [this, channelOf] (int s) { return processor.isLaneMuted (channelOf (s)); };
-    mixer.isSoloed = [this, channelOf] (int s) { return processor.isLaneSoloed (channelOf (s)); };
-    mixer.setMuted = [this, channelOf] (int s, bool m) { processor.setLaneMute (channelOf (s), m); };
-    mixer.setSoloed = [this, channelOf] (int s, bool on) {
+    mixer.isMuted = [row] (int s) { return row (s).muteToggle.getToggleState(); };
+    mixer.isSoloed = [row] (int s) { return row (s).soloToggle.getToggleState(); };
+    mixer.setMuted = [this, row, channelOf] (int s, bool m) {
+        row (s).muteToggle.setToggleState (m, juce::dontSendNotification);
+        processor.setLaneMute (channelOf (s), m);
+    };
+    mixer.setSoloed = [this, row, channelOf] (int s, bool on) {
         if (on && ! juce::ModifierKeys::currentModifiers.isCtrlDown())
             for (int other = 0; other < 9; ++other)
-                if (other != s && processor.isLaneSoloed (channelOf (other)))
+                if (other != s && row (other).soloToggle.getToggleState())
+                {
+                    row (other).soloToggle.setToggleState (false, juce::dontSendNotification);
                     processor.setLaneSolo (channelOf (other), false);
+                }
+        row (s).soloToggle.setToggleState (on, juce::dontSendNotification);
         processor.setLaneSolo (channelOf (s), on);
     };
     mixer.getName = [this] (int s) {
@@ -54,18 +57,19 @@ void VantrelAudioProcessorEditor::setUpMixer()
         else
             processor.meters.peakHold[(size_t) c].store (0.0f);
     };
-    mixer.isHeld = [this, channelOf] (int s) { return processor.isLaneHeld (channelOf (s)); };
+    mixer.isHeld = [row] (int s) { return row (s).holdToggle.getToggleState(); };
     mixer.isOn = [this, channelOf] (int s) { return processor.isLanePlaybackEnabled (channelOf (s)); };
     mixer.isSelected = [this] (int s) { return s == selectedRow; };
-    mixer.getPan = [this, channelOf] (int s) { return processor.getLanePan (channelOf (s)); };
-    mixer.setPan = [this, channelOf] (int s, float p) { processor.setLanePan (channelOf (s), p); };
-    mixer.pressRowButton = [this, channelOf] (int s, int k) {
-        const int c = channelOf (s);
+    mixer.getPan = [row] (int s) { return (float) row (s).panDial.getValue(); };
+    mixer.setPan = [row] (int s, float p) { row (s).panDial.setValue (p, juce::sendNotificationSync); };
+    mixer.pressRowButton = [row] (int s, int k) {
+        auto& r = row (s);
         switch (k)
         {
-            case VantrelMixer::holdButton:     processor.setLaneHold (c, ! processor.isLaneHeld (c)); break;
-            case VantrelMixer::generateButton: processor.requestLaneGeneration (c); break;
-            case VantrelMixer::onOffButton:    processor.setLanePlaybackEnabled (c, ! processor.isLanePlaybackEnabled (c)); break;
+            case VantrelMixer::holdButton:     r.holdToggle.triggerClick(); break;
+            case VantrelMixer::generateButton: r.generateButton.triggerClick(); break;
+            case VantrelMixer::onOffButton:    r.onOffButton.triggerClick(); break;
+            case VantrelMixer::midiButton:     r.midiButton.triggerClick(); break;
             default: break;
         }
     };

@@ -48,15 +48,16 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setSize (openingWidth, openingHeight);
 
     setUpTopBar();
+    setUpGlobalControls();
     setUpWaveToolbar();
-    for (auto* panel : { &eqPanel, &transientPanel, &fxStrip, &pumpPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
     {
         panel->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*panel);
     }
-    addChildComponent (fxPanel);
-    for (size_t r = 0; r < rows.size(); ++r)
-        rows[r].addTo (*this, laneDisplayNames[rowChannel[r]]);
+    setUpChannelPanels();
+    setUpFxPanels();
+    setUpRows();
     refreshSampleLabels();
     resized();
 
@@ -105,11 +106,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     generateAllButton.setTooltip ("Generate new samples and patterns on all unlocked channels.");
     generateAllButton.onClick = [this] {
         generateBounce.kick (1.0f);
-        std::array<bool, 9> held {};
-        for (size_t r = 0; r < held.size(); ++r)
-            held[r] = processor.isLaneHeld (rowChannel[r]);
-        channelAnimation.armGenerateAll (held);
-        processor.requestGenerateAll();
+        generateAll();
     };
 
     hostStatusLabel.setJustificationType (juce::Justification::centred);
@@ -145,8 +142,9 @@ void VantrelAudioProcessorEditor::setUpTopBar()
         styleBox (*box);
         addAndMakeVisible (*box);
     }
-    keyModeBox.setTooltip ("Major or minor target key");
-    targetKeyBox.setTooltip ("Target key of the melodic channels");
+    keyModeBox.setTooltip ("Target mode. The key of each loaded sample is detected automatically.");
+    targetKeyBox.setTooltip ("Target key for the melodic lanes (bass, synth, vocal). The source key is detected "
+                             "automatically; one-shots are repitched, loops are pitch-shifted without changing tempo or length.");
 
     addChildComponent (libraryStatusLabel);
     grooveStyleBox.addItem ("TECH HOUSE", 1);
@@ -162,7 +160,10 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     masterDial.setDoubleClickReturnValue (true, 0.5);
     masterDial.setDragSettings (230, 0.0, 0.0);
     masterDial.ringStyle = true;
-    masterDial.setTooltip ("MASTER: output level of the whole groove");
+    masterDial.setTooltip ("MASTER VOLUME - drag the illustrated MASTER knob");
+    masterDial.setVelocityBasedMode (false);
+    masterDial.setPopupDisplayEnabled (true, false, this, 2000);
+    masterDial.textFromValueFunction = [] (double v) { return ChannelRow::levelText ("MASTER", v); };
     masterDial.onValueChange = [this] {
         processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
     };
@@ -170,8 +171,8 @@ void VantrelAudioProcessorEditor::setUpTopBar()
 
     generateUndoButton.accentColour = juce::Colour (0xffff287b);
     generateRedoButton.accentColour = juce::Colour (0xffff9a1f);
-    generateUndoButton.setTooltip ("Undo the last generation");
-    generateRedoButton.setTooltip ("Redo the generation you undid");
+    generateUndoButton.setTooltip ("Go back to the previous Generate (Ctrl/Cmd+Shift+Z).");
+    generateRedoButton.setTooltip ("Redo the Generate you just undid (Ctrl/Cmd+Shift+Y).");
     generateUndoButton.onClick = [this] { processor.queueGeneration (-3); };
     generateRedoButton.onClick = [this] { processor.queueGeneration (-4); };
     for (auto* b : { &generateUndoButton, &generateRedoButton })

@@ -9,14 +9,20 @@
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/VantrelFxPanel.h"
+#include "ui/controls/VantrelFxStrip.h"
 #include "ui/controls/VantrelHotspot.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelMixer.h"
 #include "ui/controls/VantrelPackScopeBox.h"
+#include "ui/controls/VantrelTransientPanel.h"
+#include "ui/controls/VantrelEqPanel.h"
+#include "ui/controls/VantrelPumpPanel.h"
 #include "ui/editor/ChannelRow.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -92,6 +98,30 @@ public:
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
 
+    //==============================================================================
+    // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
+    // up in rowChannel at the moment of every action.
+    int channelForRow (int row) const noexcept;        // rows outside 0..8 count as the nearest
+    juce::String rowLabelText (int row) const;
+    juce::String fileNamePart (int row) const;          // the row name for file names
+    void generateAll();
+    void generateRow (int row);
+    void dragRow (int row, const juce::MouseEvent& e, bool isMouseUp);
+    void moveRow (int fromRow, int toRow);
+    void showCategoryMenu (int row);
+    void categoryChosen (int row, int menuId);
+    void chooseSampleFile (int row);
+    void sampleFileChosen (int row, const juce::File& file);
+    void soloClicked (int row);
+    void volumeChanged (int row);
+    /** The rows' VOL, PAN, HOLD, MUTE, SOLO and SEQ follow the processor (one refresh step). */
+    void refreshRowControls();
+
+    // Top bar (TopBar.cpp).
+    void refreshKeyControls();
+    void updateStatusLine();
+    void updateSyncCaption();
+
     /** Makes row r the selected one (nothing for a row outside 0..8): its waveform goes into the
         editor, its zoom comes back, and the panels and the selected-clip controls reload. */
     void selectChannel (int row);
@@ -144,12 +174,16 @@ public:
     VantrelDial masterDial;
     juce::Label libraryStatusLabel;
     juce::ComboBox keyModeBox, targetKeyBox;
-    // Placeholders where the panels go, one per line.
-    juce::Component eqPanel;
-    juce::Component transientPanel;
-    juce::Component fxPanel;
-    juce::Component fxStrip;
-    juce::Component pumpPanel;
+    /** The processor the channel panels receive; usable while members are built. */
+    VantrelAudioProcessor* panelProcessor() const noexcept;
+    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
+    void setUpChannelPanels();
+    // The channel panels and the mixer page, one per line.
+    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
+    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
     VantrelMixer mixer;
     std::array<ChannelRow, EditorLayout::rowCount> rows;
     QuillmothNotice notice;
@@ -160,6 +194,9 @@ public:
     int rowOrderVersion = 0;
     int selectedRow = 0;
     std::array<bool, 9> rowSelected {};
+    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    bool volumeGroupGuard = false;
+    SampleFileLoader sampleLoader;
     int draggedRow = -1, dropRow = -1;
     juce::Point<float> rowDragMouse;
     int laneDragSource = -1, laneDragTarget = -1;
@@ -208,7 +245,10 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void setUpTopBar();
+    void setUpFxPanels();
     void setUpWaveToolbar();
+    void setUpRows();
+    void setUpGlobalControls();
     void setUpMixer();
     void placeTopBarAndToolbar (const EditorLayout::Frame& f);
     juce::Component* componentNamed (const juce::String& name);

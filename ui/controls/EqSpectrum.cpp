@@ -1,0 +1,28 @@
+#include "ui/controls/EqSpectrum.h"
+
+#include <cmath>
+
+EqSpectrum::EqSpectrum()
+{
+    db.fill (floorDb);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (size - 1));
+}
+
+void EqSpectrum::analyse (const float* samples) noexcept
+{
+    work.fill (0.0f);
+    for (size_t i = 0; i < (size_t) size; ++i)
+        work[i] = std::isfinite (samples[i]) ? samples[i] * window[i] : 0.0f;
+
+    fft.performFrequencyOnlyForwardTransform (work.data());
+
+    constexpr float fall = 0.86f;
+    for (size_t j = 0; j < (size_t) bins; ++j)
+    {
+        const float m = work[j] / (float) (size / 4);
+        // Capped, so a huge sample cannot leave an infinite level that never falls.
+        const float level = m > 0.0f ? juce::jlimit (floorDb, ceilingDb, 20.0f * std::log10 (m)) : floorDb;
+        db[j] = level > db[j] ? level : fall * db[j] + (1.0f - fall) * level;
+    }
+}
