@@ -1,7 +1,7 @@
 #include "engine/StateBlob.h"
 
 #include "library/SamplePreparation.h"
-#include "library/XmlEntityCheck.h"
+#include "library/XmlTextCheck.h"
 
 #include <array>
 #include <cmath>
@@ -108,7 +108,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
             return {};
         const auto* text = static_cast<const char*> (data) + 8;
         const size_t length = std::min ((size_t) declared, size - 8);
-        if (! isShallowEnough (text, length, maxNesting, maxElements) || ! hasOnlyWellFormedEntities (text, length))
+        if (! isShallowEnough (text, length, maxNesting, maxElements) || ! isPlainXmlText (text, length))
             return {};
 
         auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));

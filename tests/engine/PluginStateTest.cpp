@@ -195,6 +195,7 @@ TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
         { "deep nesting", withHeader (0x21324356, deep.length(), "<VANTREL_LIBRARY>" + deep) },
         { "repeated elements", withHeader (0x21324356, 1 << 30, "<VANTREL_LIBRARY>" + repeated + "</VANTREL_LIBRARY>") },
         { "malformed reference", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><PACK path=\"a &b\"/></VANTREL_LIBRARY>") },
+        { "inner instruction", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><?x?></VANTREL_LIBRARY>") },
     };
     for (const auto& [name, blob] : blobs)
     {

@@ -63,10 +63,14 @@ TEST (LibraryListFile, hostileTextIsNotAList)
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
         "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&b;\"/></VANTREL_GLOBAL_LIBRARY>",
         "<!DOCTYPE x SYSTEM \"/etc/passwd\"><VANTREL_GLOBAL_LIBRARY/>",
-        // Found by fuzzing: a malformed reference sent the framework's parser into an endless loop.
+        // Found by fuzzing: a malformed reference or a processing instruction inside the root sent
+        // the framework's parser into an endless loop.
         "<?xml version=\"1.0\" e=coding=\"UTF-8\"?>\r\n\r\n<VANTREL_GLOBAL_LIBRARY>\r\n  <P>\r\n\r\n"
         "<VANTREL_GLOBAL_LIBRARY>\r&  <PACK path=\"ks/Vox &amp; Keys\"/>\r\n  <REMOV&#xpat<?xml version=\"1.0\" "
         "encoding=\"UTF-8\"?>\"/>\r\n</VA</VANTREL_GLOBAL_LIBRARY>\r\n",
+        "<?\r\nl versio?\r\nl version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VANTREL_GLOBAL_LIBRARY>\r\n  <?xml vers "
+        "encodUG-8\"?>\r\n\r_LIBRARY/>\r\ning=\"UBL_LIBRARY>\r\r\n",
+        "<VANTREL_GLOBAL_LIBRARY><?pi?><PACK path=\"/a\"/></VANTREL_GLOBAL_LIBRARY>",
         "<VANTREL_GLOBAL_LIBRARY><PACK path=\"a &b c\"/></VANTREL_GLOBAL_LIBRARY>",
         "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&#;\"/></VANTREL_GLOBAL_LIBRARY>",
         "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&#x41\"/></VANTREL_GLOBAL_LIBRARY>",

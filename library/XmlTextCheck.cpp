@@ -1,12 +1,19 @@
-#include "library/XmlEntityCheck.h"
+#include "library/XmlTextCheck.h"
 
 #include <cctype>
 #include <cstring>
 
-bool hasOnlyWellFormedEntities (const char* text, size_t length) noexcept
+bool isPlainXmlText (const char* text, size_t length) noexcept
 {
+    bool seenElement = false;
     for (size_t i = 0; i < length; ++i)
     {
+        if (text[i] == '<' && i + 1 < length)
+        {
+            if (text[i + 1] == '?' && seenElement)
+                return false;
+            seenElement = seenElement || text[i + 1] != '?';
+        }
         if (text[i] != '&')
             continue;
         const char* rest = text + i + 1;
