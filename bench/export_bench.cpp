@@ -6,6 +6,7 @@
 #include "generation/OfflineRenderer.h"
 #include "generation/PitchEstimation.h"
 #include "support/BenchHome.h"
+#include "support/LaneSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,21 +77,12 @@ double peakResidentMegabytes()
     return (double) usage.ru_maxrss / 1024.0;
 }
 
-class BenchProcessor : public VantrelAudioProcessor
+/** The groove of fillGroove with tone buffers, put into a processor's lanes. */
+void fillLane (LaneState& lane, int m)
 {
-public:
-    void setUpGroove()
-    {
-        const juce::ScopedLock lock (laneLock);
-        for (int m = 0; m < laneCount; ++m)
-        {
-            auto& lane = lanes[(size_t) m];
-            fillGroove (lane, m, 4, false);
-            lane.playBuffer = toneBuffer (lane.isLoop ? (int) (8 * rate) : (int) (0.4 * rate), 55.0 * (m + 1),
-                                          lane.isLoop ? 2 : 1);
-        }
-    }
-};
+    fillGroove (lane, m, 4, false);
+    lane.playBuffer = toneBuffer (lane.isLoop ? (int) (8 * rate) : (int) (0.4 * rate), 55.0 * (m + 1), lane.isLoop ? 2 : 1);
+}
 } // namespace
 
 static void BM_RenderMixWorstCase (benchmark::State& state)
@@ -150,9 +142,9 @@ static void BM_ExportMidiNineLanes (benchmark::State& state)
 {
     BenchHome::get();
     juce::ScopedJuceInitialiser_GUI juce;
-    BenchProcessor processor;
+    LaneSetUpProcessor processor;
     processor.hostBpm.store (120.0);
-    processor.setUpGroove();
+    processor.setUpLanes (fillLane);
     const auto target = BenchHome::get().folder.getChildFile ("groove.mid");
     for (auto _ : state)
     {

@@ -2,6 +2,7 @@
 option(QUILLMOTH_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(QUILLMOTH_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(QUILLMOTH_TSAN "Build with ThreadSanitizer" OFF)
+option(QUILLMOTH_FUZZ "Build the libFuzzer targets of tests/fuzz (clang, AddressSanitizer, UBSan)" OFF)
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -22,3 +23,4 @@ if(QUILLMOTH_TSAN)
     add_compile_options(-fsanitize=thread -g -O1)
     add_link_options(-fsanitize=thread)
 endif()
+

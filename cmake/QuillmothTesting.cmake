@@ -49,17 +49,28 @@ endif()
 set_tests_properties(x11_clipboard_and_drag PROPERTIES LABELS x11 TIMEOUT 300)
 
 # The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
-# running transport and MIDI, and a save and restore of its state. The build makes every target,
-# the bundle included, before the tests run.
-if(TARGET quillmoth_host)
+# running transport and MIDI, and a save and restore of its state. The state is a generated groove
+# with an edited loop lane and every parameter moved: the restored instance must save the same
+# bytes and sound the same. The build makes every target, the bundle included, before the tests run.
+if(TARGET quillmoth_host AND TARGET quillmoth_demo AND TARGET quillmoth_demopack)
     set(QUILLMOTH_BUNDLE_DIR "$<TARGET_FILE_DIR:Quillmoth_VST3>/../..")
+    set(host_groove_dir "${CMAKE_BINARY_DIR}/host_groove")
+    add_test(NAME host_groove_pack COMMAND quillmoth_demopack "${host_groove_dir}/pack")
+    set_tests_properties(host_groove_pack PROPERTIES LABELS host TIMEOUT 120 FIXTURES_SETUP host_pack)
+    add_test(NAME host_groove_saved
+        COMMAND quillmoth_demo --pack "${host_groove_dir}/pack" --bars 1 --out "${host_groove_dir}/groove.wav"
+            --save-groove "${host_groove_dir}/groove.qmgroove" --edit-loop)
+    set_tests_properties(host_groove_saved PROPERTIES
+        LABELS host TIMEOUT 300 FIXTURES_REQUIRED host_pack FIXTURES_SETUP host_groove)
+
     add_test(NAME vst3_bundle_headless_host
         COMMAND quillmoth_host "${QUILLMOTH_BUNDLE_DIR}"
-            --seconds 2 --bpm 124 --out "${CMAKE_BINARY_DIR}/host_render.wav" --check-state
+            --seconds 2 --bpm 124 --out "${CMAKE_BINARY_DIR}/host_render.wav"
+            --state "${host_groove_dir}/groove.qmgroove" --vary-params
             --expect-params 54 --expect-name Quillmoth --expect-vendor Corvane
             --expect-inputs none --expect-outputs Output:2)
     set_tests_properties(vst3_bundle_headless_host PROPERTIES
-        LABELS host TIMEOUT 300 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
+        LABELS host TIMEOUT 300 FIXTURES_REQUIRED host_groove ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/host_home")
 endif()
 
 # The bundle's editor opened by the host with no display, its refresh running while it renders.

@@ -50,7 +50,11 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         root.setAttribute ("swingUser", swingUser.load() ? 1 : 0);
         root.setAttribute ("stepCount", stepCount.load());
 
-        AudioTextBudget budget { audioTextBudget, {} };
+        // The lanes are copied under the lock and written after it: their audio buffers are shared
+        // and never changed once published, so encoding them keeps neither the editor nor the
+        // workers waiting.
+        std::array<LaneState, laneCount> laneCopies;
+        std::array<FxSlot, laneCount> stereo;
         {
             const juce::ScopedLock lock (laneLock);
             juce::StringArray order;
@@ -73,11 +77,17 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
             for (const auto& [pack, number] : numbers)
                 root.createNewChildElement ("PACK")->setAttribute ("path", packFolders[(size_t) pack].getFullPathName());
+            laneCopies = lanes;
             for (int lane = 0; lane < laneCount; ++lane)
-                root.addChildElement (writeLaneElement (lanes[(size_t) lane], lane, stereoSlotFromHostParameters (lane), budget).release());
+                stereo[(size_t) lane] = stereoSlotFromHostParameters (lane);
         }
+        AudioTextBudget budget { audioTextBudget, {} };
+        for (int lane = 0; lane < laneCount; ++lane)
+            root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget).release());
         for (const auto& block : budget.skipped)
             writeLog ("STATE SAVE  " + block + " left out: the state's audio is over its size budget");
+        // Sized up front: the writer's stream grows a large blob a megabyte at a time, copying it each time.
+        destData.setSize ((size_t) (audioTextBudget - budget.remaining) + (size_t (1) << 20));
         copyXmlToBinary (root, destData);
     }
     catch (const std::exception& e)

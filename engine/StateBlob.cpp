@@ -1,7 +1,9 @@
 #include "engine/StateBlob.h"
 
 #include "library/SamplePreparation.h"
+#include "library/XmlTextCheck.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,9 +30,19 @@ bool startsWith (const char* text, size_t length, size_t at, const char* marker)
     return at + m <= length && std::memcmp (text + at, marker, m) == 0;
 }
 
-bool isValidAudioChar (juce::juce_wchar c) noexcept
+/** The framework's 6-bit alphabet of audio text, and the table from byte to value (-1 outside it). */
+constexpr const char audioAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+const std::array<int8_t, 256>& audioCharValues() noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.';
+    static const auto table = [] {
+        std::array<int8_t, 256> values;
+        values.fill (-1);
+        for (int8_t v = 0; v < 64; ++v)
+            values[(uint8_t) audioAlphabet[v]] = v;
+        return values;
+    }();
+    return table;
 }
 } // namespace
 
@@ -96,7 +108,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
             return {};
         const auto* text = static_cast<const char*> (data) + 8;
         const size_t length = std::min ((size_t) declared, size - 8);
-        if (! isShallowEnough (text, length, maxNesting, maxElements))
+        if (! isShallowEnough (text, length, maxNesting, maxElements) || ! isPlainXmlText (text, length))
             return {};
 
         auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
@@ -112,20 +124,43 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
 
 juce::String encodeAudio (const juce::AudioBuffer<float>& buffer)
 {
+    // The framework's base-64 text ("<bytes>.<characters>"), written straight from the samples:
+    // each float's little-endian bits, 6 bits a character, lowest first.
     const int frames = buffer.getNumSamples();
-    juce::MemoryBlock block ((size_t) frames * (size_t) buffer.getNumChannels() * sizeof (float));
-    auto* out = static_cast<uint32_t*> (block.getData());
+    const auto bytes = (juce::int64) frames * buffer.getNumChannels() * 4;
+    const auto count = juce::String (bytes);
+    const auto length = (size_t) encodedAudioLength (bytes / 4);
+
+    // Written in place: the text is plain ASCII, and building it through the framework's
+    // character-by-character conversion would cost more than the encoding.
+    juce::String text;
+    text.preallocateBytes (length + 1);
+    char* out = text.getCharPointer().getAddress();
+    std::memcpy (out, count.toRawUTF8(), count.getNumBytesAsUTF8());
+    out += count.getNumBytesAsUTF8();
+    *out++ = '.';
+
+    uint64_t pending = 0;
+    int pendingBits = 0;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         const float* in = buffer.getReadPointer (c);
         for (int i = 0; i < frames; ++i)
         {
-            uint32_t bits;
-            std::memcpy (&bits, in + i, sizeof bits);
-            *out++ = juce::ByteOrder::swapIfBigEndian (bits);
+            uint32_t word;
+            std::memcpy (&word, in + i, sizeof word);
+            pending |= (uint64_t) word << pendingBits;
+            for (pendingBits += 32; pendingBits >= 6; pendingBits -= 6)
+            {
+                *out++ = audioAlphabet[pending & 63];
+                pending >>= 6;
+            }
         }
     }
-    return block.toBase64Encoding();
+    if (pendingBits > 0)
+        *out++ = audioAlphabet[pending & 63];
+    *out = 0;
+    return text;
 }
 
 juce::int64 encodedAudioLength (juce::int64 samples) noexcept
@@ -140,35 +175,46 @@ SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juc
         return {};
     const juce::int64 bytes = frames * channels * 4;
 
-    // The framework sizes its block from the count before the dot: check it, and the length of
-    // what follows, before anything is allocated.
-    const int dot = text.indexOfChar ('.');
-    const auto prefix = text.substring (0, dot);
-    if (dot < 1 || ! prefix.containsOnly ("0123456789") || prefix != juce::String (bytes))
+    // The count before the dot and the length of what follows must match before anything is
+    // allocated; the text is then decoded straight into the samples, 6 bits a character, lowest first.
+    const char* raw = text.toRawUTF8();
+    const char* dot = std::strchr (raw, '.');
+    const auto count = juce::String (bytes);
+    if (dot == nullptr || (size_t) (dot - raw) != count.getNumBytesAsUTF8()
+        || std::memcmp (raw, count.toRawUTF8(), (size_t) (dot - raw)) != 0)
         return {};
-    if ((juce::int64) text.length() - dot - 1 != (bytes * 8 + 5) / 6)
+    const char* p = dot + 1;
+    if ((juce::int64) std::strlen (p) != (bytes * 8 + 5) / 6)
         return {};
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! isValidAudioChar (*p))
-            return {};
 
     try
     {
-        juce::MemoryBlock block;
-        if (! block.fromBase64Encoding (text) || (juce::int64) block.getSize() != bytes)
-            return {};
-
+        const auto& values = audioCharValues();
         auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) channels, (int) frames);
-        const auto* in = static_cast<const uint32_t*> (block.getData());
+        uint64_t pending = 0;
+        int pendingBits = 0;
         for (int c = 0; c < (int) channels; ++c)
         {
             float* out = buffer->getWritePointer (c);
             for (int i = 0; i < (int) frames; ++i)
             {
-                const uint32_t bits = juce::ByteOrder::swapIfBigEndian (*in++);
-                std::memcpy (out + i, &bits, sizeof bits);
+                while (pendingBits < 32)
+                {
+                    const int v = values[(uint8_t) *p++];
+                    if (v < 0)
+                        return {};
+                    pending |= (uint64_t) v << pendingBits;
+                    pendingBits += 6;
+                }
+                const auto word = (uint32_t) pending;   // little-endian float bits
+                std::memcpy (out + i, &word, sizeof word);
+                pending >>= 32;
+                pendingBits -= 32;
             }
         }
+        for (; *p != 0; ++p)
+            if (values[(uint8_t) *p] < 0)
+                return {};
         replaceNonFiniteSamples (*buffer);
         return buffer;
     }

@@ -21,8 +21,8 @@ constexpr juce::int64 maxClipSamples = 4194304;      // largest OP clip the writ
 constexpr juce::int64 audioTextBudget = juce::int64 (1) << 30;   // all audio text of one state
 
 /** The state tree, or null when the blob is not a plug-in state: too short, wrong magic or
-    length field, nested deeper than maxNesting, more than maxElements elements, XML that does not
-    parse, or another root tag. Never throws. */
+    length field, nested deeper than maxNesting, more than maxElements elements, markup the
+    framework's parser can loop on, XML that does not parse, or another root tag. Never throws. */
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
 
 /** True when the XML text nests at most maxDepth elements and holds at most maxElements. */

@@ -1,6 +1,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "generation/LaneContentHistory.h"
+#include "library/LaneLoopRendering.h"
 #include "library/LoopTempoRules.h"
 #include "library/LoopWarpEngine.h"
 #include "library/WaveOverview.h"
@@ -36,6 +37,7 @@ void VantrelAudioProcessor::reRenderLoops()
         SharedAudioBuffer prepared;
         int32_t serial = 0;
         double tuning = 0.0, fileBpm = 0.0, rate = 44100.0, target = 0.0;
+        bool drumLike = false;
         {
             const juce::ScopedLock lock (laneLock);
             const auto& lane = lanes[(size_t) i];
@@ -49,10 +51,13 @@ void VantrelAudioProcessor::reRenderLoops()
             serial = lane.renderSerial;
             fileBpm = lane.fileBpm;
             rate = lane.sampleRate;
+            // Warped as a load warps it, so a loop sounds the same whether it was loaded at this
+            // tempo or re-rendered for it (a restored project, say).
+            drumLike = isDrumLikeLaneType (lane.category < 0 ? i : lane.category);
         }
 
         const float renderSwing = swing.load();
-        auto rendered = renderWarpedLoop (*prepared, tuning, fileBpm, target, rate, nullptr, renderSwing, false);
+        auto rendered = renderWarpedLoop (*prepared, tuning, fileBpm, target, rate, nullptr, renderSwing, drumLike);
         if (abortRequested.load())
             return;   // the render was cut short by the close; nothing of it is used
 

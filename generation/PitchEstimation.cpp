@@ -1,5 +1,7 @@
 #include "generation/PitchEstimation.h"
 
+#include "library/Fft.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,38 +17,6 @@ constexpr int chordMaxFrames = 6;
 constexpr int chordBins = chordFrame / 2 + 1;
 constexpr int chordLowestNote = 33, chordHighestNote = 96;
 constexpr int chordHarmonics = 10;
-
-bool isPowerOfTwo (size_t n) noexcept
-{
-    return n >= 2 && (n & (n - 1)) == 0;
-}
-
-int log2Of (size_t n) noexcept
-{
-    int b = 0;
-    while (((size_t) 1 << b) < n)
-        ++b;
-    return b;
-}
-
-/** e^(-2 pi i k / n) for k < n / 2, one table per power of two, kept per thread. The angle is
-    formed exactly as for a span m (k' n / m in place of k), so every value equals the one a
-    butterfly of span m would compute: power-of-two scaling leaves the rounding unchanged. */
-const std::vector<std::complex<float>>& twiddles (size_t n)
-{
-    thread_local std::array<std::vector<std::complex<float>>, 32> tables;
-    auto& table = tables[(size_t) log2Of (n)];
-    if (table.empty())
-    {
-        table.resize (n / 2);
-        for (size_t k = 0; k < n / 2; ++k)
-        {
-            const double angle = -2.0 * pi * (double) k / (double) n;
-            table[k] = { (float) std::cos (angle), (float) std::sin (angle) };
-        }
-    }
-    return table;
-}
 
 /** The 65 taps of the decimation low-pass and their sum. */
 struct DecimationFilter
@@ -74,45 +44,9 @@ int roundHalfAway (double x) noexcept
 
 void fftInPlace (std::vector<std::complex<float>>& buffer)
 {
-    const size_t n = buffer.size();
-    if (! isPowerOfTwo (n))
-        return;
-
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (buffer[i], buffer[j]);
-    }
-
-    // Scalar real and imaginary parts (complex values are two floats by the standard's layout
-    // rule): whole complex loads and stores here stall on partial store forwarding.
-    const auto& table = twiddles (n);
+    // A complex value is two floats by the standard's layout rule: real parts one apart from the imaginary.
     auto* x = reinterpret_cast<float*> (buffer.data());
-    const auto* w = reinterpret_cast<const float*> (table.data());
-    for (size_t m = 2; m <= n; m <<= 1)
-    {
-        const size_t half = m / 2, stride = n / m;
-        for (size_t group = 0; group < n; group += m)
-        {
-            for (size_t k = 0; k < half; ++k)
-            {
-                const float wr = w[2 * k * stride], wi = w[2 * k * stride + 1];
-                float* lower = x + 2 * (group + k);
-                float* upper = lower + 2 * half;
-                const float tr = wr * upper[0] - wi * upper[1];
-                const float ti = wr * upper[1] + wi * upper[0];
-                const float lr = lower[0], li = lower[1];
-                lower[0] = lr + tr;
-                lower[1] = li + ti;
-                upper[0] = lr - tr;
-                upper[1] = li - ti;
-            }
-        }
-    }
+    fftRadix2InPlace (x, x + 1, 2, buffer.size());
 }
 
 std::vector<float> decimateByFour (const std::vector<float>& signal)

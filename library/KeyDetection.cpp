@@ -1,6 +1,7 @@
 #include "library/KeyDetection.h"
 
 #include "library/AnalysisNumerics.h"
+#include "library/Fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,77 +48,11 @@ const RootNoteSettings rootNoteSettings {
 
 const YinSettings yinSettings { 30.0, 1000.0, 2, 0.15 };
 
-//==============================================================================
-namespace
-{
-/** One group of a radix-2 stage; the halves never overlap each other or the twiddles. */
-void butterflies (double* __restrict aRe, double* __restrict aIm, double* __restrict bRe, double* __restrict bIm,
-                  const double* __restrict cosines, const double* __restrict sines, size_t half)
-{
-    for (size_t k = 0; k < half; ++k)
-    {
-        const double tRe = bRe[k] * cosines[k] - bIm[k] * sines[k];
-        const double tIm = bRe[k] * sines[k] + bIm[k] * cosines[k];
-        bRe[k] = aRe[k] - tRe;
-        bIm[k] = aIm[k] - tIm;
-        aRe[k] += tRe;
-        aIm[k] += tIm;
-    }
-}
-} // namespace
 
 void fftRadix2 (std::vector<double>& real, std::vector<double>& imag)
 {
-    const size_t n = real.size();
-
-    if (n != imag.size() || n < 2 || (n & (n - 1)) != 0)
-        return;
-
-    double* re = real.data();
-    double* im = imag.data();
-
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-
-        j ^= bit;
-
-        if (i < j)
-        {
-            std::swap (re[i], re[j]);
-            std::swap (im[i], im[j]);
-        }
-    }
-
-    // The twiddle of butterfly k in a stage is the k-th power of the stage's root, reached by
-    // repeated complex multiplication. Every group of a stage sees the same sequence, so it is
-    // worked out once per stage: the same values as advancing it inside each group, without a
-    // serial multiplication chain in every butterfly.
-    std::vector<double> twiddleRe (n / 2), twiddleIm (n / 2);
-
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = -twoPi / (double) length;
-        const double stepRe = std::cos (angle), stepIm = std::sin (angle);
-        const size_t half = length / 2;
-        double wRe = 1.0, wIm = 0.0;
-
-        for (size_t k = 0; k < half; ++k)
-        {
-            twiddleRe[k] = wRe;
-            twiddleIm[k] = wIm;
-            const double nextRe = wRe * stepRe - wIm * stepIm;
-            wIm = wRe * stepIm + wIm * stepRe;
-            wRe = nextRe;
-        }
-
-        for (size_t group = 0; group < n; group += length)
-            butterflies (re + group, im + group, re + group + half, im + group + half,
-                         twiddleRe.data(), twiddleIm.data(), half);
-    }
+    if (real.size() == imag.size())
+        fftRadix2InPlace (real.data(), imag.data(), 1, real.size());
 }
 
 double keyProfileCorrelation (const PitchClassProfile& chroma, const PitchClassProfile& profile, int tonic)

@@ -34,12 +34,12 @@ bool isMelodicLaneType (int laneType) noexcept
 {
     return laneType >= autoTransposeSettings.firstMelodicCategory && laneType <= autoTransposeSettings.lastMelodicCategory;
 }
+} // namespace
 
 bool isDrumLikeLaneType (int laneType) noexcept
 {
     return (laneType >= 1 && laneType <= 4) || laneType == 9;
 }
-} // namespace
 
 void LoopRenderReport::takeWarpStatistics() noexcept
 {

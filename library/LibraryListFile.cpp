@@ -1,6 +1,7 @@
 #include "library/LibraryListFile.h"
 
 #include "library/SafeFileAccess.h"
+#include "library/XmlTextCheck.h"
 
 #include <cstring>
 
@@ -106,7 +107,7 @@ juce::String LibraryListFile::toText (const LibraryList& list)
 std::optional<LibraryList> LibraryListFile::parse (const juce::String& text)
 {
     const char* utf8 = text.toRawUTF8();
-    if (! hasSafeXmlShape (utf8, std::strlen (utf8), maxElementDepth))
+    if (! hasSafeXmlShape (utf8, std::strlen (utf8), maxElementDepth) || ! isPlainXmlText (utf8, std::strlen (utf8)))
         return std::nullopt;
 
     const auto root = juce::parseXML (text);

@@ -12,6 +12,7 @@ packages=(
     libopusfile-dev libopus-dev libopusenc-dev
     libcurl4-gnutls-dev libxcb1-dev
     xvfb xauth xclip libx11-dev libxtst-dev
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

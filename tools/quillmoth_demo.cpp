@@ -1,16 +1,19 @@
 // The headless main job: a groove generated from a sample pack and rendered to a WAV file.
 //
 //   quillmoth_demo [--pack <folder>] [--out <file.wav>] [--bars <n>] [--bpm <tempo>] [--use-home]
-//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file>]
+//                  [--export-wav <file.wav>] [--export-midi <file.mid>] [--save-groove <file> [--edit-loop]]
 //
 // --export-wav and --export-midi also write the generated groove as the plug-in's exports do:
-// the offline render of the mix, and the notes extracted from every lane.
+// the offline render of the mix, and the notes extracted from every lane. --save-groove saves the
+// groove as a groove file, with --edit-loop after editing its first loop lane, for checks that
+// restore it elsewhere.
 // Without --pack it writes the synthetic demo pack and uses that. Without --use-home it runs in a
 // fresh temporary HOME, removed at the end, so the user's library list, index cache and log are
 // left alone.
 #include "demopack/DemoPackWriter.h"
 #include "demopack/DemoSession.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/EditOp.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,6 +39,8 @@ const char* const usageText =
     "  --export-midi FILE  also export the notes extracted from every lane to a MIDI file\n"
     "  --save-groove FILE  also save the groove as a groove file (it names the pack's files: use --pack\n"
     "                      for a pack that stays)\n"
+    "  --edit-loop     with --save-groove, first edit the first loop lane (a reversed and a pasted\n"
+    "                  range), so the groove file holds an edit log\n"
     "  --use-home      use the real HOME (its library list, index cache and log) instead of a temporary one\n"
     "  --help          print this text\n";
 
@@ -49,6 +54,7 @@ struct Options
     juce::File exportWav;
     juce::File exportMidi;
     juce::File grooveFile;
+    bool editLoop = false;
 };
 
 juce::File fromArgument (const juce::String& path)
@@ -71,6 +77,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
 
         if (arg == "--use-home")
             options.useHome = true;
+        else if (arg == "--edit-loop")
+            options.editLoop = true;
         else if (arg == "--pack")
             options.pack = fromArgument (juce::CharPointer_UTF8 (argv[++i]));
         else if (arg == "--out")
@@ -184,6 +192,22 @@ bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
     return true;
 }
 
+/** Gives the first loop lane an edit log: a reversed range and a pasted copy. */
+bool editFirstLoopLane (VantrelAudioProcessor& processor)
+{
+    int lane = 0;
+    while (lane < laneCount && ! processor.getLaneInfo (lane).isLoop)
+        ++lane;
+    const bool edited = lane < laneCount && processor.editClip (lane, clipReverse, 0.25f, 0.5f, 0.0f)
+                        && processor.editClip (lane, clipCopy, 0.0f, 0.125f, 0.0f)
+                        && processor.editClip (lane, clipPaste, 0.75f, 0.75f, 0.75f);
+    if (! edited)
+        std::cerr << "quillmoth_demo: no loop lane could be edited\n";
+    else
+        std::cout << "Edited " << laneDisplayNames[lane] << "\n";
+    return edited;
+}
+
 int runDemo (const Options& options)
 {
     auto pack = options.pack;
@@ -236,6 +260,8 @@ int runDemo (const Options& options)
     }
     if (options.grooveFile != juce::File())
     {
+        if (options.editLoop && ! editFirstLoopLane (processor))
+            return 1;
         if (! processor.saveGrooveFile (options.grooveFile))
         {
             std::cerr << "quillmoth_demo: cannot save the groove to " << options.grooveFile.getFullPathName() << "\n";

@@ -1,7 +1,8 @@
 // A console VST3 host: loads a .vst3 bundle as a DAW does, with no display, prints what a host
 // sees of it, renders a few seconds with a running transport and MIDI notes, and can check that a
-// saved state restores into a fresh instance. Exits non-zero on any failure, and never hangs: a
-// watchdog ends the process when a step takes too long (a plug-in that blocks at unload, say).
+// saved state restores into a fresh instance and sounds as saved. Exits non-zero on any failure,
+// and never hangs: a watchdog ends the process when a step takes too long (a plug-in that blocks at
+// unload, say).
 // With --png it also shows the plug-in's window, on a private Xvfb display when there is none,
 // and saves a picture of it.
 
@@ -54,7 +55,8 @@ constexpr const char* usageText =
     "  --png FILE          as --editor, with the window on screen (a private Xvfb display when\n"
     "                      DISPLAY is unset), and save a picture of it at the end of the render;\n"
     "                      exits with 4 when no display can be had\n"
-    "  --state FILE        restore a saved state or groove file before rendering\n"
+    "  --state FILE        restore a saved state or groove file before rendering; --check-state then\n"
+    "                      also plays both instances and compares what they sound like\n"
     "  --vary-params       as --check-state, with every parameter moved off its default first\n"
     "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
     "  --expect-name S     --expect-vendor S\n"
@@ -675,20 +677,79 @@ float variedValue (const juce::AudioProcessorParameter& parameter, int index)
     return std::fmod (defaultValue + 0.25f + 0.05f * (float) (index % 7), 1.0f);
 }
 
+/** Plays the instance from bar one for a span at the host tempo; the output's channels. */
+juce::AudioBuffer<float> renderSpan (juce::AudioPluginInstance& instance, const Options& options, int64_t totalSamples)
+{
+    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> output (instance.getTotalNumOutputChannels(), (int) totalSamples);
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    RunningPlayHead playHead (options.bpm, options.sampleRate);
+    instance.setPlayHead (&playHead);
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+    for (int64_t position = 0; position < totalSamples; position += options.blockSize)
+    {
+        const int length = (int) std::min<int64_t> (options.blockSize, totalSamples - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, length);
+        block.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (block, midi);
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.copyFrom (ch, (int) position, block, ch, 0, length);
+        playHead.advance (length);
+    }
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+    return output;
+}
+
 /** Sets every parameter away from its default and plays one block so the processor takes them. */
 void varyParameters (juce::AudioPluginInstance& instance, const Options& options)
 {
     const auto parameters = ownParameters (instance);
     for (int i = 0; i < parameters.size(); ++i)
         parameters[i]->setValueNotifyingHost (variedValue (*parameters[i], i));
+    renderSpan (instance, options, options.blockSize);
+}
 
-    instance.prepareToPlay (options.sampleRate, options.blockSize);
-    juce::AudioBuffer<float> buffer (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
-                                     options.blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    instance.processBlock (buffer, midi);
-    instance.releaseResources();
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
+/** Plays both instances for two bars and compares them. A fresh instance restores its loops before
+    it knows the host tempo, so it is played again until its worker has re-rendered them (and
+    replayed their edit logs) at the saved instance's tempo. */
+void compareSound (juce::AudioPluginInstance& saved, juce::AudioPluginInstance& restored, const Options& options,
+                   Failures& failures)
+{
+    constexpr float tolerance = 1.0e-4f;
+    const auto length = (int64_t) std::llround (8.0 * 60.0 / options.bpm * options.sampleRate);
+    const auto reference = renderSpan (saved, options, length);
+    const float level = reference.getMagnitude (0, reference.getNumSamples());
+    if (level <= 0.0f)
+    {
+        failures.add ("the restored state plays nothing, so its sound cannot be compared");
+        return;
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    float difference = 0.0f;
+    int plays = 0;
+    do
+    {
+        if (plays++ > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        difference = largestDifference (reference, renderSpan (restored, options, length));
+    } while (difference > tolerance && juce::Time::getMillisecondCounterHiRes() - started < 30000.0);
+
+    printField ("sound", "peak " + decibels (level) + ", largest difference " + juce::String (difference, 7)
+                             + " after " + juce::String (plays) + " play(s)");
+    if (difference > tolerance)
+        failures.add ("the restored instance does not sound as saved: samples differ by up to " + juce::String (difference));
 }
 
 juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
@@ -746,9 +807,17 @@ void checkStateRoundTrip (juce::AudioPluginInstance& instance, const std::functi
 
     watchdog.setStage ("restoring the state");
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // A groove's loops are re-rendered once the fresh instance hears the tempo: its state is
+    // compared once it sounds as saved.
+    if (options.stateFile != juce::File())
+    {
+        watchdog.setStage ("comparing the sound of both instances");
+        compareSound (instance, *fresh, options, failures);
+    }
+
     juce::MemoryBlock restored;
     fresh->getStateInformation (restored);
-
     const bool sameBlob = saved == restored;
     if (! sameBlob)
         failures.add ("the restored state differs from the saved one: " + firstDifference (saved, restored));
@@ -808,7 +877,11 @@ int runHost (const Options& options, Watchdog& watchdog)
     if (options.stateFile != juce::File())
     {
         watchdog.setStage ("restoring the state file");
+        // A host reopening a project has told the tempo by then: the loops load rendered for it.
+        renderSpan (*instance, options, options.blockSize);
         restoreStateFile (*instance, options.stateFile, failures);
+        if (failures.any())
+            return exitCheckFailed;
     }
 
     watchdog.setStage ("rendering");

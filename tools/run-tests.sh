@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, tools, benchmarks) and runs every test through CTest.
+# Builds everything (plug-in, tests, tools, benchmarks), runs every test through CTest, then every
+# fuzz target for a bounded time.
 set -euo pipefail
 source "$(dirname "$0")/script-options.sh"
 take_no_arguments "usage: tools/run-tests.sh
-Builds everything and runs every test through CTest, the threaded suites also under ThreadSanitizer.
+Builds everything and runs every test through CTest, the threaded suites also under ThreadSanitizer,
+then every fuzz target for a bounded time on its seeds.
   QUILLMOTH_TEST_BUILD=<dir>   build folder (default build)
   QUILLMOTH_SKIP_TSAN=1        skip the ThreadSanitizer runs
+  QUILLMOTH_SKIP_FUZZ=1        skip the bounded fuzz run
+  QUILLMOTH_FUZZ_SECONDS=<n>   seconds per fuzz target (default 30)
   QUILLMOTH_JOBS=<n>           parallel jobs (default: all cores)" "$@"
 source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
@@ -29,3 +33,9 @@ if [ "${QUILLMOTH_SKIP_TSAN:-0}" != "1" ]; then
 fi
 
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
+
+# Every reader of outside input fuzzed for a bounded time from its seeds alone, so a regression in
+# a reader is caught (tools/fuzz.sh; its findings are kept in build-fuzz/findings).
+if [ "${QUILLMOTH_SKIP_FUZZ:-0}" != "1" ]; then
+    QUILLMOTH_FUZZ_FRESH=1 tools/fuzz.sh "${QUILLMOTH_FUZZ_SECONDS:-30}"
+fi

@@ -21,9 +21,14 @@ rm -rf "$HOME/.vst3/Quillmoth.vst3"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Quillmoth.vst3"
 
-# The installed bundle in the headless host: loads, renders with a running transport, saves and
-# restores its state.
-build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_host.wav --check-state
+# The installed bundle in the headless host: loads a generated groove with an edited loop lane,
+# renders it with a running transport, moves every parameter, saves the state and restores it into
+# a fresh instance, which must save the same bytes and sound the same.
+build/quillmoth_demopack build/setup_groove/pack
+build/quillmoth_demo --pack build/setup_groove/pack --bars 1 --out build/setup_groove/groove.wav \
+    --save-groove build/setup_groove/groove.qmgroove --edit-loop
+build/quillmoth_host "$HOME/.vst3/Quillmoth.vst3" --seconds 8 --bpm 124 --out build/quillmoth_host.wav \
+    --state build/setup_groove/groove.qmgroove --vary-params
 
 # Main job: the demo pack indexed in a temporary HOME, GENERATE ALL, eight bars at 124 BPM rendered
 # into a WAV file, then the groove exported as the plug-in does: the offline mix as WAV and the

@@ -1,3 +1,5 @@
+#include "engine/LaneStateXml.h"
+#include "engine/RenderHarness.h"
 #include "engine/StateBlob.h"
 #include "support/AudioFixtures.h"
 #include "support/ProcessorProbe.h"
@@ -192,6 +194,8 @@ TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
         { "wrong root", blobOf ("<OTHER_ROOT masterGain=\"0.1\"/>") },
         { "deep nesting", withHeader (0x21324356, deep.length(), "<VANTREL_LIBRARY>" + deep) },
         { "repeated elements", withHeader (0x21324356, 1 << 30, "<VANTREL_LIBRARY>" + repeated + "</VANTREL_LIBRARY>") },
+        { "malformed reference", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><PACK path=\"a &b\"/></VANTREL_LIBRARY>") },
+        { "inner instruction", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><?x?></VANTREL_LIBRARY>") },
     };
     for (const auto& [name, blob] : blobs)
     {
@@ -305,6 +309,40 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
     };
     for (const auto& r : refused)
         EXPECT_EQ (StateBlob::decodeAudio (r.text, r.frames, r.channels, r.cap), nullptr) << r.name;
+}
+
+TEST (PluginState, audioPastTheStatesBudgetIsLeftOutAndNamed)
+{
+    LaneState lane;
+    lane.sourceBuffer = ramp (2, 1000, 0.5f);
+    lane.playBuffer = ramp (2, 1000, 1.0f);
+    const FxSlot stereo {};
+
+    AudioTextBudget roomy { StateBlob::encodedAudioLength (2000), {} };
+    EXPECT_NE (writeLaneElement (lane, 3, stereo, roomy)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_TRUE (roomy.skipped.isEmpty());
+
+    AudioTextBudget tight { StateBlob::encodedAudioLength (1999), {} };
+    EXPECT_EQ (writeLaneElement (lane, 3, stereo, tight)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_EQ (tight.skipped, juce::StringArray ("lane 3 edited audio"));
+}
+
+TEST (PluginState, loadedEditedAudioDropsTheLanesOlderClipUndo)
+{
+    ProcessorProbe saved, p;
+    for (auto* processor : { &saved, &p })
+    {
+        processor->installPreparedSampleForTesting (2, makeDc (4410, 0.5f, 44100.0));
+        ASSERT_TRUE (processor->setRangeGain (2, 0.0f, 0.5f, -6.0f));
+    }
+    ASSERT_NE (p.peekClipUndo (2, false), 0);
+    ASSERT_TRUE (p.undoClipEdit (2, false));
+    ASSERT_NE (p.peekClipUndo (2, true), 0);
+
+    load (p, stateOf (saved));
+    EXPECT_EQ (p.laneCopy (2).playBuffer->getSample (0, 0), saved.laneCopy (2).playBuffer->getSample (0, 0));
+    EXPECT_EQ (p.peekClipUndo (2, false), 0) << "undo would bring back the audio the lane had before";
+    EXPECT_EQ (p.peekClipUndo (2, true), 0);
 }
 
 TEST (PluginState, theReaderAppliesItsDefaultsClampsAndPackNumbering)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -367,6 +368,80 @@ TEST (GenerateLane, renewsOneLaneWithoutTouchingTheGrooveOrTheHistory)
     processor.setLaneHold (5, true);
     ASSERT_TRUE (processor.run (5));
     EXPECT_EQ (processor.laneCopy (5).playBuffer, after[5].playBuffer);
+}
+
+namespace
+{
+using LanePicks = std::vector<std::pair<juce::String, decltype (LaneState::steps)>>;
+
+/** The lanes' files and patterns: what a generation changes and its undo step keeps. */
+LanePicks picksOf (GeneratingProcessor& processor)
+{
+    LanePicks picks;
+    for (const auto& lane : processor.lanesNow())
+        picks.emplace_back (lane.samplePath, lane.steps);
+    return picks;
+}
+
+juce::MemoryBlock savedState (VantrelAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+TEST (GenerateAll, aStateRestoredWhileItRunsIsAppliedWholeAfterIt)
+{
+    GeneratingProcessor source (3);
+    ASSERT_TRUE (source.indexed);
+    ASSERT_TRUE (source.run (-1));
+    const auto state = savedState (source);
+
+    GeneratingProcessor processor (4);
+    ASSERT_TRUE (processor.indexed);
+    std::thread restorer;
+    GenerationRequestHook hook ([&] (int32_t request) {
+        if (request != -1 || restorer.joinable())
+            return;
+        // The restore starts while GENERATE ALL is under way, and has long reached the lanes when
+        // the generation goes on.
+        restorer = std::thread ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    });
+    ASSERT_TRUE (processor.run (-1));
+    ASSERT_TRUE (restorer.joinable());
+    restorer.join();
+    ASSERT_TRUE (processor.waitUntilIdle());
+
+    EXPECT_TRUE (savedState (processor) == state) << "every lane as restored, none as generated";
+}
+
+TEST (GenerateAll, requestedWhileAStateIsRestoredItStartsFromTheWholeRestoredState)
+{
+    GeneratingProcessor source (5);
+    ASSERT_TRUE (source.indexed);
+    ASSERT_TRUE (source.run (-1));
+    const auto state = savedState (source);
+    const auto restoredPicks = picksOf (source);
+
+    GeneratingProcessor processor (6);
+    ASSERT_TRUE (processor.indexed);
+    ASSERT_TRUE (processor.run (-1));
+    ASSERT_NE (picksOf (processor), restoredPicks);
+
+    std::thread restorer ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    waitUntil ([&] { return processor.getLaneSamplePath (0) == restoredPicks[0].first; }, 10000);
+    processor.queueGeneration (-1);   // while the later lanes are still being restored, most runs
+    restorer.join();
+    ASSERT_TRUE (processor.waitForRequests() && processor.waitUntilIdle());
+
+    // Either order is whole: the restore came last, or the generation's undo step is the restored groove.
+    if (picksOf (processor) != restoredPicks)
+    {
+        ASSERT_TRUE (processor.run (-3));
+        EXPECT_EQ (picksOf (processor), restoredPicks);
+    }
 }
 
 TEST (GenerationWorker, aSettledTempoChangeReWarpsTheLoopsOnce)

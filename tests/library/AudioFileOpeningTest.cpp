@@ -3,7 +3,6 @@
 #include "support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
-#include <opusenc.h>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -24,25 +23,6 @@ juce::AudioBuffer<float> sine (int channels, int frames, double hz, double rate)
         for (int i = 0; i < frames; ++i)
             b.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
     return b;
-}
-
-bool writeOpus (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    file.deleteFile();
-    int error = 0;
-    auto* comments = ope_comments_create();
-    auto* encoder = ope_encoder_create_file (file.getFullPathName().toRawUTF8(), comments, 48000, audio.getNumChannels(), 0, &error);
-    ope_comments_destroy (comments);
-    if (encoder == nullptr)
-        return false;
-    std::vector<float> interleaved ((size_t) (audio.getNumSamples() * audio.getNumChannels()));
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            interleaved[(size_t) (i * audio.getNumChannels() + ch)] = audio.getSample (ch, i);
-    const bool ok = ope_encoder_write_float (encoder, interleaved.data(), audio.getNumSamples()) == OPE_OK
-                    && ope_encoder_drain (encoder) == OPE_OK;
-    ope_encoder_destroy (encoder);
-    return ok;
 }
 
 /** A 100-byte WAV whose header claims an absurd rate and a 4 GB data chunk. */
@@ -98,7 +78,7 @@ TEST (AudioFileOpening, opusStreamsDecodeInOpusAndOggFiles)
     for (const char* name : { "tone.opus", "tone-in-ogg.ogg" })
     {
         const auto file = testFolder().getChildFile (name);
-        ASSERT_TRUE (writeOpus (file, audio)) << name;
+        ASSERT_TRUE (fixtures::writeOpus (file, audio)) << name;
         const auto reader = createAudioReader (formats, file);
         ASSERT_NE (reader, nullptr) << name;
         EXPECT_EQ (reader->getFormatName(), "Opus file");
@@ -180,7 +160,7 @@ TEST (AudioFileOpening, compressedDecodersThatStopEarlyNeverPadWithSilence)
     const auto write = [&] (const juce::File& file)
     {
         if (file.hasFileExtension ("opus"))
-            return writeOpus (file, audio);
+            return fixtures::writeOpus (file, audio);
         return fixtures::writeAudio (file.hasFileExtension ("flac") ? static_cast<juce::AudioFormat&> (flac) : vorbis,
                                      file, audio, 48000.0, 16);
     };

@@ -63,12 +63,28 @@ TEST (LibraryListFile, hostileTextIsNotAList)
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
         "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&b;\"/></VANTREL_GLOBAL_LIBRARY>",
         "<!DOCTYPE x SYSTEM \"/etc/passwd\"><VANTREL_GLOBAL_LIBRARY/>",
+        // Found by fuzzing: a malformed reference or a processing instruction inside the root sent
+        // the framework's parser into an endless loop.
+        "<?xml version=\"1.0\" e=coding=\"UTF-8\"?>\r\n\r\n<VANTREL_GLOBAL_LIBRARY>\r\n  <P>\r\n\r\n"
+        "<VANTREL_GLOBAL_LIBRARY>\r&  <PACK path=\"ks/Vox &amp; Keys\"/>\r\n  <REMOV&#xpat<?xml version=\"1.0\" "
+        "encoding=\"UTF-8\"?>\"/>\r\n</VA</VANTREL_GLOBAL_LIBRARY>\r\n",
+        "<?\r\nl versio?\r\nl version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VANTREL_GLOBAL_LIBRARY>\r\n  <?xml vers "
+        "encodUG-8\"?>\r\n\r_LIBRARY/>\r\ning=\"UBL_LIBRARY>\r\r\n",
+        "<VANTREL_GLOBAL_LIBRARY><?pi?><PACK path=\"/a\"/></VANTREL_GLOBAL_LIBRARY>",
+        "<VANTREL_GLOBAL_LIBRARY><PACK path=\"a &b c\"/></VANTREL_GLOBAL_LIBRARY>",
+        "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&#;\"/></VANTREL_GLOBAL_LIBRARY>",
+        "<VANTREL_GLOBAL_LIBRARY><PACK path=\"&#x41\"/></VANTREL_GLOBAL_LIBRARY>",
     };
     for (const char* text : cases)
         EXPECT_FALSE (LibraryListFile::parse (text).has_value()) << text;
 
     EXPECT_FALSE (LibraryListFile::parse ("<VANTREL_GLOBAL_LIBRARY>" + deep).has_value());
     EXPECT_FALSE (LibraryListFile::parse ("<VANTREL_GLOBAL_LIBRARY><PACK path=\"/>\">" + deep + "</VANTREL_GLOBAL_LIBRARY>").has_value());
+
+    // Well-formed references stay readable, written ones included.
+    const auto escaped = LibraryListFile::parse ("<VANTREL_GLOBAL_LIBRARY><PACK path=\"&lt;Vox &amp; Keys&#62;&#x41;\"/></VANTREL_GLOBAL_LIBRARY>");
+    ASSERT_TRUE (escaped.has_value());
+    EXPECT_EQ (escaped->packPaths[0], "<Vox & Keys>A");
 
     // A '>' or "/>" inside a quoted value is ordinary text.
     const auto quoted = LibraryListFile::parse ("<VANTREL_GLOBAL_LIBRARY><PACK path=\"/a/>b\"/></VANTREL_GLOBAL_LIBRARY>");

@@ -4,6 +4,7 @@
 // headers, all inside a private temp folder that is removed afterwards.
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <opusenc.h>
 
 #include <cmath>
 #include <vector>
@@ -60,6 +61,26 @@ inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, const
         return false;
     out.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+/** Writes an Ogg Opus file at 48 kHz (the framework has no Opus writer). */
+inline bool writeOpus (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    int error = 0;
+    auto* comments = ope_comments_create();
+    auto* encoder = ope_encoder_create_file (file.getFullPathName().toRawUTF8(), comments, 48000, audio.getNumChannels(), 0, &error);
+    ope_comments_destroy (comments);
+    if (encoder == nullptr)
+        return false;
+    std::vector<float> interleaved ((size_t) (audio.getNumSamples() * audio.getNumChannels()));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            interleaved[(size_t) (i * audio.getNumChannels() + ch)] = audio.getSample (ch, i);
+    const bool ok = ope_encoder_write_float (encoder, interleaved.data(), audio.getNumSamples()) == OPE_OK
+                    && ope_encoder_drain (encoder) == OPE_OK;
+    ope_encoder_destroy (encoder);
+    return ok;
 }
 
 /** Writes a WAV file; 32 bits means float samples. */
