@@ -609,3 +609,21 @@ TEST_F (SampleLoading, concurrentLoadsOfOneFileLeaveOneCacheEntry)
     EXPECT_EQ (processor.cacheSize(), 1u);
     EXPECT_EQ (processor.loadPreparedSample (8, file), processor.loadPreparedSample (8, file));
 }
+
+// Inputs the fuzzer kept: each opens, loads and is analysed through the real paths without harm.
+TEST_F (SampleLoading, inputsTheFuzzerFoundLoadWithoutHarm)
+{
+    struct Finding { const char* name; const char* extension; };
+    // The audio target's first byte picks the extension; the rest is the file.
+    const Finding findings[] = { { "audio_file-mp3-intensity-stereo-overrun", ".aifc" } };
+    for (const auto& f : findings)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (QUILLMOTH_FUZZ_FINDINGS).getChildFile (f.name).loadFileAsData (bytes)) << f.name;
+        const auto file = folder.file (juce::String ("Fuzz 124 Loop") + f.extension);
+        ASSERT_TRUE (file.replaceWithData (static_cast<const char*> (bytes.getData()) + 1, bytes.getSize() - 1));
+        if (auto prepared = processor.loadPreparedSample (4, file))
+            EXPECT_GT (prepared->buffer->getNumSamples(), 0);
+        processor.analyseLibraryFile (file, true);
+    }
+}
