@@ -45,18 +45,6 @@ VantrelAudioProcessor::PreparedSample loopOf (SharedAudioBuffer buffer, int bars
     return s;
 }
 
-class RecordingLauncher : public ProcessLauncher
-{
-public:
-    explicit RecordingLauncher (std::vector<juce::StringArray>& log) : launches (log) {}
-    bool launch (const juce::StringArray& arguments) override
-    {
-        launches.push_back (arguments);
-        return true;
-    }
-    std::vector<juce::StringArray>& launches;
-};
-
 struct MenuItem
 {
     juce::String text;

@@ -59,3 +59,12 @@ void PanelBackdrop::draw (juce::Graphics& g, juce::Rectangle<int> panelBounds, i
     }
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelScale));
 }
+
+void stylePanelPowerButton (juce::ToggleButton& button, juce::Colour text, juce::Colour dim)
+{
+    button.setButtonText ("ON");
+    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    button.setColour (juce::ToggleButton::textColourId, text);
+    button.setColour (juce::ToggleButton::tickColourId, text);
+    button.setColour (juce::ToggleButton::tickDisabledColourId, dim);
+}

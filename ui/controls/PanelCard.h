@@ -9,6 +9,10 @@
     inner line in the panel's accent. */
 void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> bounds, float corner, juce::Colour accent);
 
+/** The ON switch in a panel's header: a pointing hand, the caption "ON" and tick colours for on and
+    bypassed. */
+void stylePanelPowerButton (juce::ToggleButton& button, juce::Colour text, juce::Colour dim);
+
 /**
     A channel panel is laid out in its own units, which are its pixels at its design size: the
     window places it scaled, and the panel scales its children and its painting by the same factor,

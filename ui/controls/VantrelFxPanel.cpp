@@ -159,11 +159,7 @@ VantrelFxPanel::VantrelFxPanel (VantrelAudioProcessor* p, std::function<int()> c
     // A channel that changed under an edit: the write is dropped and the next refresh reloads.
     guard.onChannelChanged = [this] { guard.loaded (-1); };
 
-    powerButton.setButtonText ("ON");
-    powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    powerButton.setColour (juce::ToggleButton::textColourId, textColour);
-    powerButton.setColour (juce::ToggleButton::tickColourId, textColour);
-    powerButton.setColour (juce::ToggleButton::tickDisabledColourId, dimLabel);
+    stylePanelPowerButton (powerButton, textColour, dimLabel);
     powerButton.onClick = [this] { writeModule(); };
     powerButton.setTooltip ("Effect on / bypass for the selected channel");
 

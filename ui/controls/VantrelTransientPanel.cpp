@@ -61,11 +61,7 @@ VantrelTransientPanel::VantrelTransientPanel (VantrelAudioProcessor* p, std::fun
     PanelUnits::useUnscaledLooks (*this);
     guard.onChannelChanged = [this] { guard.loaded (-1); };
 
-    powerButton.setButtonText ("ON");
-    powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    powerButton.setColour (juce::ToggleButton::textColourId, textColour);
-    powerButton.setColour (juce::ToggleButton::tickColourId, textColour);
-    powerButton.setColour (juce::ToggleButton::tickDisabledColourId, dimText);
+    stylePanelPowerButton (powerButton, textColour, dimText);
     powerButton.setTooltip ("Transient shaper on / bypass for the selected channel");
     powerButton.onClick = [this] {
         settings.on = powerButton.getToggleState();
