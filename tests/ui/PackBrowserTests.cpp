@@ -121,6 +121,15 @@ TEST_F (PackBrowser, NextAndPreviousStepThroughPacksInNameOrder)
     EXPECT_EQ (processor.getScope(), -1);
 }
 
+TEST_F (PackBrowser, TheScopeBoxFollowsAChoiceMadeElsewhereWithinASecond)
+{
+    addPacks ({ "Pack 1", "Pack 2" });
+    processor.setScopes ({ 1 });   // as a host state restore does, without a library change
+    for (int t = 0; t < 30; ++t)
+        editor->tick();
+    EXPECT_EQ (scopeText(), "Pack 2");
+}
+
 TEST_F (PackBrowser, PickerTicksSearchesAndTicksWhatItShows)
 {
     addPacks ({ "Drum Loops", "Bass", "Tops", "DRUMS 2" });

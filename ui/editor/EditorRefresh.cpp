@@ -151,6 +151,14 @@ void VantrelAudioProcessorEditor::refreshCaptions()
 {
     updateSyncCaption();
 
+    // A host state restore changes the chosen packs without touching the library: the scope box
+    // looks again once a second (it is left alone when its text has not changed).
+    if (++scopeCheckTicks >= 30)
+    {
+        scopeCheckTicks = 0;
+        updatePackScopeText();
+    }
+
     const int version = processor.libraryVersion.load();
     const int pending = processor.pendingLibraryJobs.load();
     if (version != lastLibraryVersion || (pending > 0) != lastIndexing)

@@ -346,6 +346,7 @@ public:
     int grooveLoadCountdown = 0;
     int lastGenerationsCompleted = 0;
     int lastLibraryVersion = 0;
+    int scopeCheckTicks = 0;
     bool lastIndexing = false;
     EditorMeters::Master master;
     juce::String infoBoxKey;
