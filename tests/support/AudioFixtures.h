@@ -7,6 +7,7 @@
 #include <opusenc.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 namespace fixtures
@@ -17,8 +18,11 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 class TempFolder
 {
 public:
+    // The process id keeps test processes that CTest runs side by side out of each other's folders:
+    // a free name alone could be picked by two of them at once.
     explicit TempFolder (const juce::String& prefix)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, ""))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile (prefix + "-" + juce::String ((juce::int64) ::getpid()), ""))
     {
         folder.createDirectory();
     }
