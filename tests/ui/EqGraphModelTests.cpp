@@ -1,5 +1,5 @@
 #include "ui/controls/EqPanelModel.h"
-#include "ui/controls/EqSpectrum.h"
+#include "ui/controls/EqAnalyser.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,17 @@ EqBand band (float freq, float gain, float q, int32_t type, int32_t slope = 0, b
 }
 } // namespace
 
-TEST (EqSpectrum, ASineInTheScopePeaksInItsBinAndBrokenSamplesLeaveNoNaN)
+TEST (EqAnalyser, ASineInTheScopePeaksInItsBinAndBrokenSamplesLeaveNoNaN)
 {
-    std::vector<float> scope (EqSpectrum::size);
+    std::vector<float> scope (EqAnalyser::size);
     for (size_t i = 0; i < scope.size(); ++i)
         scope[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 44100.0);
 
-    EqSpectrum spectrum;
+    EqAnalyser spectrum;
     spectrum.analyse (scope.data());
     const auto& db = spectrum.levels();
     const auto peak = std::max_element (db.begin(), db.end()) - db.begin();
-    EXPECT_EQ (peak, (long) std::lround (1000.0 * EqSpectrum::size / 44100.0));
+    EXPECT_EQ (peak, (long) std::lround (1000.0 * EqAnalyser::size / 44100.0));
     EXPECT_NEAR (db[(size_t) peak], 20.0 * std::log10 (0.5), 1.5) << "full scale reads 0 dB, less the window's scalloping";
 
     // Silence falls slowly; broken and huge samples never leave a level that is not a number.
@@ -41,8 +41,8 @@ TEST (EqSpectrum, ASineInTheScopePeaksInItsBinAndBrokenSamplesLeaveNoNaN)
         spectrum.analyse (scope.data());
     }
     for (float level : db)
-        ASSERT_TRUE (std::isfinite (level) && level >= EqSpectrum::floorDb && level <= EqSpectrum::ceilingDb);
-    EXPECT_LT (db[(size_t) peak], EqSpectrum::ceilingDb) << "a huge block does not stick at the ceiling";
+        ASSERT_TRUE (std::isfinite (level) && level >= EqAnalyser::floorDb && level <= EqAnalyser::ceilingDb);
+    EXPECT_LT (db[(size_t) peak], EqAnalyser::ceilingDb) << "a huge block does not stick at the ceiling";
 }
 
 TEST (EqGraph, ResponseUsesTheAudioDesignAndHandlesTieToTheLowerBand)

@@ -3,7 +3,7 @@
 #include "engine/EqBand.h"
 #include "ui/controls/ChannelEditGuard.h"
 #include "ui/controls/EqPanelModel.h"
-#include "ui/controls/EqSpectrum.h"
+#include "ui/controls/EqAnalyser.h"
 #include "ui/controls/PanelCard.h"
 #include "ui/controls/Presenters.h"
 #include "ui/controls/VantrelEqBandColumn.h"
@@ -90,7 +90,7 @@ public:
     std::array<std::unique_ptr<VantrelEqBandColumn>, eqBandsPerSet> columns;
     std::array<juce::TextButton, eqBandSetCount> setButtons;
 
-    EqSpectrum spectrum;
+    EqAnalyser spectrum;
 
     // Layout results, in units.
     juce::Rectangle<float> graphArea;

@@ -170,9 +170,9 @@ void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> gra
     juce::Path path;
     float firstX = 0.0f, lastX = 0.0f;
     bool any = false;
-    for (int i = 2; i < EqSpectrum::bins; ++i)
+    for (int i = 2; i < EqAnalyser::bins; ++i)
     {
-        const double f = i * sampleRate / EqSpectrum::size;
+        const double f = i * sampleRate / EqAnalyser::size;
         if (f < 20.0 || f > 20000.0)
             continue;
         const float x = m.xOf (f);

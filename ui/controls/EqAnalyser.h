@@ -6,7 +6,7 @@
 
 /** The analyser behind the EQ curve: a Hann-windowed 2048-point FFT of a channel's scope, in dB
     per bin, rising at once and falling slowly. */
-class EqSpectrum
+class EqAnalyser
 {
 public:
     static constexpr int order = 11;
@@ -15,7 +15,7 @@ public:
     static constexpr float floorDb = -120.0f;
     static constexpr float ceilingDb = 60.0f;
 
-    EqSpectrum();
+    EqAnalyser();
 
     /** Analyses `size` samples, oldest first; non-finite samples count as silence. */
     void analyse (const float* samples) noexcept;

@@ -1,15 +1,15 @@
-#include "ui/controls/EqSpectrum.h"
+#include "ui/controls/EqAnalyser.h"
 
 #include <cmath>
 
-EqSpectrum::EqSpectrum()
+EqAnalyser::EqAnalyser()
 {
     db.fill (floorDb);
     for (int i = 0; i < size; ++i)
         window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (size - 1));
 }
 
-void EqSpectrum::analyse (const float* samples) noexcept
+void EqAnalyser::analyse (const float* samples) noexcept
 {
     work.fill (0.0f);
     for (size_t i = 0; i < (size_t) size; ++i)
