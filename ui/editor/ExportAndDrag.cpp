@@ -42,15 +42,25 @@ void VantrelAudioProcessorEditor::setUpExportAndDrag()
         juce::DragAndDropContainer::performExternalDragDropOfFiles (uris, false, this);
     };
 
-    exportAudioPill.setTooltip ("Export the full mix or nine stems as WAV files");
-    exportMidiPill.setTooltip ("Export nine MIDI files, one per channel");
+    addAndMakeVisible (exportAudioPill);
     exportAudioPill.onClick = [this] { showExportMenu(); };
-    exportMidiPill.onClick = [this] { exportWithChooser (-1, false); };
+    addAndMakeVisible (dragToExportPill);
     dragToExportPill.onDrag = [this] { dragAudioOut (-1); };
     dragToExportPill.onClick = [this] {
         copyAudioToClipboard (-1);
         dragToExportPill.flashCopied ("COPIED!", copiedFlashMs);
     };
+    dragToExportPill.setTooltip ("Drag to export all nine loops onto the DAW. Click to copy to clipboard");
+    addAndMakeVisible (exportMidiPill);
+    exportMidiPill.onClick = [this] { exportWithChooser (-1, false); };
+    exportMidiPill.setButtonText ({});
+    exportMidiPill.setTooltip ("Save nine separate MIDI files in a selected folder");
+    exportAudioPill.setTooltip ("Export full mix WAV or nine separate WAV stems");
+    exportAudioPill.setButtonText ({});
+    exportAudioPill.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffec328f));
+    exportAudioPill.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
+    exportAudioPill.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffff00));
+    exportAudioPill.setConnectedEdges (0);
 
     // The mixer's strips stand for row positions, like the rows themselves.
     const auto stripChannel = [this] (int strip) { return strip >= 0 && strip < 9 ? channelForRow (strip) : -2; };
