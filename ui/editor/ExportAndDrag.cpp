@@ -126,7 +126,7 @@ void VantrelAudioProcessorEditor::exportWithChooser (int channel, bool wav)
         return;
     }
 
-    if (channel >= 0 && ! processor.getLaneInfo (channel).hasSample)
+    if (channel >= 0 && ! processor.laneHasSample (channel))
     {
         showNotice (noticeWarning, "Empty channel", "Load a sample or press GENERATE on this channel first, then export it.", {}, false);
         return;
@@ -213,7 +213,7 @@ juce::StringArray VantrelAudioProcessorEditor::renderLoopsForDrag (int channel)
     {
         const int c = rowChannel[(size_t) r];
         const bool wanted = channel < 0 ? processor.isLaneAudible (c) : c == channel;
-        if (! wanted || ! processor.getLaneInfo (c).hasSample)
+        if (! wanted || ! processor.laneHasSample (c))
             continue;
         loops.push_back ({ c, ExportNames::draggedLoopFile (folder, stamp, r, fileNamePart (r)) });
     }
@@ -239,7 +239,7 @@ void VantrelAudioProcessorEditor::dragMidiOut (int channel)
 {
     if (channel < 0 || channel >= laneCount)
         return;
-    if (! processor.getLaneInfo (channel).hasSample)
+    if (! processor.laneHasSample (channel))
     {
         showNotice (noticeWarning, "Empty channel", "Load a sample or press GENERATE on this channel first, then drag its MIDI.", {}, false);
         return;
