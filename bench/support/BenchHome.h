@@ -1,9 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <cstdlib>
-#include <string>
+#include "demopack/DemoSession.h"
 
 /** A private HOME for a benchmark program: its library files, fixtures and log lines never touch
     the user's own. The folder is removed at exit. */
@@ -11,13 +8,8 @@ struct BenchHome
 {
     BenchHome()
     {
-        std::string pattern = "/tmp/quillmoth-bench-XXXXXX";
-        if (mkdtemp (pattern.data()) != nullptr)
-        {
-            folder = juce::File (juce::String (pattern));
-            setenv ("HOME", pattern.c_str(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
+        if (const auto home = useTemporaryHome ("quillmoth-bench"); ! home.empty())
+            folder = juce::File (juce::String (home));
     }
 
     ~BenchHome() { folder.deleteRecursively(); }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <iostream>
 
-std::string useTemporaryHome()
+std::string useTemporaryHome (const std::string& prefix)
 {
-    std::string pattern = "/tmp/quillmoth-demo-home-XXXXXX";
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     if (mkdtemp (pattern.data()) == nullptr)
         return {};
     setenv ("HOME", pattern.c_str(), 1);

@@ -9,9 +9,9 @@
 /** What the headless tools share to get a generated groove: a private HOME, the demo pack, its
     indexing, GENERATE ALL, and a host transport. */
 
-/** A fresh HOME below the temporary folder, so nothing of the user's is read or written; empty
-    when none can be made. */
-std::string useTemporaryHome();
+/** A fresh HOME below the temporary folder, its name starting with `prefix`, so nothing of the
+    user's is read or written; empty when none can be made. */
+std::string useTemporaryHome (const std::string& prefix = "quillmoth-demo-home");
 
 /** Polls until the condition holds; false after the limit. */
 template <typename Condition>
