@@ -360,13 +360,7 @@ int main (int argc, char** argv)
         }
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (out);
-    const auto home = useTemporaryHome();
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI gui;
-        result = run (folder);
-    }
-    if (! home.empty())
-        juce::File (home).deleteRecursively();
-    return result;
+    const TemporaryHome home;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    return run (folder);
 }

@@ -6,14 +6,6 @@
     the user's own. The folder is removed at exit. */
 struct BenchHome
 {
-    BenchHome()
-    {
-        if (const auto home = useTemporaryHome ("quillmoth-bench"); ! home.empty())
-            folder = juce::File (juce::String (home));
-    }
-
-    ~BenchHome() { folder.deleteRecursively(); }
-
     /** The one home of this program, made on first use. */
     static const BenchHome& get()
     {
@@ -21,5 +13,6 @@ struct BenchHome
         return home;
     }
 
-    juce::File folder;
+    const TemporaryHome temporary { "quillmoth-bench" };
+    const juce::File folder = temporary.folder();
 };

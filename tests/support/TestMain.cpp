@@ -20,11 +20,8 @@ private:
 int main (int argc, char** argv)
 {
     // The log and library files of the tests never touch the user's own.
-    const auto home = useTemporaryHome ("quillmoth-test-home");
+    const TemporaryHome home ("quillmoth-test-home");
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    const int result = RUN_ALL_TESTS();
-    if (! home.empty())
-        juce::File (home).deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }
