@@ -10,6 +10,15 @@ juce::String VantrelAudioProcessor::getLaneSampleName (int lane) const
     return readLane (lane, juce::String(), [] (const LaneState& l) { return l.name; });
 }
 
+bool VantrelAudioProcessor::laneHasSample (int lane) const
+{
+    if (! isValidLane (lane))
+        return false;
+    const juce::ScopedLock lock (laneLock);
+    const auto& buffer = lanes[(size_t) lane].playBuffer;
+    return buffer != nullptr && buffer->getNumSamples() > 0;
+}
+
 LaneInfo VantrelAudioProcessor::getLaneInfo (int lane) const
 {
     // Called from the editor's paint and refresh.
