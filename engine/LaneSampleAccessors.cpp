@@ -12,11 +12,7 @@ juce::String VantrelAudioProcessor::getLaneSampleName (int lane) const
 
 bool VantrelAudioProcessor::laneHasSample (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    const auto& buffer = lanes[(size_t) lane].playBuffer;
-    return buffer != nullptr && buffer->getNumSamples() > 0;
+    return readLane (lane, false, [] (const LaneState& l) { return l.playBuffer != nullptr && l.playBuffer->getNumSamples() > 0; });
 }
 
 LaneInfo VantrelAudioProcessor::getLaneInfo (int lane) const
