@@ -10,7 +10,7 @@ file(GLOB QUILLMOTH_TEST_SUPPORT CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/
 add_library(quillmoth_test_support OBJECT ${QUILLMOTH_TEST_SUPPORT})
 quillmoth_link_product(quillmoth_test_support)
 target_include_directories(quillmoth_test_support PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-target_link_libraries(quillmoth_test_support PRIVATE GTest::gtest)
+target_link_libraries(quillmoth_test_support PRIVATE GTest::gtest demopack_writer)
 
 function(quillmoth_add_test_suite name dir)
     file(GLOB suite_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
