@@ -7,6 +7,7 @@
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 #include "ui/controls/FaderLaw.h"
+#include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -468,9 +469,53 @@ TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
     EXPECT_TRUE (editor->rowRepaintArea (3, false).isEmpty());
     EXPECT_FALSE (editor->rowRepaintArea (3, true).isEmpty());
     EXPECT_FALSE (editor->rowRepaintArea (0, false).isEmpty());   // the selected row
-    processor.meters.laneLevel[1] = 0.5f;                         // CLAP, row 3
-    editor->tick();
-    EXPECT_EQ (editor->rowRepaintArea (3, false), editor->frame().truncated (8, 142 + 56 * 3, 1516, 62));
+}
+
+TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
+{
+    // Glow rings growing, fading and moving with the phase, and play heads moving, at the smallest
+    // window (the thickest ring in design units) and at the opening size.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        for (int lane = 0; lane < 9; ++lane)
+            processor.installPreparedSampleForTesting (lane, silentLoop (1));
+        processor.hostPlaying = true;
+        OpenEditor editor (processor);
+        editor.showing = false;
+        editor->setSize (width, height);
+        const auto step = [&] (float level, float position) {
+            for (size_t lane = 0; lane < 9; ++lane)
+            {
+                processor.meters.laneLevel[lane] = lane % 2 == 0 ? level : 0.0f;
+                processor.playPosition[lane] = position + 0.05f * (float) lane;
+            }
+            editor->tick();
+            juce::RectangleList<int> repainted;
+            for (int row = 0; row < 9; ++row)
+                repainted.add (editor->rowRepaintArea (row, true));
+            return std::pair { snapshot (*editor), repainted };
+        };
+        for (auto [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
+        {
+            for (int i = 0; i < 8; ++i)
+                step (from, 0.1f);
+            const auto before = step (from, 0.1f).first;
+            const auto [after, repainted] = step (to, 0.3f);
+            const auto rows = editor->frame().enclosing (0, 140, 1752, 510);
+            int changed = 0, outside = 0;
+            for (int y = rows.getY(); y < rows.getBottom(); ++y)
+                for (int x = rows.getX(); x < rows.getRight(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
+            EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
 }
 
 TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)

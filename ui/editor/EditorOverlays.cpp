@@ -2,6 +2,7 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
+#include "ui/editor/DesignAreaClip.h"
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         paintSprites (g, s, beat);
     if (! mixer.isVisible())
         paintPeakReadouts (g, s);
-    if (needsPainting (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f))   // the ring and bars, drawn 176 units up
+    if (DesignAreaClip clip (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f); clip)   // the ring and bars, drawn 176 units up
         paintMasterMeter (g, s);
 }
 
@@ -116,7 +117,8 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         if (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f)
             continue;
         // Swaying, growing and drifting keep a piece within a third of its size and a few units.
-        if (! needsPainting (g, s, { sp.x, sp.y, sp.w, sp.h }, 4.0f + 0.35f * juce::jmax (sp.w, sp.h)))
+        DesignAreaClip clip (g, s, { sp.x, sp.y, sp.w, sp.h }, 4.0f + 0.35f * juce::jmax (sp.w, sp.h));
+        if (! clip)
             continue;
 
         const float n = (float) sp.index;
@@ -166,6 +168,9 @@ void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
         const float dB = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -100.0f) : -100.0f;
         const auto colour = rowPaintColours[(size_t) i];
         const float y = 180.0f + EditorLayout::rowPitch * (float) i;
+        DesignAreaClip clip (g, s, { 294.0f, y, 60.0f, 18.0f }, 1.0f);
+        if (! clip)
+            continue;
         const auto box = juce::Rectangle<float> (294.0f, y, 60.0f, 18.0f) * s;
         const bool clipped = dB > 0.0f;
         g.setColour (clipped ? colour : juce::Colour (0xff120d1c));

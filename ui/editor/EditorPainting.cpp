@@ -1,6 +1,7 @@
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
+#include "ui/editor/DesignAreaClip.h"
 
 #include <cmath>
 #include <vector>
@@ -18,6 +19,20 @@ float displayValue (double value, float fallback) noexcept
     return std::isfinite (value) ? (float) value : fallback;
 }
 
+/** A pulsing row's glow: its strip's outline grown by `expansion` design units, with rounded
+    corners, a pixel thickness growing with the pulse. */
+struct RowGlow
+{
+    static constexpr float expansion = 1.5f, corner = 8.0f, restThickness = 2.0f, pulseThickness = 2.5f;
+};
+
+/** What a lane draws: its rectangle and, right of it, the number of a bar line at its right edge. */
+juce::Rectangle<float> laneExtent (int row) noexcept
+{
+    const auto lane = EditorLayout::laneRect (row);
+    return lane.withWidth (lane.getWidth() + 26.0f);
+}
+
 /** The visible part of a lane's clip: width v starting at t. */
 struct ClipView
 {
@@ -30,7 +45,7 @@ struct ClipView
 
 bool VantrelAudioProcessorEditor::needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept
 {
-    return g.clipRegionIntersects ((design.expanded (margin) * s).getSmallestIntegerContainer().expanded (2));
+    return g.clipRegionIntersects (DesignAreaClip::pixelArea (s, design, margin));
 }
 
 void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -57,9 +72,9 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     paintBouncePlates (g);
     paintRowFrames (g, s);
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        if (needsPainting (g, s, EditorLayout::laneRect (r), 2.0f))
+        if (DesignAreaClip clip (g, s, laneExtent (r), 2.0f); clip)
             paintLane (g, s, r);
-    if (needsPainting (g, s, { 272.0f, 10.0f, 656.0f, 40.0f }, 2.0f))
+    if (DesignAreaClip clip (g, s, { 272.0f, 10.0f, 656.0f, 40.0f }, 2.0f); clip)
         paintInfoBox (g, s);
 }
 
@@ -69,7 +84,8 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
     {
         const auto row = (size_t) r;
         const auto strip = EditorLayout::rowStrip (r);
-        if (! needsPainting (g, s, strip, 4.0f))
+        DesignAreaClip clip (g, s, strip, 8.0f);   // the glow reaches a few pixels out
+        if (! clip)
             continue;
         const auto scaled = [s] (juce::Rectangle<float> d) { return d.transformedBy (juce::AffineTransform::scale (s)); };
         const float pulse = rowActivity.pulse[row];
@@ -77,7 +93,8 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
         {
             const float alpha = 0.3f * pulse + 0.1f + 0.06f * (0.5f + 0.5f * std::sin ((float) r + glowPhase));
             g.setColour (rowPaintColours[row].brighter (0.3f).withAlpha (alpha));
-            g.drawRoundedRectangle (scaled (strip.expanded (1.5f)), 8.0f * s, 2.5f * pulse + 2.0f);
+            g.drawRoundedRectangle (scaled (strip.expanded (RowGlow::expansion)), RowGlow::corner * s,
+                                    RowGlow::pulseThickness * pulse + RowGlow::restThickness);
         }
         if (r != selectedRow && rowSelected[row])
         {
@@ -90,6 +107,25 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
             g.drawRoundedRectangle (scaled (strip.expanded (2.0f)), 8.0f * s, juce::jmax (2.6f * s, 2.0f));
         }
     }
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::glowRingArea (int row) const
+{
+    const auto f = frame();
+    const auto ring = (EditorLayout::rowStrip (row).expanded (RowGlow::expansion) * f.scale).translated (f.offsetX, f.offsetY);
+    // Half the thickest stroke and a pixel of antialiasing either side of the outline; each
+    // corner's arc stays within a square of the corner's size.
+    const float w = 0.5f * (RowGlow::restThickness + RowGlow::pulseThickness) + 1.0f;
+    const float corner = RowGlow::corner * f.scale + 2.0f * w;
+    const auto outer = ring.expanded (w);
+    juce::RectangleList<int> area;
+    for (const auto& band : { outer.withHeight (2.0f * w), outer.withTop (outer.getBottom() - 2.0f * w),
+                              outer.withWidth (2.0f * w), outer.withLeft (outer.getRight() - 2.0f * w),
+                              outer.withSize (corner, corner), outer.withLeft (outer.getRight() - corner).withHeight (corner),
+                              outer.withTop (outer.getBottom() - corner).withWidth (corner),
+                              outer.withLeft (outer.getRight() - corner).withTop (outer.getBottom() - corner) })
+        area.add (band.getSmallestIntegerContainer());
+    return area;
 }
 
 void VantrelAudioProcessorEditor::paintLane (juce::Graphics& g, float s, int r)

@@ -114,7 +114,8 @@ void VantrelAudioProcessorEditor::timerCallback()
     }
 
     const bool playing = processor.hostPlaying.load();
-    if (showingProvider())
+    const bool showing = showingProvider();
+    if (showing)
         advanceAnimation (playing);
 
     std::array<float, 2> rms {}, peaks {};
@@ -130,8 +131,10 @@ void VantrelAudioProcessorEditor::timerCallback()
         repaint (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
     repaint (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        if (const auto area = rowRepaintArea (r, playing); ! area.isEmpty())
+        for (const auto& area : rowRepaintArea (r, playing))
             repaint (area);
+    for (auto* animation : controlAnimations)
+        animation->frame (showing);
 
     const auto w = processor.getLaneWaveform (getChannel());
     if (w.frames > 0)
@@ -145,6 +148,20 @@ void VantrelAudioProcessorEditor::timerCallback()
         hostStatusLabel.setText (hostText, juce::dontSendNotification);
 
     refreshInfoBox();
+}
+
+void VantrelAudioProcessorEditor::setUpControlAnimation()
+{
+    for (auto* pill : { &exportAudioPill, &exportMidiPill, &dragToExportPill, &saveGroovePill, &loadGroovePill })
+        controlAnimations.push_back (&pill->animation);
+    controlAnimations.push_back (&addPacksButton.animation);
+    for (auto& row : rows)
+    {
+        controlAnimations.push_back (&row.loadButton.animation);
+        controlAnimations.push_back (&row.dragButton.animation);
+    }
+    for (auto* animation : controlAnimations)
+        animation->followFrames();
 }
 
 void VantrelAudioProcessorEditor::refreshCaptions()
@@ -247,17 +264,18 @@ void VantrelAudioProcessorEditor::writeAnimationLog (bool playing, const std::ar
     processor.writeLog (line);
 }
 
-juce::Rectangle<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, bool hostPlaying) const noexcept
+juce::RectangleList<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, bool hostPlaying) const
 {
     if (row < 0 || row >= EditorLayout::rowCount)
         return {};
-    const auto f = frame();
     const auto r = (size_t) row;
-    if (rowActivity.pulse[r] > 0.001f || row == selectedRow || rowFigureMoving[r])
-        return f.truncated (8.0f, 142.0f + EditorLayout::rowPitch * (float) row, 1516.0f, 62.0f);
-    if (hostPlaying)
-        return f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f);
-    return {};
+    const bool active = rowActivity.pulse[r] > 0.001f || rowFigureMoving[r];
+    juce::RectangleList<int> area;
+    if (active)
+        area = glowRingArea (row);
+    if (active || hostPlaying || row == selectedRow)
+        area.add (frame().designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f));
+    return area;
 }
 
 void VantrelAudioProcessorEditor::refreshInfoBox()

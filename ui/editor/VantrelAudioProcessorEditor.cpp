@@ -62,6 +62,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setUpChannelPanels();
     setUpFxPanels();
     setUpRows();
+    setUpControlAnimation();
     refreshSampleLabels();
     resized();
 

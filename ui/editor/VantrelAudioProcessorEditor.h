@@ -95,9 +95,12 @@ public:
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
 
-    /** What a tick repaints of row r: the whole row while it pulses, is selected or its figure
-        moves; else its waveform strip while the host plays (the play head); else nothing. */
-    juce::Rectangle<int> rowRepaintArea (int row, bool hostPlaying) const noexcept;
+    /** What a tick repaints of row r: its glow ring and waveform strip while it pulses or its
+        figure moves; else its waveform strip (the play head) while it is selected or the host
+        plays; else nothing. The row's controls repaint themselves. */
+    juce::RectangleList<int> rowRepaintArea (int row, bool hostPlaying) const;
+    /** The pixels the glow ring of row r can cover at any pulse. */
+    juce::RectangleList<int> glowRingArea (int row) const;
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
@@ -106,6 +109,9 @@ public:
     void refreshAllRows();
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
+    /** Hands the clock-animated controls' repaints to the tick, so a frame paints once. */
+    void setUpControlAnimation();
+    std::vector<ClockAnimation*> controlAnimations;
 
     //==============================================================================
     // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
