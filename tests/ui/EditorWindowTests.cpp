@@ -231,8 +231,9 @@ TEST (EditorPainting, SideBarsEmptyLanesAndPlayHeads)
     editor->setSize (2000, 898);
     editor->refreshSampleLabels();
     editor->selectedRow = 0;
-    editor->selectedWaveform.playPosition = 0.5;
+    processor.playPosition[0] = 0.5f;
     processor.playPosition[5] = 1.0f;   // a position of exactly 1.0 sits at the right edge
+    editor->tick();
     const auto image = snapshot (*editor);
 
     EXPECT_EQ (image.getPixelAt (60, 400), juce::Colour (0xff0d0b08));
@@ -466,9 +467,9 @@ TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
     OpenEditor editor (processor);
     editor.showing = false;   // the figures stay at rest
     editor->tick();
-    EXPECT_TRUE (editor->rowRepaintArea (3, false).isEmpty());
-    EXPECT_FALSE (editor->rowRepaintArea (3, true).isEmpty());
-    EXPECT_FALSE (editor->rowRepaintArea (0, false).isEmpty());   // the selected row
+    EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
+    EXPECT_FALSE (editor->rowRepaintArea (3, 0.25f).isEmpty());   // its play head moves
+    EXPECT_FALSE (editor->rowRepaintArea (0, -1.0f).isEmpty());   // the selected row
 }
 
 TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
@@ -492,10 +493,7 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
                 processor.playPosition[lane] = position + 0.05f * (float) lane;
             }
             editor->tick();
-            juce::RectangleList<int> repainted;
-            for (int row = 0; row < 9; ++row)
-                repainted.add (editor->rowRepaintArea (row, true));
-            return std::pair { snapshot (*editor), repainted };
+            return std::pair { snapshot (*editor), editor->lastRowRepaint };
         };
         for (auto [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
         {
@@ -514,6 +512,42 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
                     }
             EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
             EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
+}
+
+TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOwnDrawing)
+{
+    // The controls repaint themselves; the logo and the sprites are the window's to repaint.
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        const auto at = [&] (double seconds, float beat) {
+            const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+            processor.beatPhase = beat;
+            return snapshot (*editor);
+        };
+        auto allowed = editor->animatedAreas();
+        for (auto* child : editor->getChildren())
+            if (child->isVisible())
+                allowed.add (child->getBounds());
+        auto before = at (5.0, 0.1f);
+        for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
+        {
+            const auto after = at (seconds, beat);
+            int moved = 0, outside = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++moved;
+                        outside += allowed.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (moved, 1000) << width << " at " << seconds;
+            EXPECT_EQ (outside, 0) << width << " at " << seconds;
+            before = after;
         }
     }
 }

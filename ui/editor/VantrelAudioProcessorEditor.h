@@ -23,6 +23,7 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/LaneImageCache.h"
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
@@ -95,12 +96,24 @@ public:
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
 
-    /** What a tick repaints of row r: its glow ring and waveform strip while it pulses or its
-        figure moves; else its waveform strip (the play head) while it is selected or the host
-        plays; else nothing. The row's controls repaint themselves. */
-    juce::RectangleList<int> rowRepaintArea (int row, bool hostPlaying) const;
+    /** What a tick repaints of row r, whose play head moves to headPosition: its glow ring while
+        it pulses or its figure moves; the selected row's waveform strip; another row's play head
+        where it was and where it goes, when that moves. The row's controls repaint themselves. */
+    juce::RectangleList<int> rowRepaintArea (int row, float headPosition) const;
     /** The pixels the glow ring of row r can cover at any pulse. */
     juce::RectangleList<int> glowRingArea (int row) const;
+    /** The pixels the play head of an unselected row r covers at a position (none when negative). */
+    juce::Rectangle<int> playHeadArea (int row, float position) const noexcept;
+    /** Where each row's play head shows: each tick reads them, and repaints where the heads were
+        and where they go. The selected row's comes with its waveform copy. */
+    std::array<float, 9> rowHeadPosition { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    /** The rows' areas the last tick repainted. */
+    juce::RectangleList<int> lastRowRepaint;
+    /** What the clock and the beat move in the window's own drawing: the logo and the sprites
+        that show; each showing tick repaints them. */
+    juce::RectangleList<int> animatedAreas() const;
+    /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
+    bool spriteShows (size_t k) const noexcept;
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
@@ -363,6 +376,7 @@ public:
     juce::Image backgroundImage, scaledBackground, dimmedBackground, logoImage, scaledLogo;
     std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
     std::array<juce::Image, EditorArtwork::plateCount> plateImages;
+    LaneImageCache laneImages;
     int layoutWidth = 0, layoutHeight = 0;
 
     static constexpr int animLogInterval = 150;
@@ -404,7 +418,9 @@ private:
     // Painting steps.
     void paintBouncePlates (juce::Graphics& g);
     void paintRowFrames (juce::Graphics& g, float s);
-    void paintLane (juce::Graphics& g, float s, int row);
+    /** Everything row's lane shows but its play head, as painting finds it now. */
+    LaneLook laneLook (int row, float s) const;
+    void paintLane (juce::Graphics& g, const EditorLayout::Frame& f, int row);
     void paintInfoBox (juce::Graphics& g, float s);
     void paintSprites (juce::Graphics& g, float s, float beat);
     void paintPeakReadouts (juce::Graphics& g, float s);
