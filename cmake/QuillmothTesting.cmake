@@ -27,7 +27,8 @@ endfunction()
 
 quillmoth_add_test_suite(engine_tests engine)
 # The inputs the fuzzers kept, read back by the ordinary suite.
-set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" "${PROJECT_SOURCE_DIR}/tests/ui/UpdateNotifierTests.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS
     QUILLMOTH_FUZZ_FINDINGS="${PROJECT_SOURCE_DIR}/tests/fuzz/findings")
 quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
