@@ -117,7 +117,7 @@ juce::RectangleList<int> VantrelAudioProcessorEditor::glowRingArea (int row) con
     return area;
 }
 
-LaneLook VantrelAudioProcessorEditor::laneLook (int r, float s) const
+LaneLook VantrelAudioProcessorEditor::laneLook (int r, float s)
 {
     const auto row = (size_t) r;
     const int c = rowChannel[row];
@@ -129,8 +129,10 @@ LaneLook VantrelAudioProcessorEditor::laneLook (int r, float s) const
     if ((look.selected ? selectedWaveform : rowWaveforms[row]).frames <= 0)
         return look;
 
-    const auto info = processor.getLaneInfo (c);
-    look.bars = info.hasSample && info.loopBars >= 1 ? juce::jmin (info.loopBars, 4096) : 1;
+    // A lane with frames whose info has no sample: the lane lock was busy.
+    if (const auto info = processor.getLaneInfo (c); info.hasSample)
+        laneBars[row] = info.loopBars >= 1 ? juce::jmin (info.loopBars, 4096) : 1;
+    look.bars = laneBars[row];
     if (! look.selected)
         return look;
     look.v = 1.0f / juce::jlimit (1.0f, 8.0f, displayValue (waveZoom, 1.0f));

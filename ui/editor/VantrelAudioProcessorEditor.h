@@ -436,7 +436,10 @@ private:
     void paintBouncePlates (juce::Graphics& g);
     void paintRowFrames (juce::Graphics& g, float s);
     /** Everything row's lane shows but its play head, as painting finds it now. */
-    LaneLook laneLook (int row, float s) const;
+    LaneLook laneLook (int row, float s);
+    /** Each lane's loop bars as last read: a lane lock busy at a paint keeps them, as a lane's
+        picture may stay for many frames. */
+    std::array<int, 9> laneBars { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
     void paintLane (juce::Graphics& g, const EditorLayout::Frame& f, int row);
     void paintInfoBox (juce::Graphics& g, float s);
     void paintSprites (juce::Graphics& g, float s, float beat);
