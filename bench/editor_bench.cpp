@@ -141,7 +141,8 @@ void paintEditor (benchmark::State& state)
     groove.moveMeters (1);
     editor->tick();
     juce::Image canvas (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-    const auto area = state.range (0) == 0 ? canvas.getBounds() : editor->rowRepaintArea (editor->selectedRow, true);
+    const auto area = state.range (0) == 0 ? juce::RectangleList<int> (canvas.getBounds())
+                                           : editor->rowRepaintArea (editor->selectedRow, 0.5f);
     for (auto _ : state)
     {
         juce::Graphics g (canvas);

@@ -118,7 +118,7 @@ TEST (ButtonGestures, CopiedFlashOfAHotspotEndsWithItsTimer)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_FALSE (pill.copiedFlash);
     EXPECT_FALSE (pill.isFlashTimerRunning());
-    EXPECT_TRUE (pill.isTickRunning()) << "the icon keeps moving for the pill's whole life";
+    EXPECT_TRUE (pill.animation.isTicking()) << "the icon keeps moving for the pill's whole life";
 }
 
 TEST (ButtonGestures, HoveringTheFolderButtonHoldsTheFlapWideOpen)

@@ -7,6 +7,7 @@
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 #include "ui/controls/FaderLaw.h"
+#include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -230,8 +231,9 @@ TEST (EditorPainting, SideBarsEmptyLanesAndPlayHeads)
     editor->setSize (2000, 898);
     editor->refreshSampleLabels();
     editor->selectedRow = 0;
-    editor->selectedWaveform.playPosition = 0.5;
+    processor.playPosition[0] = 0.5f;
     processor.playPosition[5] = 1.0f;   // a position of exactly 1.0 sits at the right edge
+    editor->tick();
     const auto image = snapshot (*editor);
 
     EXPECT_EQ (image.getPixelAt (60, 400), juce::Colour (0xff0d0b08));
@@ -465,12 +467,89 @@ TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
     OpenEditor editor (processor);
     editor.showing = false;   // the figures stay at rest
     editor->tick();
-    EXPECT_TRUE (editor->rowRepaintArea (3, false).isEmpty());
-    EXPECT_FALSE (editor->rowRepaintArea (3, true).isEmpty());
-    EXPECT_FALSE (editor->rowRepaintArea (0, false).isEmpty());   // the selected row
-    processor.meters.laneLevel[1] = 0.5f;                         // CLAP, row 3
-    editor->tick();
-    EXPECT_EQ (editor->rowRepaintArea (3, false), editor->frame().truncated (8, 142 + 56 * 3, 1516, 62));
+    EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
+    EXPECT_FALSE (editor->rowRepaintArea (3, 0.25f).isEmpty());   // its play head moves
+    EXPECT_FALSE (editor->rowRepaintArea (0, -1.0f).isEmpty());   // the selected row
+}
+
+TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
+{
+    // Glow rings growing, fading and moving with the phase, and play heads moving, at the smallest
+    // window (the thickest ring in design units) and at the opening size.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        for (int lane = 0; lane < 9; ++lane)
+            processor.installPreparedSampleForTesting (lane, silentLoop (1));
+        processor.hostPlaying = true;
+        OpenEditor editor (processor);
+        editor.showing = false;
+        editor->setSize (width, height);
+        const auto step = [&] (float level, float position) {
+            for (size_t lane = 0; lane < 9; ++lane)
+            {
+                processor.meters.laneLevel[lane] = lane % 2 == 0 ? level : 0.0f;
+                processor.playPosition[lane] = position + 0.05f * (float) lane;
+            }
+            editor->tick();
+            return std::pair { snapshot (*editor), editor->lastRowRepaint };
+        };
+        for (auto [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
+        {
+            for (int i = 0; i < 8; ++i)
+                step (from, 0.1f);
+            const auto before = step (from, 0.1f).first;
+            const auto [after, repainted] = step (to, 0.3f);
+            const auto rows = editor->frame().enclosing (0, 140, 1752, 510);
+            int changed = 0, outside = 0;
+            for (int y = rows.getY(); y < rows.getBottom(); ++y)
+                for (int x = rows.getX(); x < rows.getRight(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
+            EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
+}
+
+TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOwnDrawing)
+{
+    // The controls repaint themselves; the logo and the sprites are the window's to repaint.
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        const auto at = [&] (double seconds, float beat) {
+            const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+            processor.beatPhase = beat;
+            return snapshot (*editor);
+        };
+        auto allowed = editor->animatedAreas();
+        for (auto* child : editor->getChildren())
+            if (child->isVisible())
+                allowed.add (child->getBounds());
+        auto before = at (5.0, 0.1f);
+        for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
+        {
+            const auto after = at (seconds, beat);
+            int moved = 0, outside = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++moved;
+                        outside += allowed.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (moved, 1000) << width << " at " << seconds;
+            EXPECT_EQ (outside, 0) << width << " at " << seconds;
+            before = after;
+        }
+    }
 }
 
 TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)

@@ -24,16 +24,6 @@ juce::Path roundedPolygon (std::initializer_list<juce::Point<float>> points, flo
 float clockSeconds() { return (float) std::fmod (ControlPainting::animationSeconds(), 3600.0); }
 } // namespace
 
-VantrelFolderButton::VantrelFolderButton (const juce::String& name) : VantrelHotspot (name) { startTimerHz (24); }
-
-VantrelFolderButton::~VantrelFolderButton() { stopTimer(); }
-
-void VantrelFolderButton::timerCallback()
-{
-    if (isShowing())
-        repaint();
-}
-
 float VantrelFolderButton::flapOpening (float t, bool highlighted) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, 0.45f * std::sin (2.4f * t) + 0.45f + (highlighted ? 0.3f : 0.0f));
@@ -87,16 +77,6 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
                                         { juce::roundToInt (textX), juce::roundToInt (F.getY()),
                                           juce::jmax (0, juce::roundToInt (F.getRight() - textX - 4)), juce::roundToInt (F.getHeight()) },
                                         juce::Font (captionHeightFor (F.getHeight(), px), juce::Font::bold), juce::Justification::centredLeft, 0.7f);
-}
-
-VantrelLensButton::VantrelLensButton() : VantrelHotspot ("LOAD") { startTimerHz (24); }
-
-VantrelLensButton::~VantrelLensButton() { stopTimer(); }
-
-void VantrelLensButton::timerCallback()
-{
-    if (isShowing())
-        repaint();
 }
 
 float VantrelLensButton::glassRadiusFor (float shorterSide, bool highlighted, bool down) noexcept

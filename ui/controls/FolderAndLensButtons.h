@@ -1,14 +1,16 @@
 #pragma once
 
+#include "ui/controls/ClockAnimation.h"
 #include "ui/controls/VantrelHotspot.h"
 
 /** ADD PACKS: a shaded yellow plate with an animated folder and magnifier and the caption
-    "BROWSER". It repaints at 24 Hz while it shows; hovering opens the flap wider. */
-class VantrelFolderButton : public VantrelHotspot, private juce::Timer
+    "BROWSER". Its animation repaints it while it shows; hovering opens the flap wider. */
+class VantrelFolderButton : public VantrelHotspot
 {
 public:
-    explicit VantrelFolderButton (const juce::String& name);
-    ~VantrelFolderButton() override;
+    explicit VantrelFolderButton (const juce::String& name) : VantrelHotspot (name) {}
+
+    ClockAnimation animation { *this };
 
     /** The caption's font height for a plate face of the given height: 0.3 of it, within 9..14
         (the upper limit grown by the pixel scale). */
@@ -18,27 +20,21 @@ public:
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-private:
-    void timerCallback() override;
 };
 
 /** Each row's LOAD button: a dark tile with a wobbling magnifying glass whose glass shows five
-    bouncing level bars in the row's accent. It repaints at 24 Hz while it shows. */
-class VantrelLensButton : public VantrelHotspot, private juce::Timer
+    bouncing level bars in the row's accent. Its animation repaints it while it shows. */
+class VantrelLensButton : public VantrelHotspot
 {
 public:
-    VantrelLensButton();
-    ~VantrelLensButton() override;
+    VantrelLensButton() : VantrelHotspot ("LOAD") {}
 
     juce::Colour accentColour { 0xffffa028 };
+    ClockAnimation animation { *this };
 
     /** The glass radius for a tile's shorter side: 0.22 pressed, 0.27 hovered, else 0.25 of it. */
     static float glassRadiusFor (float shorterSide, bool highlighted, bool down) noexcept;
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-private:
-    void timerCallback() override;
 };

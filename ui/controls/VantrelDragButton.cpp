@@ -15,14 +15,9 @@ std::atomic<int> dragButtonsBuilt { 0 };
 VantrelDragButton::VantrelDragButton (const juce::String& buttonText)
     : DragOutButton (buttonText, dragThreshold), phase (phaseForIndex (dragButtonsBuilt++))
 {
-    tick.startTimerHz (24);
 }
 
-VantrelDragButton::~VantrelDragButton()
-{
-    tick.stopTimer();
-    stopTimer();
-}
+VantrelDragButton::~VantrelDragButton() { stopTimer(); }
 
 void VantrelDragButton::clicked()
 {
@@ -38,12 +33,6 @@ void VantrelDragButton::timerCallback()
     stopTimer();
     copiedFlash = false;
     repaint();
-}
-
-void VantrelDragButton::Tick::timerCallback()
-{
-    if (owner.isShowing() && ! owner.copiedFlash)
-        owner.repaint();
 }
 
 void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/controls/ClockAnimation.h"
 #include "ui/controls/DragOutButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Each row's DRAG button: dragging it starts a drag-out of the channel's audio, clicking copies the
-    audio and flashes "COPIED" for 1.4 s. A bobbing arrow animates it at 24 Hz while it shows; the
-    arrows of the rows bob out of step. */
+    audio and flashes "COPIED" for 1.4 s. A bobbing arrow animates it while it shows (not while the
+    flash stands); the arrows of the rows bob out of step. */
 class VantrelDragButton : public DragOutButton, private juce::Timer
 {
 public:
@@ -26,6 +27,8 @@ public:
 
     bool isFlashTimerRunning() const noexcept { return isTimerRunning(); }
 
+    ClockAnimation animation { *this, [this] { return ! copiedFlash; } };
+
 protected:
     using juce::Button::clicked;
     void clicked() override;
@@ -33,15 +36,6 @@ protected:
 
 private:
     void timerCallback() override;
-
-    struct Tick : juce::Timer
-    {
-        explicit Tick (VantrelDragButton& b) : owner (b) {}
-        void timerCallback() override;
-        VantrelDragButton& owner;
-    };
-
-    Tick tick { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelDragButton)
 };

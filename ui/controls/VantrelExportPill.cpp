@@ -99,15 +99,6 @@ VantrelExportPill::VantrelExportPill (const juce::String& name, int pillKind, ju
                                       const juce::String& top, const juce::String& bottom)
     : VantrelCopyHotspot (name), kind (pillKind), accentColour (accent), topLine (top), bottomLine (bottom)
 {
-    tick.startTimerHz (24);
-}
-
-VantrelExportPill::~VantrelExportPill() { tick.stopTimer(); }
-
-void VantrelExportPill::Tick::timerCallback()
-{
-    if (owner.isShowing())
-        owner.repaint();
 }
 
 void VantrelExportPill::drawIcon (juce::Graphics& g, float L, float T, float u, float t) const

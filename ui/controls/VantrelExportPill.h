@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/controls/ClockAnimation.h"
 #include "ui/controls/VantrelHotspot.h"
 
 /** The pill buttons of the top bar (SAVE GROOVE, LOAD GROOVE, EXPORT AUDIO, EXPORT MIDI, DRAG TO
-    EXPORT): a shaded plate in an accent colour, a small animated icon and a two-line caption. It
-    repaints at 24 Hz while it shows; the icon is a function of the clock alone. */
+    EXPORT): a shaded plate in an accent colour, a small animated icon and a two-line caption. Its
+    animation repaints it while it shows; the icon is a function of the clock alone. */
 class VantrelExportPill : public VantrelCopyHotspot
 {
 public:
@@ -12,26 +13,16 @@ public:
 
     VantrelExportPill (const juce::String& name, int kind, juce::Colour accent, const juce::String& topLine,
                        const juce::String& bottomLine);
-    ~VantrelExportPill() override;
 
     int kind;
     juce::Colour accentColour;
     juce::String topLine, bottomLine;
 
-    bool isTickRunning() const noexcept { return tick.isTimerRunning(); }
+    ClockAnimation animation { *this };
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
-    struct Tick : juce::Timer
-    {
-        explicit Tick (VantrelExportPill& p) : owner (p) {}
-        void timerCallback() override;
-        VantrelExportPill& owner;
-    };
-
     void drawIcon (juce::Graphics& g, float L, float T, float u, float t) const;
-
-    Tick tick { *this };
 };

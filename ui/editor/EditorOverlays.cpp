@@ -2,6 +2,7 @@
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/Painting.h"
+#include "ui/editor/DesignAreaClip.h"
 
 #include <cmath>
 
@@ -10,6 +11,13 @@ namespace
 juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 
 float fractionalPart (float x) noexcept { return x - std::floor (x); }
+
+/** Where a sprite can be drawn: swaying, growing and drifting keep a piece within a third of its
+    size and a few units of its place. */
+juce::Rectangle<float> spriteReach (const EditorArtwork::SpriteSpec& sp) noexcept
+{
+    return juce::Rectangle<float> (sp.x, sp.y, sp.w, sp.h).expanded (4.0f + 0.35f * juce::jmax (sp.w, sp.h));
+}
 
 /** A drag label box at the mouse: dark fill, outline and text in the gesture's colour. */
 void drawDragLabel (juce::Graphics& g, juce::Point<float> mouse, float width, const juce::String& text, juce::Colour colour)
@@ -56,7 +64,7 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         paintSprites (g, s, beat);
     if (! mixer.isVisible())
         paintPeakReadouts (g, s);
-    if (needsPainting (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f))   // the ring and bars, drawn 176 units up
+    if (DesignAreaClip clip (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f); clip)   // the ring and bars, drawn 176 units up
         paintMasterMeter (g, s);
 }
 
@@ -107,16 +115,12 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
     {
+        if (! spriteShows (k))
+            continue;
         const auto& sp = EditorArtwork::sprites[k];
         const auto& image = spriteImages[k];
-        if (! image.isValid())
-            continue;
-        if (logoImage.isValid() && (sp.kind <= 1 || (sp.x < 262.0f && sp.y < 144.0f)))
-            continue;
-        if (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f)
-            continue;
-        // Swaying, growing and drifting keep a piece within a third of its size and a few units.
-        if (! needsPainting (g, s, { sp.x, sp.y, sp.w, sp.h }, 4.0f + 0.35f * juce::jmax (sp.w, sp.h)))
+        DesignAreaClip clip (g, s, spriteReach (sp), 0.0f);
+        if (! clip)
             continue;
 
         const float n = (float) sp.index;
@@ -157,6 +161,29 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
     }
 }
 
+bool VantrelAudioProcessorEditor::spriteShows (size_t k) const noexcept
+{
+    const auto& sp = EditorArtwork::sprites[k];
+    if (! spriteImages[k].isValid() || ! scaledBackground.isValid())
+        return false;
+    if (logoImage.isValid() && (sp.kind <= 1 || (sp.x < 262.0f && sp.y < 144.0f)))
+        return false;
+    return ! (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f);
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::animatedAreas() const
+{
+    const auto f = frame();
+    juce::RectangleList<int> areas (f.enclosing (0.0f, 0.0f, 266.0f, 148.0f));   // the logo, or the title's letters
+    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
+        if (spriteShows (k))
+        {
+            const auto reach = spriteReach (EditorArtwork::sprites[k]);
+            areas.add (f.enclosing (reach.getX(), reach.getY(), reach.getWidth(), reach.getHeight()).expanded (2));
+        }
+    return areas;
+}
+
 void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
 {
     for (int i = 0; i < EditorLayout::rowCount; ++i)
@@ -166,6 +193,9 @@ void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
         const float dB = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -100.0f) : -100.0f;
         const auto colour = rowPaintColours[(size_t) i];
         const float y = 180.0f + EditorLayout::rowPitch * (float) i;
+        DesignAreaClip clip (g, s, { 294.0f, y, 60.0f, 18.0f }, 1.0f);
+        if (! clip)
+            continue;
         const auto box = juce::Rectangle<float> (294.0f, y, 60.0f, 18.0f) * s;
         const bool clipped = dB > 0.0f;
         g.setColour (clipped ? colour : juce::Colour (0xff120d1c));

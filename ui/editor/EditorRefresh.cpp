@@ -16,6 +16,13 @@ float readLevel (const std::atomic<float>& value) noexcept
 {
     return EditorMeters::sanitiseLevel (value.load (std::memory_order_relaxed));
 }
+
+/** A play position, or -1 (no play head) for a broken one. */
+float readPlayPosition (const std::atomic<float>& value) noexcept
+{
+    const float p = value.load (std::memory_order_relaxed);
+    return std::isfinite (p) ? p : -1.0f;
+}
 } // namespace
 
 void VantrelAudioProcessorEditor::refreshAllRows()
@@ -114,7 +121,8 @@ void VantrelAudioProcessorEditor::timerCallback()
     }
 
     const bool playing = processor.hostPlaying.load();
-    if (showingProvider())
+    const bool showing = showingProvider();
+    if (showing)
         advanceAnimation (playing);
 
     std::array<float, 2> rms {}, peaks {};
@@ -129,9 +137,18 @@ void VantrelAudioProcessorEditor::timerCallback()
     for (int r = 0; r < EditorLayout::rowCount; ++r)
         repaint (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
     repaint (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
+    lastRowRepaint.clear();
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        if (const auto area = rowRepaintArea (r, playing); ! area.isEmpty())
-            repaint (area);
+    {
+        const int ch = rowChannel[(size_t) r];
+        const float head = isValidLane (ch) ? readPlayPosition (processor.playPosition[(size_t) ch]) : -1.0f;
+        lastRowRepaint.add (rowRepaintArea (r, head));
+        rowHeadPosition[(size_t) r] = head;
+    }
+    for (const auto& area : lastRowRepaint)
+        repaint (area);
+    for (auto* animation : controlAnimations)
+        animation->frame (showing);
 
     const auto w = processor.getLaneWaveform (getChannel());
     if (w.frames > 0)
@@ -145,6 +162,20 @@ void VantrelAudioProcessorEditor::timerCallback()
         hostStatusLabel.setText (hostText, juce::dontSendNotification);
 
     refreshInfoBox();
+}
+
+void VantrelAudioProcessorEditor::setUpControlAnimation()
+{
+    for (auto* pill : { &exportAudioPill, &exportMidiPill, &dragToExportPill, &saveGroovePill, &loadGroovePill })
+        controlAnimations.push_back (&pill->animation);
+    controlAnimations.push_back (&addPacksButton.animation);
+    for (auto& row : rows)
+    {
+        controlAnimations.push_back (&row.loadButton.animation);
+        controlAnimations.push_back (&row.dragButton.animation);
+    }
+    for (auto* animation : controlAnimations)
+        animation->followFrames();
 }
 
 void VantrelAudioProcessorEditor::refreshCaptions()
@@ -221,9 +252,8 @@ void VantrelAudioProcessorEditor::advanceAnimation (bool playing)
         repaint (f.enclosing (1534, 145, 216, 210));
         repaint (f.enclosing (6, 650, 212, 240));
     }
-    for (const auto& area : { juce::Rectangle<float> (0, 0, 266, 148), { 1520, 500, 232, 398 }, { 1534, 146, 216, 206 },
-                              { 8, 686, 208, 150 }, { 1534, 356, 216, 150 } })
-        repaint (f.enclosing (area.getX(), area.getY(), area.getWidth(), area.getHeight()));
+    for (const auto& area : animatedAreas())
+        repaint (area);
 
     for (size_t r = 0; r < rowFigureMoving.size(); ++r)
         rowFigureMoving[r] = channelAnimation.figures[r].moving;
@@ -247,17 +277,38 @@ void VantrelAudioProcessorEditor::writeAnimationLog (bool playing, const std::ar
     processor.writeLog (line);
 }
 
-juce::Rectangle<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, bool hostPlaying) const noexcept
+juce::RectangleList<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, float headPosition) const
 {
     if (row < 0 || row >= EditorLayout::rowCount)
         return {};
-    const auto f = frame();
     const auto r = (size_t) row;
-    if (rowActivity.pulse[r] > 0.001f || row == selectedRow || rowFigureMoving[r])
-        return f.truncated (8.0f, 142.0f + EditorLayout::rowPitch * (float) row, 1516.0f, 62.0f);
-    if (hostPlaying)
-        return f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f);
-    return {};
+    juce::RectangleList<int> area;
+    if (rowActivity.pulse[r] > 0.001f || rowFigureMoving[r])
+        area = glowRingArea (row);
+    if (row == selectedRow)
+    {
+        // Besides its play head the selected lane follows the fade dials' hover and its message.
+        area.add (frame().designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f));
+    }
+    else if (const auto was = playHeadArea (row, rowHeadPosition[r]), now = playHeadArea (row, headPosition); was != now)
+    {
+        area.add (was);
+        area.add (now);
+    }
+    return area;
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::playHeadArea (int row, float position) const noexcept
+{
+    if (! (position >= 0.0f) || row < 0 || row >= EditorLayout::rowCount)
+        return {};
+    // A one-pixel line at a whole design-pixel x, which the window's offset may spread over two
+    // columns.
+    const auto f = frame();
+    const auto lane = EditorLayout::laneRect (row) * f.scale;
+    const float x = f.offsetX + (float) (int) (lane.getX() + juce::jmin (position, 1.0f) * lane.getWidth());
+    const float top = f.offsetY + lane.getY();
+    return { (int) std::floor (x) - 1, (int) std::floor (top) - 1, 4, (int) std::ceil (lane.getHeight()) + 3 };
 }
 
 void VantrelAudioProcessorEditor::refreshInfoBox()

@@ -53,6 +53,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     buildRows();
     setUpHistoryAndGrooves();
     setUpRows();
+    setUpControlAnimation();
     refreshSampleLabels();
     resized();
     setUpWaveToolbar();

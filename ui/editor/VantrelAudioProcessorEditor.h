@@ -23,6 +23,7 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/LaneImageCache.h"
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
@@ -98,9 +99,24 @@ public:
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
 
-    /** What a tick repaints of row r: the whole row while it pulses, is selected or its figure
-        moves; else its waveform strip while the host plays (the play head); else nothing. */
-    juce::Rectangle<int> rowRepaintArea (int row, bool hostPlaying) const noexcept;
+    /** What a tick repaints of row r, whose play head moves to headPosition: its glow ring while
+        it pulses or its figure moves; the selected row's waveform strip; another row's play head
+        where it was and where it goes, when that moves. The row's controls repaint themselves. */
+    juce::RectangleList<int> rowRepaintArea (int row, float headPosition) const;
+    /** The pixels the glow ring of row r can cover at any pulse. */
+    juce::RectangleList<int> glowRingArea (int row) const;
+    /** The pixels the play head of an unselected row r covers at a position (none when negative). */
+    juce::Rectangle<int> playHeadArea (int row, float position) const noexcept;
+    /** Where each row's play head shows: each tick reads them, and repaints where the heads were
+        and where they go. The selected row's comes with its waveform copy. */
+    std::array<float, 9> rowHeadPosition { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    /** The rows' areas the last tick repainted. */
+    juce::RectangleList<int> lastRowRepaint;
+    /** What the clock and the beat move in the window's own drawing: the logo and the sprites
+        that show; each showing tick repaints them. */
+    juce::RectangleList<int> animatedAreas() const;
+    /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
+    bool spriteShows (size_t k) const noexcept;
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
@@ -109,6 +125,9 @@ public:
     void refreshAllRows();
     /** Re-reads every row's waveform copy. */
     void refreshSampleLabels();
+    /** Hands the clock-animated controls' repaints to the tick, so a frame paints once. */
+    void setUpControlAnimation();
+    std::vector<ClockAnimation*> controlAnimations;
 
     //==============================================================================
     // Channel rows (ChannelRows.cpp). A row is a screen position; the channel it shows is looked
@@ -270,6 +289,7 @@ public:
     juce::Image logoImage, scaledLogo;
     std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
     std::array<juce::Image, EditorArtwork::plateCount> plateImages;
+    LaneImageCache laneImages;
 
     // The waveform view and the meters.
     float waveZoom = 1.0f, zoomCentre = 0.5f;
@@ -415,7 +435,12 @@ private:
     // Painting steps.
     void paintBouncePlates (juce::Graphics& g);
     void paintRowFrames (juce::Graphics& g, float s);
-    void paintLane (juce::Graphics& g, float s, int row);
+    /** Everything row's lane shows but its play head, as painting finds it now. */
+    LaneLook laneLook (int row, float s);
+    /** Each lane's loop bars as last read: a lane lock busy at a paint keeps them, as a lane's
+        picture may stay for many frames. */
+    std::array<int, 9> laneBars { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    void paintLane (juce::Graphics& g, const EditorLayout::Frame& f, int row);
     void paintInfoBox (juce::Graphics& g, float s);
     void paintSprites (juce::Graphics& g, float s, float beat);
     void paintPeakReadouts (juce::Graphics& g, float s);
