@@ -165,6 +165,53 @@ TEST (PluginState, aStateWithEveryFieldSetComesBackByteForByteAndTheForcedValues
     EXPECT_FALSE (lane6.sequencerEnabled);
 }
 
+namespace
+{
+/** Every lane field off its default, with edited audio and edit-log clips of awkward sizes (a
+    3-sample group split between channels, mono, odd tails) and a sample path that needs escaping. */
+void setUpSavedBytesFixture (ProcessorProbe& p)
+{
+    setOffDefaults (p);
+    p.grooveStyle = 1;
+    p.masterGain = 1.3f;
+    p.setSwing (0.15f);
+    for (int lane = 0; lane < laneCount; ++lane)
+        p.editLane (lane, [lane] (LaneState& l)
+        {
+            const int channels = lane % 2 == 0 ? 2 : 1;
+            l.samplePath = juce::String::fromUTF8 ("/Samples/Dr\xc3\xbcms & \"Loops\" <") + juce::String (lane) + ">\n'kick'.wav";
+            l.sourceBuffer = ramp (channels, 100 + lane, 0.5f);
+            l.playBuffer = lane == 4 ? l.sourceBuffer : ramp (channels, 101 + lane, 1.0f);
+            l.cuts = lane == 4 ? std::vector<float> {} : std::vector<float> { 0.125f * (float) lane, 0.3f };
+            EditOp paste { editOpPaste, 0.1, 0.2, 0.3, -1234567890123LL, -1, ramp (2, 49 + lane, 0.25f) };
+            EditOp fromState { editOpPaste, 0.2, 0.4, 0.0, 7, 0, ramp (1, 20, 0.5f) };
+            EditOp gain { editOpGain, 0.0, 0.5, -6.0, 0, 0, nullptr };
+            l.editOps = { paste, fromState, gain };
+            l.activeOps = 2;
+            l.clipCount = 1;
+            l.clipA = 0.125;
+            l.clipB = 0.5;
+            l.flipSrc = 0;
+        });
+}
+} // namespace
+
+TEST (PluginState, theSavedBytesOfAnEditedGrooveStayAsEarlierBuildsWroteThem)
+{
+    ProcessorProbe p;
+    setUpSavedBytesFixture (p);
+    const auto saved = stateOf (p);
+    const auto expectedFile = juce::File (QUILLMOTH_TEST_DATA).getChildFile ("edited-groove.qmgroove");
+    juce::MemoryBlock expected;
+    if (! expectedFile.loadFileAsData (expected) || saved != expected)
+    {
+        const auto written = juce::File::getCurrentWorkingDirectory().getChildFile ("edited-groove.qmgroove");
+        written.replaceWithData (saved.getData(), saved.getSize());
+        FAIL() << "the saved state differs from " << expectedFile.getFullPathName() << "; this build's state is in "
+               << written.getFullPathName() << " (replace the file only when the format is meant to change)";
+    }
+}
+
 TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
 {
     ScratchFolder scratch;
