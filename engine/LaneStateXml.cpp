@@ -76,12 +76,12 @@ bool hasEditedAudio (const LaneState& l)
            && (juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels() <= maxEditedSamples;
 }
 
-juce::XmlElement* writeEditedAudio (const LaneState& l)
+juce::XmlElement* writeEditedAudio (const LaneState& l, StateBlobWriter& blob)
 {
     auto* e = new juce::XmlElement ("EDITED_AUDIO");
     e->setAttribute ("frames", l.playBuffer->getNumSamples());
     e->setAttribute ("channels", l.playBuffer->getNumChannels());
-    e->setAttribute ("data", encodeAudio (*l.playBuffer));
+    blob.setAudioAttribute (*e, "data", l.playBuffer);
     juce::String cuts;
     for (float c : l.cuts)
         cuts << juce::String (c, 8) << ";";
@@ -89,7 +89,7 @@ juce::XmlElement* writeEditedAudio (const LaneState& l)
     return e;
 }
 
-juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudget& budget)
+juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudget& budget, StateBlobWriter& blob)
 {
     auto* log = new juce::XmlElement ("EDIT_LOG");
     log->setAttribute ("active", l.activeOps);
@@ -117,7 +117,7 @@ juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudg
             continue;
         e->setAttribute ("clipFrames", op.clip->getNumSamples());
         e->setAttribute ("clipChannels", op.clip->getNumChannels());
-        e->setAttribute ("clip", encodeAudio (*op.clip));
+        blob.setAudioAttribute (*e, "clip", op.clip);
     }
     return log;
 }
@@ -240,7 +240,7 @@ bool AudioTextBudget::take (juce::int64 samples, const juce::String& what)
 }
 
 std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int laneIndex, const FxSlot& stereo,
-                                                    AudioTextBudget& budget)
+                                                    AudioTextBudget& budget, StateBlobWriter& blob)
 {
     auto tune = std::make_unique<juce::XmlElement> ("TUNE");
     auto& t = *tune;
@@ -295,9 +295,9 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
     if (hasEditedAudio (l)
         && budget.take ((juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels(),
                         "lane " + juce::String (laneIndex) + " edited audio"))
-        t.addChildElement (writeEditedAudio (l));
+        t.addChildElement (writeEditedAudio (l, blob));
     if (! l.editOps.empty())
-        t.addChildElement (writeEditLog (l, laneIndex, budget));
+        t.addChildElement (writeEditLog (l, laneIndex, budget, blob));
     return tune;
 }
 

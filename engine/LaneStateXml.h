@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LaneState.h"
+#include "engine/StateBlobWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -16,9 +17,10 @@ struct AudioTextBudget
 };
 
 /** The saved form of one lane: a TUNE element with its shaper, effects, EQ bands and, when
-    there are any, its edited audio and edit log. stereo is the STEREO slot of the host parameters. */
+    there are any, its edited audio and edit log. stereo is the STEREO slot of the host parameters.
+    The audio attributes are given to blob, which writes their text. */
 std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& lane, int laneIndex, const FxSlot& stereo,
-                                                    AudioTextBudget& budget);
+                                                    AudioTextBudget& budget, StateBlobWriter& blob);
 
 /** Applies the tuning target, EQ, shaper, effects and automatic transpose of a TUNE element to a
     lane: the part that comes before its fades. Bumps the EQ and shaper counters. */

@@ -82,13 +82,12 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                 stereo[(size_t) lane] = stereoSlotFromHostParameters (lane);
         }
         AudioTextBudget budget { audioTextBudget, {} };
+        StateBlobWriter blob;
         for (int lane = 0; lane < laneCount; ++lane)
-            root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget).release());
+            root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget, blob).release());
         for (const auto& block : budget.skipped)
             writeLog ("STATE SAVE  " + block + " left out: the state's audio is over its size budget");
-        // Sized up front: the writer's stream grows a large blob a megabyte at a time, copying it each time.
-        destData.setSize ((size_t) (audioTextBudget - budget.remaining) + (size_t (1) << 20));
-        copyXmlToBinary (root, destData);
+        blob.write (root, destData);
     }
     catch (const std::exception& e)
     {

@@ -122,51 +122,68 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
     }
 }
 
-juce::String encodeAudio (const juce::AudioBuffer<float>& buffer)
+namespace
 {
-    // The framework's base-64 text ("<bytes>.<characters>"), written straight from the samples:
-    // each float's little-endian bits, 6 bits a character, lowest first.
-    const int frames = buffer.getNumSamples();
-    const auto bytes = (juce::int64) frames * buffer.getNumChannels() * 4;
-    const auto count = juce::String (bytes);
-    const auto length = (size_t) encodedAudioLength (bytes / 4);
+uint32_t sampleBits (const float* sample) noexcept
+{
+    uint32_t word;   // the float's bits, which little-endian bytes hold lowest first
+    std::memcpy (&word, sample, sizeof word);
+    return word;
+}
 
-    // Written in place: the text is plain ASCII, and building it through the framework's
-    // character-by-character conversion would cost more than the encoding.
-    juce::String text;
-    text.preallocateBytes (length + 1);
-    char* out = text.getCharPointer().getAddress();
-    std::memcpy (out, count.toRawUTF8(), count.getNumBytesAsUTF8());
-    out += count.getNumBytesAsUTF8();
-    *out++ = '.';
+/** Sixteen characters of three samples: 96 bits, 6 a character, lowest first. */
+void encodeThreeSamples (uint32_t s0, uint32_t s1, uint32_t s2, char* out) noexcept
+{
+    const uint64_t low = s0 | (uint64_t) s1 << 32;
+    for (int k = 0; k < 10; ++k)
+        out[k] = audioAlphabet[(low >> (6 * k)) & 63];
+    out[10] = audioAlphabet[(low >> 60) | ((s2 & 3) << 4)];
+    for (int k = 0; k < 5; ++k)
+        out[11 + k] = audioAlphabet[(s2 >> (2 + 6 * k)) & 63];
+}
+} // namespace
 
-    uint64_t pending = 0;
-    int pendingBits = 0;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const float* in = buffer.getReadPointer (c);
-        for (int i = 0; i < frames; ++i)
-        {
-            uint32_t word;
-            std::memcpy (&word, in + i, sizeof word);
-            pending |= (uint64_t) word << pendingBits;
-            for (pendingBits += 32; pendingBits >= 6; pendingBits -= 6)
-            {
-                *out++ = audioAlphabet[pending & 63];
-                pending >>= 6;
-            }
-        }
-    }
-    if (pendingBits > 0)
-        *out++ = audioAlphabet[pending & 63];
-    *out = 0;
-    return text;
+juce::int64 audioCharacterCount (juce::int64 samples) noexcept
+{
+    return (samples * 32 + 5) / 6;
 }
 
 juce::int64 encodedAudioLength (juce::int64 samples) noexcept
 {
-    const juce::int64 bytes = samples * 4;
-    return juce::String (bytes).length() + 1 + (bytes * 8 + 5) / 6;
+    return juce::String (samples * 4).length() + 1 + audioCharacterCount (samples);
+}
+
+void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept
+{
+    const juce::int64 frames = buffer.getNumSamples();
+    auto sample = [&buffer, frames] (juce::int64 s) {
+        return sampleBits (buffer.getReadPointer ((int) (s / frames)) + s % frames);
+    };
+    juce::int64 s = first;
+    while (end - s >= 3)
+    {
+        const juce::int64 frame = s % frames;
+        const juce::int64 groups = std::min (frames - frame, end - s) / 3;
+        if (groups == 0)
+        {
+            // Three samples across the end of one channel and the start of the next.
+            encodeThreeSamples (sample (s), sample (s + 1), sample (s + 2), out);
+            s += 3;
+            out += 16;
+            continue;
+        }
+        const float* in = buffer.getReadPointer ((int) (s / frames)) + frame;
+        for (juce::int64 g = 0; g < groups; ++g, in += 3, out += 16)
+            encodeThreeSamples (sampleBits (in), sampleBits (in + 1), sampleBits (in + 2), out);
+        s += groups * 3;
+    }
+    if (s == end)
+        return;
+    // The last one or two samples: their bits, then zeros up to a whole character.
+    const juce::int64 left = end - s;
+    const uint64_t bits = sample (s) | (left == 2 ? (uint64_t) sample (s + 1) << 32 : 0);
+    for (int k = 0; k < (int) audioCharacterCount (left); ++k)
+        out[k] = audioAlphabet[(bits >> (6 * k)) & 63];
 }
 
 SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples)

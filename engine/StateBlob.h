@@ -28,11 +28,20 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
 /** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
 bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
 
-/** The framework's text of a block of audio: planar 32-bit little-endian floats. */
-juce::String encodeAudio (const juce::AudioBuffer<float>& buffer);
+/** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
+    juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */
 
-/** Length of encodeAudio's text for a buffer of that many samples. */
+/** Number of characters after the dot in the audio text of that many samples. */
+juce::int64 audioCharacterCount (juce::int64 samples) noexcept;
+
+/** Length of the whole audio text of that many samples. */
 juce::int64 encodedAudioLength (juce::int64 samples) noexcept;
+
+/** Writes the characters of samples first..end-1 of the buffer's planar samples to out. Three
+    samples make sixteen characters, so first must be a multiple of 3, and end too unless it is the
+    buffer's last sample; out then receives (end - first) / 3 * 16 characters, plus 6 or 11 for a
+    last one or two samples. */
+void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept;
 
 /** Decodes audio text that must hold exactly frames x channels samples: 1 or 2 channels, at least
     one frame, at most maxSamples samples, the text's count prefix and length matching. Non-finite

@@ -330,7 +330,7 @@ TEST (PluginState, hostileValuesLoadAsDefaultsOrClampedAndBadPathsAreTreatedAsMi
 TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
 {
     const auto good = ramp (2, 10, 1.0f);
-    const auto text = StateBlob::encodeAudio (*good);
+    const auto text = fixtures::audioText (*good);
     EXPECT_EQ ((juce::int64) text.length(), StateBlob::encodedAudioLength (20));
     const auto decoded = StateBlob::decodeAudio (text, 10, 2, 100);
     ASSERT_NE (decoded, nullptr);
@@ -339,7 +339,7 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
     juce::AudioBuffer<float> withNan (1, 4);
     withNan.clear();
     withNan.setSample (0, 2, notANumber);
-    const auto cleaned = StateBlob::decodeAudio (StateBlob::encodeAudio (withNan), 4, 1, 100);
+    const auto cleaned = StateBlob::decodeAudio (fixtures::audioText (withNan), 4, 1, 100);
     ASSERT_NE (cleaned, nullptr);
     EXPECT_EQ (cleaned->getSample (0, 2), 0.0f);
 
@@ -348,7 +348,7 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
         { "huge count", "400000000.AAAA", 100000000, 1, 1LL << 40 },
         { "count of other size", juce::String ("79") + text.fromFirstOccurrenceOf (".", true, false), 10, 2, 100 },
         { "short text", text.dropLastCharacters (1), 10, 2, 100 },
-        { "one byte short", StateBlob::encodeAudio (*ramp (2, 10, 1.0f)).replaceFirstOccurrenceOf ("80.", "79."), 10, 2, 100 },
+        { "one byte short", fixtures::audioText (*ramp (2, 10, 1.0f)).replaceFirstOccurrenceOf ("80.", "79."), 10, 2, 100 },
         { "over the cap", text, 10, 2, 19 },
         { "three channels", text, 10, 3, 100 },
         { "no dot", "80", 10, 2, 100 },
@@ -364,13 +364,14 @@ TEST (PluginState, audioPastTheStatesBudgetIsLeftOutAndNamed)
     lane.sourceBuffer = ramp (2, 1000, 0.5f);
     lane.playBuffer = ramp (2, 1000, 1.0f);
     const FxSlot stereo {};
+    StateBlobWriter blob;
 
     AudioTextBudget roomy { StateBlob::encodedAudioLength (2000), {} };
-    EXPECT_NE (writeLaneElement (lane, 3, stereo, roomy)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_NE (writeLaneElement (lane, 3, stereo, roomy, blob)->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_TRUE (roomy.skipped.isEmpty());
 
     AudioTextBudget tight { StateBlob::encodedAudioLength (1999), {} };
-    EXPECT_EQ (writeLaneElement (lane, 3, stereo, tight)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_EQ (writeLaneElement (lane, 3, stereo, tight, blob)->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_EQ (tight.skipped, juce::StringArray ("lane 3 edited audio"));
 }
 
