@@ -1,5 +1,6 @@
 #include "engine/StateBlob.h"
 
+#include "generation/ParallelJobs.h"
 #include "library/SamplePreparation.h"
 #include "library/XmlTextCheck.h"
 
@@ -124,22 +125,78 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
 
 namespace
 {
-uint32_t sampleBits (const float* sample) noexcept
+/** Calls three (a, b, c) with the three samples of each group of samples first..end-1 in planar
+    order, first a multiple of 3, then last (a, b) with the one or two left (b null for one). */
+template <typename Sample, typename Three, typename Last>
+void forEachGroup (Sample* const* channels, juce::int64 frames, juce::int64 first, juce::int64 end, Three&& three, Last&& last)
+{
+    auto at = [channels, frames] (juce::int64 s) { return channels[s / frames] + s % frames; };
+    juce::int64 s = first;
+    while (end - s >= 3)
+    {
+        const juce::int64 groups = std::min (frames - s % frames, end - s) / 3;
+        if (groups == 0)
+        {
+            // Three samples across the end of one channel and the start of the next.
+            three (at (s), at (s + 1), at (s + 2));
+            s += 3;
+            continue;
+        }
+        Sample* p = at (s);
+        for (juce::int64 g = 0; g < groups; ++g, p += 3)
+            three (p, p + 1, p + 2);
+        s += groups * 3;
+    }
+    if (s < end)
+        last (at (s), end - s == 2 ? at (s + 1) : nullptr);
+}
+
+uint32_t bitsOf (const float* sample) noexcept
 {
     uint32_t word;   // the float's bits, which little-endian bytes hold lowest first
     std::memcpy (&word, sample, sizeof word);
     return word;
 }
 
-/** Sixteen characters of three samples: 96 bits, 6 a character, lowest first. */
-void encodeThreeSamples (uint32_t s0, uint32_t s1, uint32_t s2, char* out) noexcept
+void setBits (float* sample, uint32_t word) noexcept
 {
-    const uint64_t low = s0 | (uint64_t) s1 << 32;
-    for (int k = 0; k < 10; ++k)
-        out[k] = audioAlphabet[(low >> (6 * k)) & 63];
-    out[10] = audioAlphabet[(low >> 60) | ((s2 & 3) << 4)];
-    for (int k = 0; k < 5; ++k)
-        out[11 + k] = audioAlphabet[(s2 >> (2 + 6 * k)) & 63];
+    std::memcpy (sample, &word, sizeof word);
+}
+
+/** The samples of a run of audio text: false when a character is outside the alphabet. */
+bool decodeAudioCharacters (const char* in, juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end) noexcept
+{
+    const auto& values = audioCharValues();
+    int bad = 0;   // any character outside the alphabet makes it negative
+    auto value = [&values, &bad, &in] (int k) {
+        const int v = values[(uint8_t) in[k]];
+        bad |= v;
+        return (uint64_t) (v & 63);
+    };
+    forEachGroup (buffer.getArrayOfWritePointers(), buffer.getNumSamples(), first, end,
+        [&] (float* a, float* b, float* c) {
+            uint64_t low = 0, high = 0;
+            for (int k = 0; k < 10; ++k)
+                low |= value (k) << (6 * k);
+            const auto split = value (10);
+            low |= split << 60;
+            high = split >> 4;
+            for (int k = 0; k < 5; ++k)
+                high |= value (11 + k) << (2 + 6 * k);
+            setBits (a, (uint32_t) low);
+            setBits (b, (uint32_t) (low >> 32));
+            setBits (c, (uint32_t) high);
+            in += 16;
+        },
+        [&] (float* a, float* b) {
+            uint64_t bits = 0;
+            for (int k = 0; k < (int) audioCharacterCount (b == nullptr ? 1 : 2); ++k)
+                bits |= value (k) << (6 * k);
+            setBits (a, (uint32_t) bits);
+            if (b != nullptr)
+                setBits (b, (uint32_t) (bits >> 32));
+        });
+    return bad >= 0;
 }
 } // namespace
 
@@ -155,83 +212,66 @@ juce::int64 encodedAudioLength (juce::int64 samples) noexcept
 
 void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept
 {
-    const juce::int64 frames = buffer.getNumSamples();
-    auto sample = [&buffer, frames] (juce::int64 s) {
-        return sampleBits (buffer.getReadPointer ((int) (s / frames)) + s % frames);
-    };
-    juce::int64 s = first;
-    while (end - s >= 3)
-    {
-        const juce::int64 frame = s % frames;
-        const juce::int64 groups = std::min (frames - frame, end - s) / 3;
-        if (groups == 0)
-        {
-            // Three samples across the end of one channel and the start of the next.
-            encodeThreeSamples (sample (s), sample (s + 1), sample (s + 2), out);
-            s += 3;
+    forEachGroup (buffer.getArrayOfReadPointers(), buffer.getNumSamples(), first, end,
+        [&out] (const float* a, const float* b, const float* c) {
+            // 96 bits, 6 a character, lowest first.
+            const uint64_t low = bitsOf (a) | (uint64_t) bitsOf (b) << 32;
+            const uint32_t high = bitsOf (c);
+            for (int k = 0; k < 10; ++k)
+                out[k] = audioAlphabet[(low >> (6 * k)) & 63];
+            out[10] = audioAlphabet[(low >> 60) | ((high & 3) << 4)];
+            for (int k = 0; k < 5; ++k)
+                out[11 + k] = audioAlphabet[(high >> (2 + 6 * k)) & 63];
             out += 16;
-            continue;
-        }
-        const float* in = buffer.getReadPointer ((int) (s / frames)) + frame;
-        for (juce::int64 g = 0; g < groups; ++g, in += 3, out += 16)
-            encodeThreeSamples (sampleBits (in), sampleBits (in + 1), sampleBits (in + 2), out);
-        s += groups * 3;
-    }
-    if (s == end)
-        return;
-    // The last one or two samples: their bits, then zeros up to a whole character.
-    const juce::int64 left = end - s;
-    const uint64_t bits = sample (s) | (left == 2 ? (uint64_t) sample (s + 1) << 32 : 0);
-    for (int k = 0; k < (int) audioCharacterCount (left); ++k)
-        out[k] = audioAlphabet[(bits >> (6 * k)) & 63];
+        },
+        [&out] (const float* a, const float* b) {
+            // Their bits, then zeros up to a whole character.
+            const uint64_t bits = bitsOf (a) | (b != nullptr ? (uint64_t) bitsOf (b) << 32 : 0);
+            for (int k = 0; k < (int) audioCharacterCount (b == nullptr ? 1 : 2); ++k)
+                out[k] = audioAlphabet[(bits >> (6 * k)) & 63];
+        });
 }
 
 SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples)
 {
     if (frames < 1 || (channels != 1 && channels != 2) || frames > maxSamples / channels)
         return {};
-    const juce::int64 bytes = frames * channels * 4;
+    const juce::int64 samples = frames * channels;
 
     // The count before the dot and the length of what follows must match before anything is
-    // allocated; the text is then decoded straight into the samples, 6 bits a character, lowest first.
+    // allocated; the text is then decoded straight into the samples, in runs on a few threads.
     const char* raw = text.toRawUTF8();
     const char* dot = std::strchr (raw, '.');
-    const auto count = juce::String (bytes);
+    const auto count = juce::String (samples * 4);
     if (dot == nullptr || (size_t) (dot - raw) != count.getNumBytesAsUTF8()
         || std::memcmp (raw, count.toRawUTF8(), (size_t) (dot - raw)) != 0)
         return {};
-    const char* p = dot + 1;
-    if ((juce::int64) std::strlen (p) != (bytes * 8 + 5) / 6)
+    const char* characters = dot + 1;
+    if ((juce::int64) std::strlen (characters) != audioCharacterCount (samples))
         return {};
 
     try
     {
-        const auto& values = audioCharValues();
         auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) channels, (int) frames);
-        uint64_t pending = 0;
-        int pendingBits = 0;
-        for (int c = 0; c < (int) channels; ++c)
+        struct DecodeRuns
         {
-            float* out = buffer->getWritePointer (c);
-            for (int i = 0; i < (int) frames; ++i)
+            const char* characters;
+            juce::AudioBuffer<float>& buffer;
+            juce::int64 samples;
+            std::atomic<bool> bad { false };
+
+            void run (int i) noexcept
             {
-                while (pendingBits < 32)
-                {
-                    const int v = values[(uint8_t) *p++];
-                    if (v < 0)
-                        return {};
-                    pending |= (uint64_t) v << pendingBits;
-                    pendingBits += 6;
-                }
-                const auto word = (uint32_t) pending;   // little-endian float bits
-                std::memcpy (out + i, &word, sizeof word);
-                pending >>= 32;
-                pendingBits -= 32;
+                const juce::int64 first = i * audioSamplesPerRun;
+                if (! decodeAudioCharacters (characters + first / 3 * 16, buffer, first,
+                                             std::min (samples, first + audioSamplesPerRun)))
+                    bad = true;
             }
-        }
-        for (; *p != 0; ++p)
-            if (values[(uint8_t) *p] < 0)
-                return {};
+        } decode { characters, *buffer, samples };
+        const ParallelScope fewThreads (nullptr);
+        if (parallelFor ((int) ((samples + audioSamplesPerRun - 1) / audioSamplesPerRun), decode).failedItems > 0
+            || decode.bad)
+            return {};
         replaceNonFiniteSamples (*buffer);
         return buffer;
     }

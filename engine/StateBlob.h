@@ -31,6 +31,10 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
 /** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
     juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */
 
+/** Long audio is encoded and decoded in runs of this many samples on a few threads: a multiple of
+    three, so every run starts on a character (three samples are sixteen). */
+constexpr juce::int64 audioSamplesPerRun = 3 * 65536;
+
 /** Number of characters after the dot in the audio text of that many samples. */
 juce::int64 audioCharacterCount (juce::int64 samples) noexcept;
 

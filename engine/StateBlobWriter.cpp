@@ -12,10 +12,6 @@ namespace
 constexpr uint32_t xmlMagic = 0x21324356;
 constexpr const char* xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
-/** Audio is encoded in runs of this many samples: a multiple of three, so every run starts on a
-    character, and small enough to share a few long loops evenly between the threads. */
-constexpr juce::int64 samplesPerRun = 3 * 65536;
-
 /** ASCII characters the framework's XML writer copies unchanged; it escapes every other one. */
 const std::array<bool, 128>& plainXmlCharacters() noexcept
 {
@@ -204,8 +200,8 @@ void StateBlobWriter::write (const juce::XmlElement& root, juce::MemoryBlock& de
         out += a.at - copied;
         copied = a.at;
         const auto samples = samplesOf (*a.audio);
-        for (juce::int64 first = 0; first < samples; first += samplesPerRun)
-            runs.push_back ({ a.audio, first, std::min (samples, first + samplesPerRun), out + first / 3 * 16 });
+        for (juce::int64 first = 0; first < samples; first += StateBlob::audioSamplesPerRun)
+            runs.push_back ({ a.audio, first, std::min (samples, first + StateBlob::audioSamplesPerRun), out + first / 3 * 16 });
         out += StateBlob::audioCharacterCount (samples);
     }
     std::memcpy (out, text.chars.data() + copied, text.chars.size() - copied);
