@@ -203,9 +203,9 @@ void forgetClipHistory (LaneState& l)
     l.moveBase.reset();
 }
 
-void readEditedAudio (LaneState& l, const juce::XmlElement& e)
+void readEditedAudio (LaneState& l, const juce::XmlElement& e, const TakenAudio& audio)
 {
-    const auto buffer = decodeAudio (e.getStringAttribute ("data"), readInt (e, "frames", 0), readInt (e, "channels", 0),
+    const auto buffer = decodeAudio (e.getStringAttribute ("data"), audio, readInt (e, "frames", 0), readInt (e, "channels", 0),
                                      maxEditedSamples);
     if (buffer == nullptr)
         return;
@@ -338,7 +338,7 @@ void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
     updateLaneAutoTranspose (l, laneIndex);
 }
 
-void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion)
+void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion, const TakenAudio& audio)
 {
     l.fadeIn = readFloat (tune, "fadeIn", 0.0f, 0.0f, 1.0f);
     l.fadeOut = readFloat (tune, "fadeOut", 0.0f, 0.0f, 1.0f);
@@ -374,11 +374,11 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     l.pump.source = readIntClamped (tune, "pumpSource", -1, -1, 9);
 
     if (const auto* edited = tune.getChildByName ("EDITED_AUDIO"))
-        readEditedAudio (l, *edited);
+        readEditedAudio (l, *edited, audio);
     if (const auto* log = tune.getChildByName ("EDIT_LOG"))
     {
         forgetClipHistory (l);
-        l.editOps = readEditLog (*log);
+        l.editOps = readEditLog (*log, audio);
         const int count = (int) l.editOps.size();
         l.activeOps = readIntClamped (*log, "active", count, 0, count);
         l.clipCount = readInt (*log, "clipCount", -1);
@@ -388,7 +388,7 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     }
 }
 
-std::vector<EditOp> readEditLog (const juce::XmlElement& log)
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, const TakenAudio& audio)
 {
     std::vector<EditOp> ops;
     for (const auto* e : log.getChildWithTagNameIterator ("OP"))
@@ -404,7 +404,7 @@ std::vector<EditOp> readEditLog (const juce::XmlElement& log)
                                 std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max());
         op.src = readInt (*e, "src", -1);
         if (e->hasAttribute ("clip"))
-            op.clip = decodeAudio (e->getStringAttribute ("clip"), readInt (*e, "clipFrames", 0),
+            op.clip = decodeAudio (e->getStringAttribute ("clip"), audio, readInt (*e, "clipFrames", 0),
                                    readInt (*e, "clipChannels", 0), maxClipSamples);
         ops.push_back (std::move (op));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LaneState.h"
+#include "engine/StateBlob.h"
 #include "engine/StateBlobWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -27,9 +28,11 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& lane, int l
 void readLaneSound (LaneState& lane, int laneIndex, const juce::XmlElement& tune);
 
 /** Applies the rest of a TUNE element: fades, trims, search mode, category, repeat and, from
-    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log. The slip and the
-    replay of a loaded log are the caller's: readLaneSlip and replayLoadedEditLog. */
-void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion);
+    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log (whose long audio texts
+    are in audio). The slip and the replay of a loaded log are the caller's: readLaneSlip and
+    replayLoadedEditLog. */
+void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion,
+                   const StateBlob::TakenAudio& audio);
 
 /** Applies a saved slip to the lane's audio, rotating it (round for loops unless slipNoWrap).
     Nothing happens without audio or for a slip of zero. */
@@ -40,4 +43,4 @@ void readLaneSlip (LaneState& lane, const juce::XmlElement& tune);
 void replayLoadedEditLog (LaneState& lane);
 
 /** The loaded edit log of an EDIT_LOG element, ops of type 0 or less dropped. */
-std::vector<EditOp> readEditLog (const juce::XmlElement& log);
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, const StateBlob::TakenAudio& audio);

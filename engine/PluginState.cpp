@@ -106,14 +106,14 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
 {
     try
     {
-        auto root = parse (data, size);
-        if (root == nullptr)
+        const auto state = parse (data, size);
+        if (state.root == nullptr)
         {
             writeLog ("STATE LOAD refused: the data is not a Quillmoth state");
             return false;
         }
         const std::lock_guard<std::mutex> noGeneration (stateRestoreMutex);
-        applyState (*root);
+        applyState (*state.root, state.audio);
     }
     catch (const std::exception& e)
     {
@@ -126,7 +126,7 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
     return true;
 }
 
-void VantrelAudioProcessor::applyState (const juce::XmlElement& root)
+void VantrelAudioProcessor::applyState (const juce::XmlElement& root, const TakenAudio& audio)
 {
     const int version = readInt (root, "stateVersion", 0);
     restorePacks (root);
@@ -162,7 +162,7 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root)
             writeLog ("STATE LOAD  lane elements past " + juce::String (maxTuneElements) + " ignored");
             break;
         }
-        restoreLane (lane, *tune, version);
+        restoreLane (lane, *tune, version, audio);
     }
 
     {
@@ -213,7 +213,7 @@ void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)
     setScopes (selected);
 }
 
-void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version)
+void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version, const TakenAudio& audio)
 {
     const auto path = tune.getStringAttribute ("samplePath");
     if (version >= stateVersion && path.isNotEmpty())
@@ -228,7 +228,7 @@ void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune,
     readLaneSound (l, lane, tune);
     pushStereoSlotToHostParameters (lane, l.fxSlots[(size_t) fxStereo], false);
     readLaneSlip (l, tune);
-    readLaneRest (l, lane, tune, version);
+    readLaneRest (l, lane, tune, version, audio);
     try
     {
         replayLoadedEditLog (l);

@@ -45,6 +45,42 @@ const std::array<int8_t, 256>& audioCharValues() noexcept
     }();
     return table;
 }
+
+/** Audio values shorter than this are left in the text: taking them out would gain nothing. */
+constexpr size_t minTakenCharacters = 1024;
+
+/** The XML text with the characters of every long audio value (="<digits>.<alphabet>") replaced
+    by "#" and their number in taken. Only characters of the alphabet, which holds no markup, are
+    replaced, so the text keeps its structure. */
+std::string takeOutAudio (const char* text, size_t length, TakenAudio& taken)
+{
+    const auto& values = audioCharValues();
+    std::string kept;
+    size_t copied = 0;
+    for (size_t i = 0; i + 1 < length; ++i)
+    {
+        if (text[i] != '=' || text[i + 1] != '"')
+            continue;
+        size_t start = i + 2;
+        while (start < length && juce::CharacterFunctions::isDigit (text[start]))
+            ++start;
+        if (start == i + 2 || start >= length || text[start] != '.')
+            continue;
+        size_t end = ++start;
+        while (end < length && values[(uint8_t) text[end]] >= 0)
+            ++end;
+        i = end - 1;   // '=' is outside the alphabet: no value begins inside this one
+        if (end >= length || text[end] != '"' || end - start < minTakenCharacters)
+            continue;
+        kept.append (text + copied, start - copied);
+        kept += '#';
+        kept += std::to_string (taken.texts.size());
+        taken.texts.emplace_back (text + start, end - start);
+        copied = end;
+    }
+    kept.append (text + copied, length - copied);
+    return kept;
+}
 } // namespace
 
 bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept
@@ -98,7 +134,7 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
+ParsedState parse (const void* data, size_t size)
 {
     try
     {
@@ -107,15 +143,16 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
         const auto declared = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
             return {};
-        const auto* text = static_cast<const char*> (data) + 8;
-        const size_t length = std::min ((size_t) declared, size - 8);
-        if (! isShallowEnough (text, length, maxNesting, maxElements) || ! isPlainXmlText (text, length))
+        ParsedState state;
+        const auto text = takeOutAudio (static_cast<const char*> (data) + 8, std::min ((size_t) declared, size - 8),
+                                        state.audio);
+        if (! isShallowEnough (text.data(), text.size(), maxNesting, maxElements) || ! isPlainXmlText (text.data(), text.size()))
             return {};
 
-        auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
-        if (xml == nullptr || ! xml->hasTagName (rootTag))
+        state.root = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        if (state.root == nullptr || ! state.root->hasTagName (rootTag))
             return {};
-        return xml;
+        return state;
     }
     catch (...)
     {
@@ -232,7 +269,8 @@ void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 
         });
 }
 
-SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples)
+SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken, juce::int64 frames, juce::int64 channels,
+                               juce::int64 maxSamples)
 {
     if (frames < 1 || (channels != 1 && channels != 2) || frames > maxSamples / channels)
         return {};
@@ -246,8 +284,17 @@ SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juc
     if (dot == nullptr || (size_t) (dot - raw) != count.getNumBytesAsUTF8()
         || std::memcmp (raw, count.toRawUTF8(), (size_t) (dot - raw)) != 0)
         return {};
-    const char* characters = dot + 1;
-    if ((juce::int64) std::strlen (characters) != audioCharacterCount (samples))
+    std::string_view characters (dot + 1);
+    if (! characters.empty() && characters[0] == '#')
+    {
+        if (characters.size() > 12)
+            return {};
+        const auto number = parseInteger (juce::String (dot + 2).getCharPointer(), -1, -1, (juce::int64) taken.texts.size());
+        if (number < 0 || number >= (juce::int64) taken.texts.size() || juce::String (number) != juce::String (dot + 2))
+            return {};
+        characters = taken.texts[(size_t) number];
+    }
+    if ((juce::int64) characters.size() != audioCharacterCount (samples))
         return {};
 
     try
@@ -255,7 +302,7 @@ SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juc
         auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) channels, (int) frames);
         struct DecodeRuns
         {
-            const char* characters;
+            std::string_view characters;
             juce::AudioBuffer<float>& buffer;
             juce::int64 samples;
             std::atomic<bool> bad { false };
@@ -263,7 +310,7 @@ SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juc
             void run (int i) noexcept
             {
                 const juce::int64 first = i * audioSamplesPerRun;
-                if (! decodeAudioCharacters (characters + first / 3 * 16, buffer, first,
+                if (! decodeAudioCharacters (characters.data() + first / 3 * 16, buffer, first,
                                              std::min (samples, first + audioSamplesPerRun)))
                     bad = true;
             }

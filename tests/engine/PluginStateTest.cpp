@@ -332,14 +332,14 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
     const auto good = ramp (2, 10, 1.0f);
     const auto text = fixtures::audioText (*good);
     EXPECT_EQ ((juce::int64) text.length(), StateBlob::encodedAudioLength (20));
-    const auto decoded = StateBlob::decodeAudio (text, 10, 2, 100);
+    const auto decoded = StateBlob::decodeAudio (text, {}, 10, 2, 100);
     ASSERT_NE (decoded, nullptr);
     EXPECT_EQ (decoded->getSample (1, 9), good->getSample (1, 9));
 
     juce::AudioBuffer<float> withNan (1, 4);
     withNan.clear();
     withNan.setSample (0, 2, notANumber);
-    const auto cleaned = StateBlob::decodeAudio (fixtures::audioText (withNan), 4, 1, 100);
+    const auto cleaned = StateBlob::decodeAudio (fixtures::audioText (withNan), {}, 4, 1, 100);
     ASSERT_NE (cleaned, nullptr);
     EXPECT_EQ (cleaned->getSample (0, 2), 0.0f);
 
@@ -353,9 +353,19 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
         { "three channels", text, 10, 3, 100 },
         { "no dot", "80", 10, 2, 100 },
         { "foreign characters", text.replaceSection (5, 1, "!"), 10, 2, 100 },
+        { "reference to no text", "80.#1", 10, 2, 100 },
+        { "reference with more after it", "80.#0A", 10, 2, 100 },
+        { "reference with a leading zero", "80.#00", 10, 2, 100 },
+        { "reference to a text of another size", "40.#0", 5, 2, 100 },
     };
+    // Long texts are taken out of the XML before parsing and referred to by number.
+    const auto characters = text.fromFirstOccurrenceOf (".", false, false).toStdString();
+    const StateBlob::TakenAudio taken { { characters } };
+    const auto fromTaken = StateBlob::decodeAudio ("80.#0", taken, 10, 2, 100);
+    ASSERT_NE (fromTaken, nullptr);
+    EXPECT_EQ (fromTaken->getSample (1, 9), good->getSample (1, 9));
     for (const auto& r : refused)
-        EXPECT_EQ (StateBlob::decodeAudio (r.text, r.frames, r.channels, r.cap), nullptr) << r.name;
+        EXPECT_EQ (StateBlob::decodeAudio (r.text, taken, r.frames, r.channels, r.cap), nullptr) << r.name;
 }
 
 TEST (PluginState, audioPastTheStatesBudgetIsLeftOutAndNamed)
