@@ -16,6 +16,15 @@ juce::String VantrelAudioProcessor::getLaneSampleName (int lane) const
     return lanes[(size_t) lane].name;
 }
 
+bool VantrelAudioProcessor::laneHasSample (int lane) const
+{
+    if (! isValidLane (lane))
+        return false;
+    const juce::ScopedLock lock (laneLock);
+    const auto& buffer = lanes[(size_t) lane].playBuffer;
+    return buffer != nullptr && buffer->getNumSamples() > 0;
+}
+
 LaneInfo VantrelAudioProcessor::getLaneInfo (int lane) const
 {
     LaneInfo info;

@@ -124,6 +124,9 @@ public:
     juce::String getLaneSamplePath (int lane) const;
     juce::String getLaneSampleName (int lane) const;
     LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
+    /** Whether the lane holds audio; waits for the lane lock, so a busy worker never makes a full
+        lane read as empty. For commands, not for painting. */
+    bool laneHasSample (int lane) const;
     void setLaneHold (int lane, bool hold);
     bool isLaneHeld (int lane) const;
 

@@ -209,17 +209,23 @@ int run (const juce::File& folder)
     processor.prepareToPlay (rate, blockSize);
     renderBlocks (processor, head, 1);
     const auto pack = writeDemoPack (head.bpm, true);
-    if (! indexPack (processor, pack) || ! generateGroove (processor))
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    auto* editor = dynamic_cast<VantrelAudioProcessorEditor*> (created.get());
+    if (editor == nullptr)
+        return 1;
+    // The groove comes from GENERATE ALL in the window, as a user makes it.
+    bool generated = indexPack (processor, pack);
+    if (generated)
+    {
+        editor->generateAllButton.onClick();
+        generated = waitForGeneration (processor);
+    }
+    if (! generated)
     {
         std::cerr << "quillmoth_window_snapshots: no groove was generated\n";
         return 1;
     }
     head.playing = true;
-
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
-    auto* editor = dynamic_cast<VantrelAudioProcessorEditor*> (created.get());
-    if (editor == nullptr)
-        return 1;
     editor->showingProvider = [] { return true; };
     editor->selectedRow = 1;
     shapeSelectedChannel (processor, editor->getChannel());

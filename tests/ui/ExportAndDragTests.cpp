@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdlib>
 
 namespace
@@ -341,6 +344,25 @@ TEST_F (ExportFixture, EmptyChannelNoNotesAndAClosedWindowWriteNothing)
     EXPECT_EQ (editor->notice.getTitle(), "NO NOTES FOUND");
     EXPECT_TRUE (editor->notice.getMessage().startsWith ("No notes found in this channel's audio, nothing was saved.\n\nCLAP: "));
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
+
+    // A worker holding the lane lock for a moment does not make the channel read as empty.
+    {
+        std::atomic<bool> held { false };
+        std::thread worker ([&] {
+            processor.editLane (1, [&] (LaneState&) {
+                held = true;
+                juce::Thread::sleep (150);
+            });
+        });
+        while (! held)
+            juce::Thread::yield();
+        requests.clear();
+        editor->notice.hideNotice();
+        editor->exportWithChooser (1, true);
+        worker.join();
+        EXPECT_EQ (requests.size(), 1u);
+        EXPECT_FALSE (editor->notice.isVisible());
+    }
 
     editor->exportWithChooser (1, true);
     auto pending = answer;

@@ -264,7 +264,9 @@ TEST (XdndDrag, DraggingThePillDropsTheSameUrisOnATargetWindow)
     pumpMessages (100);
     XTestFakeMotionEvent (d, -1, pill.x + 20, pill.y, 0);   // past the pill's drag threshold
     XFlush (d);
-    pumpMessages (200);
+    // The drag starts once the pill has seen the move; a loaded machine takes longer.
+    for (int waited = 0; waited < 3000 && dragged.isEmpty(); waited += 50)
+        pumpMessages (50);
     ASSERT_EQ (dragged.size(), 1) << "the pill did not start a drag";
 
     for (int step = 0; step < 10; ++step)   // onto the target, a few moves so position and status go back and forth

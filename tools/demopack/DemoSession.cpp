@@ -50,6 +50,11 @@ bool indexPack (VantrelAudioProcessor& processor, const juce::File& pack)
 bool generateGroove (VantrelAudioProcessor& processor)
 {
     processor.requestGenerateAll();
+    return waitForGeneration (processor);
+}
+
+bool waitForGeneration (VantrelAudioProcessor& processor)
+{
     return waitFor ([&processor] {
         return processor.completedSerial.load() == processor.requestSerial.load()
                && ! processor.rerenderPending.load() && std::strcmp (processor.generationStage.load(), "idle") == 0;

@@ -52,3 +52,5 @@ bool indexPack (VantrelAudioProcessor& processor, const juce::File& pack);
 
 /** GENERATE ALL, then waits until the worker has installed the groove and gone idle. */
 bool generateGroove (VantrelAudioProcessor& processor);
+/** Waits (up to a minute) until every generation asked for is done and rendered. */
+bool waitForGeneration (VantrelAudioProcessor& processor);

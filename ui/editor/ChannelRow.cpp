@@ -32,38 +32,34 @@ void setUpDial (VantrelDial& dial, juce::Component& popupParent, double low, dou
 }
 } // namespace
 
-void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& channelName)
+void ChannelRow::build (juce::Component& editor, int row, const juce::String& channelName)
 {
     position = juce::jlimit (0, 8, row);
     const auto colour = rowColours[(size_t) position];
 
-    // The button lies under the name and catches its clicks; only the name shows.
+    // The button lies transparent over the name and catches its clicks; only the name shows.
     categoryButton.setButtonText ({});
     categoryButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     categoryButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
     categoryButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
     categoryButton.setTooltip ("Click: choose what this channel plays. Drag: move the channel to another row");
     categoryButton.addMouseListener (&moveListener, false);
-    editor.addAndMakeVisible (categoryButton);
 
     nameLabel.setText (channelName, juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setColour (juce::Label::textColourId, colour);
     nameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff0a0710));
     nameLabel.setInterceptsMouseClicks (false, false);
-    editor.addAndMakeVisible (nameLabel);
 
     sampleLabel.setText ("NO SAMPLE LOADED", juce::dontSendNotification);
     sampleLabel.setJustificationType (juce::Justification::centred);
     sampleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd3d3d3));
     sampleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
     sampleLabel.setFont (juce::Font (10.0f));
-    editor.addChildComponent (sampleLabel);
 
     loadButton.setButtonText ({});
     loadButton.accentColour = loadAccents[(size_t) position];
     loadButton.setTooltip ("Choose sample for this channel");
-    editor.addAndMakeVisible (loadButton);
 
     browserButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff10151f));
     browserButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2a2f3a));
@@ -71,39 +67,31 @@ void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& ch
     browserButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffc060));
     browserButton.setTooltip ("Browse your files and load a sample into this channel");
     browserButton.onClick = [this] { loadButton.triggerClick(); };
-    editor.addAndMakeVisible (browserButton);
 
     onOffButton.setTooltip ("Independent channel ON/OFF; does not change MUTE, SOLO or the loaded sample");
     showPlayback (true);
-    editor.addAndMakeVisible (onOffButton);
 
     generateButton.setAppearance (true, VantrelAnimatedButton::hexagonIcon, "GENERATE");
     generateButton.accentColour = colour;
     generateButton.setTooltip ("Generate sample and groove for this unlocked channel.");
-    editor.addAndMakeVisible (generateButton);
 
     audioButton.setAppearance (false, VantrelAnimatedButton::noteIcon, "AUDIO");
     audioButton.accentColour = colour;
     audioButton.setColour (juce::TextButton::buttonColourId, colour.darker (0.45f));
     audioButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     audioButton.setTooltip ("Click: save this loop as WAV. Drag: drop it straight onto a DAW track");
-    editor.addChildComponent (audioButton);
 
     midiButton.setAppearance (false, VantrelAnimatedButton::plusIcon, "MIDI");
     midiButton.accentColour = colour;
     midiButton.setTooltip ("Drag onto a MIDI track: the melody of this channel, read from its audio. Click: save it as a .mid file");
-    editor.addAndMakeVisible (midiButton);
 
     dragButton.accentColour = colour;
     dragButton.setTooltip ("Drag to export onto a DAW track. Click to copy to clipboard");
-    editor.addAndMakeVisible (dragButton);
 
     loopButton.setTooltip ("Loops only: every loop is warped to the host tempo and grid");
     loopButton.setInterceptsMouseClicks (false, false);
     seqButton.setTooltip ("Enable/disable this channel's step sequencer");
     showSequencer (false);
-    editor.addChildComponent (loopButton);
-    editor.addChildComponent (seqButton);
 
     holdToggle.setButtonText ("HOLD");
     holdToggle.accentColour = colour;
@@ -113,10 +101,7 @@ void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& ch
     soloToggle.glyph = 'S';
     soloToggle.setTooltip ("Solo channel");
     for (auto* toggle : { &holdToggle, &muteToggle, &soloToggle })
-    {
         toggle->accentColour = colour;
-        editor.addAndMakeVisible (*toggle);
-    }
 
     undoButton.setTooltip ("Undo the last edit of this channel (Ctrl+Z)");
     redoButton.setTooltip ("Redo (Ctrl+Y)");
@@ -130,7 +115,6 @@ void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& ch
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (text));
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (text));
         button->setColour (juce::ComboBox::outlineColourId, juce::Colour (text).withAlpha (0.45f));
-        editor.addAndMakeVisible (*button);
     }
 
     setUpDial (volDial, editor, 0.0, 1.0, 0.002, 0.75);
@@ -147,9 +131,30 @@ void ChannelRow::addTo (juce::Component& editor, int row, const juce::String& ch
         dial->knobStyle = true;
         dial->accentColour = colour;
     }
-    editor.addAndMakeVisible (volDial);
-    editor.addChildComponent (densDial);
-    editor.addAndMakeVisible (panDial);
+}
+
+void ChannelRow::addCaptionButtons (juce::Component& editor)
+{
+    editor.addAndMakeVisible (loopButton);
+    editor.addAndMakeVisible (seqButton);
+}
+
+void ChannelRow::addControls (juce::Component& editor)
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &nameLabel, &categoryButton, &sampleLabel, &loadButton,
+                                                             &browserButton, &onOffButton, &generateButton, &audioButton,
+                                                             &midiButton, &dragButton, &holdToggle, &muteToggle,
+                                                             &soloToggle, &volDial, &densDial, &panDial })
+        editor.addAndMakeVisible (*c);
+    // Never shown; the layout keeps them hidden too.
+    for (auto* hidden : std::initializer_list<juce::Component*> { &sampleLabel, &audioButton, &densDial })
+        hidden->setVisible (false);
+}
+
+void ChannelRow::addEditButtons (juce::Component& editor)
+{
+    for (auto* b : { &undoButton, &redoButton, &flipButton })
+        editor.addAndMakeVisible (*b);
 }
 
 void ChannelRow::place (const EditorLayout::Frame& frame, int row)

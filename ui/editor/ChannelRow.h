@@ -59,9 +59,14 @@ struct ChannelRow
     /** The row's clip UNDO, REDO and FLIP; the editor gives them their actions. */
     juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" }, flipButton { "FLIP" };
 
-    /** Builds the row's controls for row position `row` and adds them to the editor, over which the
-        dials' value pop-ups show. */
-    void addTo (juce::Component& editor, int row, const juce::String& channelName);
+    /** Gives the row's controls their captions, tooltips, colours and ranges for row position
+        `row`; the dials' value pop-ups show over the editor. Adds nothing to the editor. */
+    void build (juce::Component& editor, int row, const juce::String& channelName);
+    /** The editor adds a row's controls in three groups, which sets how they stack: the LOOP and
+        SEQ captions, then the row's own controls, then its clip UNDO, REDO and FLIP. */
+    void addCaptionButtons (juce::Component& editor);
+    void addControls (juce::Component& editor);
+    void addEditButtons (juce::Component& editor);
 
     /** Places the controls of row r for the editor's frame; the ones the window never shows are hidden. */
     void place (const EditorLayout::Frame& frame, int row);

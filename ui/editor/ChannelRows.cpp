@@ -19,13 +19,29 @@ constexpr const char* supportAddress = QUILLMOTH_SUPPORT_ADDRESS;   // set when 
 bool ctrlHeld() { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }
 } // namespace
 
+void VantrelAudioProcessorEditor::buildRows()
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int r = (int) i;
+        auto& row = rows[i];
+        row.build (*this, r, laneDisplayNames[juce::jlimit (0, 8, rowChannel[i])]);
+        row.addCaptionButtons (*this);
+        row.seqButton.onClick = [this, r] {
+            const int ch = channelForRow (r);
+            processor.setLaneSequencerEnabled (ch, ! processor.isLaneSequencerEnabled (ch));
+            rows[(size_t) r].showSequencer (processor.isLaneSequencerEnabled (ch));
+        };
+    }
+}
+
 void VantrelAudioProcessorEditor::setUpRows()
 {
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const int r = (int) i;
         auto& row = rows[i];
-        row.addTo (*this, r, laneDisplayNames[juce::jlimit (0, 8, rowChannel[i])]);
+        row.addControls (*this);
         row.categoryButton.onClick = [this, r] {
             if (draggedRow < 0)   // the release that ends a row drag is no click
                 showCategoryMenu (r);
@@ -41,11 +57,6 @@ void VantrelAudioProcessorEditor::setUpRows()
         };
         row.generateButton.onClick = [this, r] { generateRow (r); };
         wireRowDragButtons (r);
-        row.seqButton.onClick = [this, r] {
-            const int ch = channelForRow (r);
-            processor.setLaneSequencerEnabled (ch, ! processor.isLaneSequencerEnabled (ch));
-            rows[(size_t) r].showSequencer (processor.isLaneSequencerEnabled (ch));
-        };
         row.holdToggle.onClick = [this, r] { processor.setLaneHold (channelForRow (r), rows[(size_t) r].holdToggle.getToggleState()); };
         row.muteToggle.onClick = [this, r] { processor.setLaneMute (channelForRow (r), rows[(size_t) r].muteToggle.getToggleState()); };
         row.soloToggle.onClick = [this, r] { soloClicked (r); };

@@ -42,15 +42,25 @@ void VantrelAudioProcessorEditor::setUpExportAndDrag()
         juce::DragAndDropContainer::performExternalDragDropOfFiles (uris, false, this);
     };
 
-    exportAudioPill.setTooltip ("Export the full mix or nine stems as WAV files");
-    exportMidiPill.setTooltip ("Export nine MIDI files, one per channel");
+    addAndMakeVisible (exportAudioPill);
     exportAudioPill.onClick = [this] { showExportMenu(); };
-    exportMidiPill.onClick = [this] { exportWithChooser (-1, false); };
+    addAndMakeVisible (dragToExportPill);
     dragToExportPill.onDrag = [this] { dragAudioOut (-1); };
     dragToExportPill.onClick = [this] {
         copyAudioToClipboard (-1);
         dragToExportPill.flashCopied ("COPIED!", copiedFlashMs);
     };
+    dragToExportPill.setTooltip ("Drag to export all nine loops onto the DAW. Click to copy to clipboard");
+    addAndMakeVisible (exportMidiPill);
+    exportMidiPill.onClick = [this] { exportWithChooser (-1, false); };
+    exportMidiPill.setButtonText ({});
+    exportMidiPill.setTooltip ("Save nine separate MIDI files in a selected folder");
+    exportAudioPill.setTooltip ("Export full mix WAV or nine separate WAV stems");
+    exportAudioPill.setButtonText ({});
+    exportAudioPill.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffec328f));
+    exportAudioPill.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
+    exportAudioPill.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffff00));
+    exportAudioPill.setConnectedEdges (0);
 
     // The mixer's strips stand for row positions, like the rows themselves.
     const auto stripChannel = [this] (int strip) { return strip >= 0 && strip < 9 ? channelForRow (strip) : -2; };
@@ -116,7 +126,7 @@ void VantrelAudioProcessorEditor::exportWithChooser (int channel, bool wav)
         return;
     }
 
-    if (channel >= 0 && ! processor.getLaneInfo (channel).hasSample)
+    if (channel >= 0 && ! processor.laneHasSample (channel))
     {
         showNotice (noticeWarning, "Empty channel", "Load a sample or press GENERATE on this channel first, then export it.", {}, false);
         return;
@@ -203,7 +213,7 @@ juce::StringArray VantrelAudioProcessorEditor::renderLoopsForDrag (int channel)
     {
         const int c = rowChannel[(size_t) r];
         const bool wanted = channel < 0 ? processor.isLaneAudible (c) : c == channel;
-        if (! wanted || ! processor.getLaneInfo (c).hasSample)
+        if (! wanted || ! processor.laneHasSample (c))
             continue;
         loops.push_back ({ c, ExportNames::draggedLoopFile (folder, stamp, r, fileNamePart (r)) });
     }
@@ -229,7 +239,7 @@ void VantrelAudioProcessorEditor::dragMidiOut (int channel)
 {
     if (channel < 0 || channel >= laneCount)
         return;
-    if (! processor.getLaneInfo (channel).hasSample)
+    if (! processor.laneHasSample (channel))
     {
         showNotice (noticeWarning, "Empty channel", "Load a sample or press GENERATE on this channel first, then drag its MIDI.", {}, false);
         return;

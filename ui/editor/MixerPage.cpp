@@ -77,6 +77,10 @@ void VantrelAudioProcessorEditor::setUpMixer()
         }
     };
     mixer.selectChannel = [this] (int s) { selectChannel (s); };
+
+    mixer.setInterceptsMouseClicks (true, true);
+    mixer.setWantsKeyboardFocus (false);
+    addChildComponent (mixer);
 }
 
 void VantrelAudioProcessorEditor::toggleMixer()

@@ -125,11 +125,5 @@ void VantrelAudioProcessorEditor::setUpFileControls()
     callOuts.boxLook = &packPickerLook;
     packScopeBox.onClick = [this] (const juce::MouseEvent&) { openPackPicker(); };
     packScopeBox.onRightClick = [this] (const juce::MouseEvent&) { showPackMenu(); };
-    previousPackButton.onClick = [this] { stepPack (-1); };
-    nextPackButton.onClick = [this] { stepPack (1); };
-    addPacksButton.onClick = [this] { addPackFolders(); };
-    saveGroovePill.onClick = [this] { saveGroove(); };
-    loadGroovePill.onClick = [this] { loadGroove(); };
-    editStepsButton.onClick = [this] { openStepEditor(); };
     updateLibraryStatus();
 }

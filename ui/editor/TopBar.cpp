@@ -3,30 +3,128 @@
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
+#include "ui/controls/FaderLaw.h"
 
 void VantrelAudioProcessorEditor::setUpGlobalControls()
 {
+    addAndMakeVisible (keyModeBox);
+    addAndMakeVisible (targetKeyBox);
+    keyModeBox.addItem ("MAJOR", 1);
+    keyModeBox.addItem ("MINOR", 2);
+    targetKeyBox.addItem ("KEY OFF", 1);
+    const char* const keys[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    for (int k = 0; k < 12; ++k)
+        targetKeyBox.addItem (keys[k], k + 2);
+    keyModeBox.setTooltip ("Target mode. The key of each loaded sample is detected automatically.");
+    targetKeyBox.setTooltip ("Target key for the melodic lanes (bass, synth, vocal). The source key is detected "
+                             "automatically; one-shots are repitched, loops are pitch-shifted without changing tempo or length.");
     const auto keyChanged = [this] {
         processor.setMelodicTargetKey (targetKeyBox.getSelectedId() - 2, keyModeBox.getSelectedId() == 2);
         refreshKeyControls();
     };
-    keyModeBox.onChange = keyChanged;
-    targetKeyBox.onChange = keyChanged;
+    for (auto* box : { &keyModeBox, &targetKeyBox })
+    {
+        box->setSelectedId (1, juce::dontSendNotification);
+        box->onChange = keyChanged;
+        box->setLookAndFeel (&keyBoxLook);
+        styleBox (*box);
+        box->setAlwaysOnTop (true);
+    }
+    refreshKeyControls();
 
-    syncButton.setTooltip ("GENERATE sync: the new groove enters NOW (immediately, still locked to the host grid), on "
-                           "the next 1/16, the next BEAT or the next BAR (all channels together). Click to change.");
-    syncButton.onClick = [this] {
-        processor.generateQuantize.store (juce::jmax (0, (processor.generateQuantize.load() + 1) % 4));
-        updateSyncCaption();
-    };
-    updateSyncCaption();
+    addChildComponent (libraryStatusLabel);
 
+    grooveStyleBox.addItem ("TECH HOUSE", 1);
+    grooveStyleBox.addItem ("DRIVING TECH", 2);
+    grooveStyleBox.addItem ("HOUSE", 3);
+    grooveStyleBox.setSelectedId (juce::jlimit (0, 2, processor.grooveStyle.load()) + 1, juce::dontSendNotification);
     grooveStyleBox.setTooltip ("House / Tech House rhythmic patterns");
     grooveStyleBox.onChange = [this] { processor.grooveStyle.store (juce::jlimit (0, 3, grooveStyleBox.getSelectedId() - 1)); };
+    addAndMakeVisible (grooveStyleBox);
 
-    statusLabel.setInterceptsMouseClicks (false, false);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffff00));
-    statusLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    addAndMakeVisible (zoomSlider);
+    zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    zoomSlider.setRange (1.0, 8.0, 0.01);
+    zoomSlider.setValue (1.0, juce::dontSendNotification);
+    zoomSlider.setLookAndFeel (&zoomLook);
+    zoomSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffb4ff43));
+    zoomSlider.setTooltip ("Waveform display zoom (1x to 8x). Does not change sample audio.");
+
+    addAndMakeVisible (zoomLabel);
+    zoomLabel.setText ("ZOOM 1.00x", juce::dontSendNotification);
+    zoomLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    zoomLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff0e8ff));
+    zoomLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff170d24));
+    zoomLabel.setJustificationType (juce::Justification::centredLeft);
+    zoomLabel.setMinimumHorizontalScale (0.5f);
+
+    addAndMakeVisible (repeatButton);
+    repeatButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff122936));
+    repeatButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffb4ff43));
+    repeatButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+
+    addAndMakeVisible (repeatCycleBox);
+    for (int beats : { 1, 2, 4, 8, 16 })
+        repeatCycleBox.addItem (juce::String (beats) + "/4", beats);
+    repeatCycleBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff122936));
+    repeatCycleBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
+    repeatCycleBox.setTooltip ("Per-channel repeat cycle in quarter-note beats");
+
+    addAndMakeVisible (masterDial);
+    masterDial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    masterDial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    masterDial.setRange (0.0, 1.0, 0.002);
+    masterDial.setValue (FaderLaw::gainToPosition (processor.masterGain.load()), juce::dontSendNotification);
+    masterDial.setDoubleClickReturnValue (true, 0.5);
+    masterDial.setVelocityBasedMode (false);
+    masterDial.setDragSettings (230, 0.0, 0.0);
+    masterDial.setPopupDisplayEnabled (true, false, this, 2000);
+    masterDial.textFromValueFunction = [] (double v) { return ChannelRow::levelText ("MASTER", v); };
+    masterDial.setTooltip ("MASTER VOLUME - drag the illustrated MASTER knob");
+    masterDial.ringStyle = true;
+    masterDial.repaint();
+    masterDial.onValueChange = [this] {
+        processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
+    };
+
+    libraryStatusLabel.setText ("SELECT A SAMPLE PACK TO START", juce::dontSendNotification);
+    libraryStatusLabel.setJustificationType (juce::Justification::centred);
+    libraryStatusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd3d3d3));
+}
+
+void VantrelAudioProcessorEditor::setUpHistoryAndGrooves()
+{
+    generateAllButton.onClick = [this] {
+        generateBounce.kick (1.0f);
+        generateAll();
+    };
+    generateUndoButton.setTooltip ("Go back to the previous Generate (Ctrl/Cmd+Shift+Z).");
+    generateRedoButton.setTooltip ("Redo the Generate you just undid (Ctrl/Cmd+Shift+Y).");
+    generateUndoButton.onClick = [this] { processor.queueGeneration (-3); };
+    generateRedoButton.onClick = [this] { processor.queueGeneration (-4); };
+    generateUndoButton.accentColour = juce::Colour (0xffff287b);
+    generateRedoButton.accentColour = juce::Colour (0xffff9a1f);
+    for (auto* b : { &generateUndoButton, &generateRedoButton })
+    {
+        b->repaint();
+        b->setAppearance (true, VantrelAnimatedButton::noIcon, {});
+        addAndMakeVisible (*b);
+    }
+
+    saveGroovePill.setTooltip ("Save the whole groove (the nine channels exactly as they are now) to a file");
+    loadGroovePill.setTooltip ("Load a saved groove: the nine channels come back exactly as you left them");
+    mixerButton.accentColour = juce::Colour (0xffffa028);
+    mixerButton.repaint();
+    mixerButton.setAppearance (false, VantrelAnimatedButton::noIcon, {});
+    mixerButton.setTooltip ("Switch the nine channels to the MIXER and back (TAB)");
+    mixerButton.onClick = [this] { toggleMixer(); };
+    addAndMakeVisible (mixerButton);
+    addAndMakeVisible (saveGroovePill);
+    addAndMakeVisible (loadGroovePill);
+    saveGroovePill.onClick = [this] { saveGroove(); };
+    loadGroovePill.onClick = [this] { loadGroove(); };
+    addPacksButton.onClick = [this] { addPackFolders(); };
 }
 
 void VantrelAudioProcessorEditor::updateSyncCaption()

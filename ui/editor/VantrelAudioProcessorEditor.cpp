@@ -10,22 +10,20 @@ const std::array<juce::Colour, 9> VantrelAudioProcessorEditor::rowPaintColours {
     juce::Colour (0xff00c5e9), juce::Colour (0xfffeb401), juce::Colour (0xfffb2b8c)
 };
 
-namespace
+void VantrelAudioProcessorEditor::styleBox (juce::ComboBox& box)
 {
-const juce::Colour boxBackground (0xff1e102c), boxOutline (0xff7846be), boxText (0xfff0e8ff);
-
-void styleBox (juce::ComboBox& box)
-{
-    box.setColour (juce::ComboBox::backgroundColourId, boxBackground);
-    box.setColour (juce::ComboBox::outlineColourId, boxOutline);
-    box.setColour (juce::ComboBox::textColourId, boxText);
-    box.setColour (juce::ComboBox::arrowColourId, boxText);
+    const juce::Colour background (0xff1e102c), outline (0xff7846be), text (0xfff0e8ff);
+    box.setColour (juce::ComboBox::backgroundColourId, background);
+    box.setColour (juce::ComboBox::outlineColourId, outline);
+    box.setColour (juce::ComboBox::textColourId, text);
+    box.setColour (juce::ComboBox::arrowColourId, text);
 }
-} // namespace
 
 VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
+    // The order below is the order in which the children stack: each one added lies over those
+    // added before it.
     getChannel = [this] { return rowChannel[(size_t) juce::jlimit (0, 8, selectedRow)]; };
     getChannelName = [this] { return rows[(size_t) juce::jlimit (0, 8, selectedRow)].nameLabel.getText(); };
     clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -37,6 +35,7 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     addChildComponent (notice);
     notice.setAlwaysOnTop (true);
     addChildComponent (updateBanner);
+    setUpExportAndDrag();
 
     const auto art = EditorArtwork::decodeBuiltIn();
     backgroundImage = art.background;
@@ -49,34 +48,27 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     setSize (openingWidth, openingHeight);
 
     setUpTopBar();
-    setUpGlobalControls();
-    setUpWaveToolbar();
-    setUpExportAndDrag();
-    setUpFileControls();
-    setUpWaveformEditing();
-    for (auto* panel : std::initializer_list<juce::Component*> { &eqPanel, &pumpPanel })
-    {
-        panel->setInterceptsMouseClicks (false, false);
-        addAndMakeVisible (*panel);
-    }
     setUpChannelPanels();
-    setUpFxPanels();
+    setUpGlobalControls();
+    buildRows();
+    setUpHistoryAndGrooves();
     setUpRows();
     refreshSampleLabels();
+    resized();
+    setUpWaveToolbar();
+    selectChannel (0);
     resized();
 
     processor.writeLog ("EDITOR OPENED  size " + juce::String (getWidth()) + "x" + juce::String (getHeight())
                         + "  anim=" + juce::String (channelAnimation.enabled ? 1 : 0));
     startTimerHz (30);
 
-    addChildComponent (mixer);
     setUpMixer();
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     for (auto* child : getChildren())
         child->addKeyListener (this);
     refreshAllRows();
-    selectChannel (0);
 }
 
 VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()
@@ -92,149 +84,115 @@ VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()
 
 void VantrelAudioProcessorEditor::setUpTopBar()
 {
-    for (auto* pill : { &exportAudioPill, &dragToExportPill, &exportMidiPill, &saveGroovePill, &loadGroovePill })
-        addAndMakeVisible (*pill);
-    saveGroovePill.setTooltip ("Save all nine channels as a groove file");
-    loadGroovePill.setTooltip ("Load a groove file");
-    dragToExportPill.setTooltip ("Drag all loops onto host tracks, or click to copy them");
-
+    // ADD PACKS and the pack arrows lie over the artwork, which carries their captions.
     for (auto* hotspot : { (juce::Button*) &addPacksButton, (juce::Button*) &generateAllButton,
                            (juce::Button*) &previousPackButton, (juce::Button*) &nextPackButton })
-    {
-        hotspot->setButtonText ({});
         addAndMakeVisible (*hotspot);
-    }
+    for (auto* hotspot : { (juce::Button*) &addPacksButton, (juce::Button*) &previousPackButton, (juce::Button*) &nextPackButton })
+        hotspot->setButtonText ({});
     addPacksButton.setTooltip ("Add sample pack folders");
     previousPackButton.setTooltip ("Previous sample library");
     nextPackButton.setTooltip ("Next sample library");
-    generateAllButton.setTooltip ("Generate new samples and patterns on all unlocked channels.");
-    generateAllButton.onClick = [this] {
-        generateBounce.kick (1.0f);
-        generateAll();
-    };
+    previousPackButton.onClick = [this] { stepPack (-1); };
+    nextPackButton.onClick = [this] { stepPack (1); };
 
     hostStatusLabel.setJustificationType (juce::Justification::centred);
     hostStatusLabel.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
     hostStatusLabel.setColour (juce::Label::textColourId, juce::Colour (0xff00ffff));
     hostStatusLabel.setFont (juce::Font (11.0f));
+    hostStatusLabel.setTooltip ("Press Play/Stop in Ableton; VANTREL follows the host.");
     addAndMakeVisible (hostStatusLabel);
 
-    editStepsButton.accentColour = juce::Colour (0xff142c39);
-    syncButton.accentColour = juce::Colour (0xff00ffff);
-    for (auto* b : { &editStepsButton, &syncButton })
-        addAndMakeVisible (*b);
+    generateAllButton.setTooltip ("Generate new samples and patterns on all unlocked channels.");
+    generateAllButton.setButtonText ({});
 
-    packScopeBox.setColour (juce::ComboBox::backgroundColourId, boxBackground);
-    packScopeBox.setColour (juce::ComboBox::outlineColourId, boxOutline);
-    packScopeBox.setColour (juce::ComboBox::textColourId, boxText);
-    packScopeBox.setColour (juce::ComboBox::arrowColourId, boxText);
+    addAndMakeVisible (editStepsButton);
+    editStepsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff142c39));
+    editStepsButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffff00));
+    editStepsButton.onClick = [this] { openStepEditor(); };
+
+    addAndMakeVisible (syncButton);
+    syncButton.accentColour = juce::Colour (0xff00ffff);
+    syncButton.repaint();
+    syncButton.setAppearance (false, VantrelAnimatedButton::noIcon, {});
+    syncButton.setTooltip ("GENERATE sync: the new groove enters NOW (immediately, still locked to the host grid), on "
+                           "the next 1/16, the next BEAT or the next BAR (all channels together). Click to change.");
+    syncButton.onClick = [this] {
+        processor.generateQuantize.store (juce::jmax (0, (processor.generateQuantize.load() + 1) % 4));
+        updateSyncCaption();
+    };
+    updateSyncCaption();
+
+    addAndMakeVisible (packScopeBox);
+    styleBox (packScopeBox);
     packScopeBox.setText ("ALL PACKS", juce::dontSendNotification);
     packScopeBox.setLookAndFeel (&keyBoxLook);
-    packScopeBox.setTooltip ("Choose the sample packs to generate from");
-    addAndMakeVisible (packScopeBox);
-
-    keyModeBox.addItem ("MAJOR", 1);
-    keyModeBox.addItem ("MINOR", 2);
-    targetKeyBox.addItem ("KEY OFF", 1);
-    const char* const keys[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    for (int k = 0; k < 12; ++k)
-        targetKeyBox.addItem (keys[k], k + 2);
-    for (auto* box : { &keyModeBox, &targetKeyBox })
-    {
-        box->setSelectedId (1, juce::dontSendNotification);
-        box->setLookAndFeel (&keyBoxLook);
-        styleBox (*box);
-        addAndMakeVisible (*box);
-    }
-    keyModeBox.setTooltip ("Target mode. The key of each loaded sample is detected automatically.");
-    targetKeyBox.setTooltip ("Target key for the melodic lanes (bass, synth, vocal). The source key is detected "
-                             "automatically; one-shots are repitched, loops are pitch-shifted without changing tempo or length.");
-
-    addChildComponent (libraryStatusLabel);
-    grooveStyleBox.addItem ("TECH HOUSE", 1);
-    grooveStyleBox.addItem ("DRIVING TECH", 2);
-    grooveStyleBox.addItem ("HOUSE", 3);
-    grooveStyleBox.setSelectedId (juce::jlimit (0, 2, processor.grooveStyle.load()) + 1, juce::dontSendNotification);
-    addAndMakeVisible (grooveStyleBox);
-
-    masterDial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    masterDial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    masterDial.setRange (0.0, 1.0, 0.002);
-    masterDial.setValue (FaderLaw::gainToPosition (processor.masterGain.load()), juce::dontSendNotification);
-    masterDial.setDoubleClickReturnValue (true, 0.5);
-    masterDial.setDragSettings (230, 0.0, 0.0);
-    masterDial.ringStyle = true;
-    masterDial.setTooltip ("MASTER VOLUME - drag the illustrated MASTER knob");
-    masterDial.setVelocityBasedMode (false);
-    masterDial.setPopupDisplayEnabled (true, false, this, 2000);
-    masterDial.textFromValueFunction = [] (double v) { return ChannelRow::levelText ("MASTER", v); };
-    masterDial.onValueChange = [this] {
-        processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
-    };
-    addAndMakeVisible (masterDial);
-
-    generateUndoButton.accentColour = juce::Colour (0xffff287b);
-    generateRedoButton.accentColour = juce::Colour (0xffff9a1f);
-    generateUndoButton.setTooltip ("Go back to the previous Generate (Ctrl/Cmd+Shift+Z).");
-    generateRedoButton.setTooltip ("Redo the Generate you just undid (Ctrl/Cmd+Shift+Y).");
-    generateUndoButton.onClick = [this] { processor.queueGeneration (-3); };
-    generateRedoButton.onClick = [this] { processor.queueGeneration (-4); };
-    for (auto* b : { &generateUndoButton, &generateRedoButton })
-    {
-        b->setAppearance (true, VantrelAnimatedButton::noIcon, {});
-        addAndMakeVisible (*b);
-    }
-    mixerButton.accentColour = juce::Colour (0xffffa028);
-    mixerButton.setAppearance (false, VantrelAnimatedButton::noIcon, {});
-    mixerButton.setTooltip ("Switch the nine channels to the MIXER and back (TAB)");
-    mixerButton.onClick = [this] { toggleMixer(); };
-    addAndMakeVisible (mixerButton);
+    packScopeBox.setTooltip ("Choose one or several sample packs, or use the whole library. Right-click a pack to DELETE it.");
+    setUpFileControls();
 }
 
 void VantrelAudioProcessorEditor::setUpWaveToolbar()
 {
-    zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    zoomSlider.setRange (1.0, 8.0, 0.01);
-    zoomSlider.setValue (1.0, juce::dontSendNotification);
-    zoomSlider.setLookAndFeel (&zoomLook);
-    zoomSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffb4ff43));
-    addAndMakeVisible (zoomSlider);
-    zoomLabel.setText ("ZOOM 1.00x", juce::dontSendNotification);
-    zoomLabel.setFont (juce::Font (13.0f, juce::Font::bold));
-    zoomLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff0e8ff));
-    zoomLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff170d24));
-    zoomLabel.setJustificationType (juce::Justification::centredLeft);
-    zoomLabel.setMinimumHorizontalScale (0.5f);
-    addAndMakeVisible (zoomLabel);
+    addAndMakeVisible (statusLabel);
+    const auto styleToolbarButton = [this] (juce::Button& b) {
+        b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff101722));
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffb4ff43));
+        addAndMakeVisible (b);
+    };
+    for (auto* b : { &trimButton, &resetTrimButton, &editUndoButton, &editRedoButton })
+    {
+        styleToolbarButton (*b);
+        b->setTooltip ("Non-destructive waveform edit on the selected channel");
+    }
+    for (auto& row : rows)
+        row.addEditButtons (*this);
+    for (auto* b : { &splitButton, &copyButton, &cutButton, &pasteButton, &duplicateButton })
+        styleToolbarButton (*b);
 
-    repeatCycleBox.addItem ("1/4", 1);
-    repeatCycleBox.addItem ("2/4", 2);
-    repeatCycleBox.addItem ("4/4", 4);
-    repeatCycleBox.addItem ("8/4", 8);
-    repeatCycleBox.addItem ("16/4", 16);
     gridBox.addItem ("NARROW (AUTO)", 100);
     gridBox.addItem ("1/4", 1);
     gridBox.addItem ("1/8", 2);
     gridBox.addItem ("1/16", 4);
     gridBox.addItem ("1/32", 8);
-    for (auto* box : { &repeatCycleBox, &gridBox })
-        addAndMakeVisible (*box);
-    addAndMakeVisible (repeatButton);
-    addAndMakeVisible (statusLabel);
+    gridBox.setSelectedId (100, juce::sendNotificationAsync);
+    gridBox.setTooltip ("Grid of the waveforms. NARROW (AUTO) = like Ableton Live: it gets finer as you zoom in, and SNAP "
+                        "pulls to the lines you see. 1/4 .. 1/32 = fixed grid");
+    addAndMakeVisible (gridBox);
+
+    addAndMakeVisible (dragModeButton);
+    dragModeButton.accentColour = juce::Colour (0xffb4ff43);
+    dragModeButton.repaint();
+    dragModeButton.setTooltip ("Drag mode of the waveform: MOVE slides the audio against the grid, SELECT marks a region "
+                               "for COPY / CUT. Hold SHIFT to use the other one for a moment.");
+
+    addAndMakeVisible (snapButton);
+    snapButton.setToggleState (true, juce::dontSendNotification);
 
     const juce::Colour accents[] = { juce::Colour (0xffff69b4), juce::Colour (0xff00ffff), juce::Colour (0xffffff00),
                                      juce::Colour (0xffff4500), juce::Colour (0xff9370db), juce::Colour (0xff00ff00),
                                      juce::Colour (0xff00bfff), juce::Colour (0xffffa500) };
     int i = 0;
     for (auto* b : { &trimButton, &resetTrimButton, &editUndoButton, &editRedoButton, &splitButton, &copyButton,
-                     &cutButton, &pasteButton, &duplicateButton, &dragModeButton, &snapButton })
+                     &cutButton, &pasteButton, &duplicateButton, &snapButton, &editStepsButton, &repeatButton })
     {
         b->accentColour = accents[i++ % 8];
-        addAndMakeVisible (*b);
+        b->repaint();
     }
+    editStepsButton.accentColour = juce::Colour (0xffffd000);
+    editStepsButton.setAppearance (true, VantrelAnimatedButton::noIcon, {});
+
     snapButton.setClickingTogglesState (true);
-    snapButton.setToggleState (true, juce::dontSendNotification);
+    for (auto* box : { &gridBox, &repeatCycleBox })
+    {
+        box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff00ffff).withAlpha (0.8f));
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff0d111a));
+        box->setColour (juce::ComboBox::textColourId, juce::Colours::white);
+        box->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff00ffff));
+    }
+
+    statusLabel.setInterceptsMouseClicks (false, false);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffff00));
+    statusLabel.setFont (juce::Font (12.0f, juce::Font::bold));
 
     for (auto* dial : { &fadeInDial, &fadeOutDial })
     {
@@ -258,6 +216,9 @@ void VantrelAudioProcessorEditor::setUpWaveToolbar()
         dial->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff0a0610));
         dial->setColour (juce::Slider::textBoxOutlineColourId, dial->findColour (juce::Slider::rotarySliderFillColourId).withAlpha (0.7f));
     }
+    fadeInDial.setTooltip ("FADE IN: 0-49% of the played region. Drag the dot on the waveform too. Double-click resets.");
+    fadeOutDial.setTooltip ("FADE OUT: 0-49% of the played region. Drag the dot on the waveform too. Double-click resets.");
+    setUpWaveformEditing();
 }
 
 juce::Font VantrelAudioProcessorEditor::KeyBoxLook::getComboBoxFont (juce::ComboBox& box)

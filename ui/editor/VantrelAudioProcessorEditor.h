@@ -46,6 +46,9 @@ class VantrelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     private juce::Timer,
                                     private juce::KeyListener
 {
+    /** Declared first, so every member may use it while it is built. */
+    VantrelAudioProcessor& processor;
+
 public:
     static constexpr int openingWidth = 1536, openingHeight = 787;
 
@@ -195,87 +198,6 @@ public:
     StepEditorWindows stepEditors;
 
     //==============================================================================
-    // Children, in declaration order (destroyed in reverse).
-    VantrelFolderButton addPacksButton { "ADD PACKS" };
-    VantrelAnimatedButton generateUndoButton { "UNDO" }, generateRedoButton { "REDO" };
-    VantrelExportPill saveGroovePill { "SAVE GROOVE", VantrelExportPill::saveGroove, juce::Colour (0xffec328f), "SAVE", "GROOVE" };
-    VantrelExportPill loadGroovePill { "LOAD GROOVE", VantrelExportPill::loadGroove, juce::Colour (0xff3fd9f0), "LOAD", "GROOVE" };
-    VantrelAnimatedButton mixerButton { "MIX" };
-    VantrelHotspot previousPackButton { "PREVIOUS PACK" }, nextPackButton { "NEXT PACK" };
-    VantrelPackScopeBox packScopeBox;
-    juce::ComboBox grooveStyleBox;
-    juce::Slider zoomSlider;
-    juce::Label zoomLabel;
-    VantrelAnimatedButton repeatButton { "REPEAT" };
-    juce::ComboBox repeatCycleBox;
-    VantrelZoomLook zoomLook;
-    /** The top bar's pack and key boxes: the panel combo look, its text following the window's
-        scale and the box's height, so it fits at the smallest window and grows at the largest. */
-    struct KeyBoxLook : VantrelCrispKnobLook
-    {
-        juce::Font getComboBoxFont (juce::ComboBox& box) override;
-        void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
-    };
-    KeyBoxLook keyBoxLook;
-    juce::Label hostStatusLabel;
-    VantrelHotspot generateAllButton { "GENERATE ALL" };
-    VantrelExportPill exportAudioPill { "EXPORT AUDIO", VantrelExportPill::exportAudio, juce::Colour (0xffec328f), "EXPORT", "AUDIO" };
-    VantrelExportPill exportMidiPill { "EXPORT MIDI", VantrelExportPill::exportMidi, juce::Colour (0xff3fd9f0), "EXPORT", "MIDI" };
-    VantrelExportPill dragToExportPill { "DRAG TO EXPORT", VantrelExportPill::dragToExport, juce::Colour (0xff51de1e), "DRAG TO", "EXPORT" };
-    VantrelAnimatedButton editStepsButton { "OPEN SEQUENCER" }, syncButton { "SYNC" };
-    VantrelFadeKnobLook fadeKnobLook;
-    juce::Slider fadeInDial, fadeOutDial;
-    juce::Label statusLabel;
-    VantrelAnimatedButton trimButton { "TRIM" }, resetTrimButton { "RESET TRIM" }, editUndoButton { "UNDO" },
-        editRedoButton { "REDO" }, splitButton { "SPLIT" }, copyButton { "COPY" }, cutButton { "CUT" },
-        pasteButton { "PASTE" }, duplicateButton { "DUPLICATE" }, snapButton { "SNAP" };
-    juce::ComboBox gridBox;
-    VantrelAnimatedButton dragModeButton { "SELECT" };
-    VantrelDial masterDial;
-    juce::Label libraryStatusLabel;
-    juce::ComboBox keyModeBox, targetKeyBox;
-    /** The processor the channel panels receive; usable while members are built. */
-    VantrelAudioProcessor* panelProcessor() const noexcept;
-    /** Gives the EQ and pump panels their clicks and the window's notion of showing (ChannelPanels.cpp). */
-    void setUpChannelPanels();
-    // The channel panels and the mixer page, one per line.
-    VantrelEqPanel eqPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    VantrelTransientPanel transientPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    VantrelFxPanel fxPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    VantrelFxStrip fxStrip { panelProcessor(), [this] { return getChannel(); } };
-    VantrelPumpPanel pumpPanel { panelProcessor(), [this] { return getChannel(); }, [this] { return getChannelName(); } };
-    VantrelMixer mixer;
-    std::array<ChannelRow, EditorLayout::rowCount> rows;
-    QuillmothNotice notice;
-    QuillmothUpdate::Banner updateBanner;
-
-    //==============================================================================
-    // State that the refresh writes and painting reads.
-    std::array<int, 9> rowChannel { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
-    int rowOrderVersion = 0;
-    int selectedRow = 0;
-    std::array<bool, 9> rowSelected {};
-    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-    bool volumeGroupGuard = false;
-    SampleFileLoader sampleLoader;
-    int draggedRow = -1, dropRow = -1;
-    juce::Point<float> rowDragMouse;
-    int laneDragSource = -1, laneDragTarget = -1;
-    juce::Point<float> laneDragMouse;
-    bool laneDragMix = false;
-
-    std::array<LaneWaveform, 9> rowWaveforms;
-    LaneWaveform selectedWaveform;
-    float waveZoom = 1.0f, zoomCentre = 0.5f;
-    std::array<float, 9> rowZoom { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    std::array<float, 9> rowZoomCentre { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
-    float selectionStart = -1.0f, selectionEnd = -1.0f, pressPosition = -1.0f;
-    bool selectingDrag = false, moveDrag = false, moveMode = false;
-    int waveDragMode = 0;
-    juce::String laneMessage;
-    juce::uint32 laneMessageUntil = 0;
-
-    //==============================================================================
     // Waveform editing (WaveformEditing.cpp): gestures on the selected row's lane, zoom, trims.
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -321,11 +243,83 @@ public:
     /** True when the key was a command; keys typed into text fields never are. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
+
+    //==============================================================================
+    // Members, in declaration order: built in this order and destroyed in reverse. Each row's
+    // clip UNDO, REDO and FLIP buttons and its move listener are members of its ChannelRow.
+    VantrelFolderButton addPacksButton { "ADD PACKS" };
+    VantrelAnimatedButton generateUndoButton { "UNDO" }, generateRedoButton { "REDO" };
+    VantrelExportPill saveGroovePill { "SAVE GROOVE", VantrelExportPill::saveGroove, juce::Colour (0xffec328f), "SAVE", "GROOVE" };
+    VantrelExportPill loadGroovePill { "LOAD GROOVE", VantrelExportPill::loadGroove, juce::Colour (0xff3fd9f0), "LOAD", "GROOVE" };
+    VantrelAnimatedButton mixerButton { "MIX" };
+    VantrelHotspot previousPackButton { "PREVIOUS PACK" }, nextPackButton { "NEXT PACK" };
+    /** The top bar's pack and key boxes: the panel combo look, its text following the window's
+        scale and the box's height, so it fits at the smallest window and grows at the largest. */
+    struct KeyBoxLook : VantrelCrispKnobLook
+    {
+        juce::Font getComboBoxFont (juce::ComboBox& box) override;
+        void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    };
+    KeyBoxLook keyBoxLook;
+    VantrelPackScopeBox packScopeBox;
+
+    // The artwork and its caches at the current scale, the channel figures and the GENERATE bounce.
+    juce::Image backgroundImage, scaledBackground, dimmedBackground;
+    ChannelAnimation channelAnimation;
+    GenerateBounce generateBounce;
+    juce::Image logoImage, scaledLogo;
+    std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
+    std::array<juce::Image, EditorArtwork::plateCount> plateImages;
+
+    // The waveform view and the meters.
+    float waveZoom = 1.0f, zoomCentre = 0.5f;
+    std::array<float, 9> rowZoom { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, 9> rowZoomCentre { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    EditorMeters::Master master;
+    EditorMeters::RowActivity rowActivity;
+    float glowPhase = 0.0f;
+
+    juce::ComboBox grooveStyleBox;
+    juce::Slider zoomSlider;
+    juce::Label zoomLabel;
+    VantrelAnimatedButton repeatButton { "REPEAT OFF" };
+    juce::ComboBox repeatCycleBox;
+    VantrelZoomLook zoomLook;
+    int layoutWidth = 0, layoutHeight = 0;
+    juce::Label hostStatusLabel;
+    VantrelHotspot generateAllButton { "GENERATE ALL" };
+    VantrelExportPill exportAudioPill { "EXPORT AUDIO", VantrelExportPill::exportAudio, juce::Colour (0xffec328f), "EXPORT", "AUDIO" };
+    VantrelExportPill exportMidiPill { "EXPORT MIDI", VantrelExportPill::exportMidi, juce::Colour (0xff3fd9f0), "EXPORT", "MIDI" };
+    VantrelExportPill dragToExportPill { "DRAG TO EXPORT", VantrelExportPill::dragToExport, juce::Colour (0xff3cf44a), "DRAG TO", "EXPORT" };
+    VantrelAnimatedButton editStepsButton { "EDIT STEPS" }, syncButton { "SYNC" };
+
+    int selectedRow = 0;
+    std::array<bool, 9> rowSelected {};
+    std::array<double, 9> lastVolumePosition { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    bool volumeGroupGuard = false;
+    LaneWaveform selectedWaveform;
+    std::array<LaneWaveform, 9> rowWaveforms;
+
+    VantrelFadeKnobLook fadeKnobLook;
+    juce::Slider fadeInDial, fadeOutDial;
+    juce::Label statusLabel;
+    VantrelAnimatedButton trimButton { "TRIM" }, resetTrimButton { "RESET" }, editUndoButton { "UNDO" },
+        editRedoButton { "REDO" }, splitButton { "SPLIT" }, copyButton { "COPY" }, cutButton { "CUT" },
+        pasteButton { "PASTE" }, duplicateButton { "DUP" }, snapButton { "SNAP" };
+    juce::ComboBox gridBox;
+
+    // The selection and the gestures on the selected lane.
+    float selectionStart = -1.0f, selectionEnd = -1.0f, pressPosition = -1.0f;
+    bool selectingDrag = false, moveDrag = false, moveMode = false;
+    int waveDragMode = 0;
     float editCursor = 0.0f;
     bool moveArmed = false, slideDrag = false, slideStarted = false;
     juce::Point<float> pressMouse;
     float downPosition = 0.0f, downTrimStart = 0.0f, downTrimEnd = 1.0f, slipAtPress = 0.0f;
     float moveRangeStart = 0.0f, moveRangeEnd = 0.0f;
+    int laneDragSource = -1, laneDragTarget = -1;
+    juce::Point<float> laneDragMouse;
+    bool laneDragMix = false;
     float laneDragRangeStart = 0.0f, laneDragRangeEnd = 1.0f;
     float laneGainTotal = 0.0f;
     /** The offset a move or slide last handed the processor: each hand-over renders the whole clip
@@ -333,13 +327,34 @@ public:
     float sentGestureOffset = 0.0f;
     /** Each row's trim undo and redo lists. */
     std::array<WaveformGeometry::TrimHistory, 9> trimHistory;
-    /** Opens folders for "Show in Explorer"; tests put a recording one here. */
-    std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };
-    /** A one-pixel child at the pointer: the lane menu opens there. */
-    juce::Component waveMenuAnchor;
 
-    EditorMeters::RowActivity rowActivity;
-    float glowPhase = 0.0f;
+    VantrelAnimatedButton dragModeButton { "SELECT" };
+    juce::String laneMessage;
+    juce::uint32 laneMessageUntil = 0;
+    /** Added to the window last of all its controls, hidden until MIX or TAB. */
+    VantrelMixer mixer;
+    VantrelDial masterDial;
+    juce::Label libraryStatusLabel;
+    juce::ComboBox keyModeBox, targetKeyBox;
+    /** Gives the channel panels their clicks and callbacks and adds them to the window
+        (ChannelPanels.cpp, FxPanelWiring.cpp). */
+    void setUpChannelPanels();
+    VantrelEqPanel eqPanel { &processor, [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelTransientPanel transientPanel { &processor, [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxPanel fxPanel { &processor, [this] { return getChannel(); }, [this] { return getChannelName(); } };
+    VantrelFxStrip fxStrip { &processor, [this] { return getChannel(); } };
+    VantrelPumpPanel pumpPanel { &processor, [this] { return getChannel(); }, [this] { return getChannelName(); } };
+
+    std::array<int, 9> rowChannel { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+    int rowOrderVersion = 0;
+    int draggedRow = -1, dropRow = -1;
+    juce::Point<float> rowDragMouse;
+    std::array<ChannelRow, EditorLayout::rowCount> rows;
+    SampleFileLoader sampleLoader;
+    QuillmothNotice notice;
+    QuillmothUpdate::Banner updateBanner;
+
+    // What the refresh remembers between ticks.
     double lastTickMs = 0.0;
     int animLogTicks = 0;
     std::array<bool, 9> rowFigureMoving {};
@@ -348,16 +363,13 @@ public:
     int lastLibraryVersion = 0;
     int scopeCheckTicks = 0;
     bool lastIndexing = false;
-    EditorMeters::Master master;
     juce::String infoBoxKey;
-    ChannelAnimation channelAnimation;
-    GenerateBounce generateBounce;
-
-    // Artwork and its caches at the current scale.
-    juce::Image backgroundImage, scaledBackground, dimmedBackground, logoImage, scaledLogo;
-    std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
-    std::array<juce::Image, EditorArtwork::plateCount> plateImages;
-    int layoutWidth = 0, layoutHeight = 0;
+    /** Opens folders for "Show in Explorer"; tests put a recording one here. */
+    std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };
+    /** A one-pixel child at the pointer: the lane menu opens there. */
+    juce::Component waveMenuAnchor;
+    /** Shows the controls' tooltips; one window serves every editor of the process. */
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     static constexpr int animLogInterval = 150;
     static const std::array<juce::Colour, 9> rowPaintColours;
@@ -368,8 +380,13 @@ private:
     void timerCallback() override;
     using juce::Component::keyPressed;
 
+    // Construction steps, in the order the constructor runs them.
     void setUpTopBar();
     void setUpFxPanels();
+    void setUpHistoryAndGrooves();
+    void buildRows();
+    /** The purple look of the pack scope box and the key boxes. */
+    static void styleBox (juce::ComboBox& box);
     void setUpWaveToolbar();
     void setUpFileControls();
     void setUpWaveformEditing();
@@ -405,7 +422,6 @@ private:
     void paintMasterMeter (juce::Graphics& g, float s);
     void paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset);
 
-    VantrelAudioProcessor& processor;
     juce::Rectangle<int> scaledBackgroundFor;   // the scaled size the caches were built for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessorEditor)

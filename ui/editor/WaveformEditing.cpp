@@ -75,17 +75,6 @@ void VantrelAudioProcessorEditor::setUpWaveformEditing()
         rows[(size_t) r].redoButton.onClick = [this, r] { undoRedoEdit (r, true); };
         rows[(size_t) r].flipButton.onClick = [this, r] { flipRow (r); };
     }
-
-    for (auto* b : { &trimButton, &resetTrimButton, &editUndoButton, &editRedoButton })
-        b->setTooltip ("Non-destructive waveform edit on the selected channel");
-    gridBox.setTooltip ("Grid of the waveforms. NARROW (AUTO) = like Ableton Live: it gets finer as you zoom in, and SNAP "
-                        "pulls to the lines you see. 1/4 .. 1/32 = fixed grid");
-    dragModeButton.setTooltip ("Drag mode of the waveform: MOVE slides the audio against the grid, SELECT marks a region "
-                               "for COPY / CUT. Hold SHIFT to use the other one for a moment.");
-    fadeInDial.setTooltip ("FADE IN: 0-49% of the played region. Drag the dot on the waveform too. Double-click resets.");
-    fadeOutDial.setTooltip ("FADE OUT: 0-49% of the played region. Drag the dot on the waveform too. Double-click resets.");
-    zoomSlider.setTooltip ("Waveform display zoom (1x to 8x). Does not change sample audio.");
-    repeatCycleBox.setTooltip ("Per-channel repeat cycle in quarter-note beats");
 }
 
 //==============================================================================
@@ -576,6 +565,7 @@ void VantrelAudioProcessorEditor::commitWaveformDrag (int row, juce::Point<float
             trimHistory[(size_t) g].clear();
             refreshSampleLabels();
             selectChannel (g);
+            refreshKeyControls();   // the target row's detected key came with its new content
         }
     }
     laneDragMix = false;
