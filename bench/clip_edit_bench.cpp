@@ -6,6 +6,7 @@
 #include "generation/ClipEditOps.h"
 #include "generation/SliceVariation.h"
 #include "support/BenchHome.h"
+#include "../tests/support/PackSample.h"
 #include "../tests/support/PeakResidentMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -33,12 +34,7 @@ std::unique_ptr<VantrelAudioProcessor> processorWithLoop()
 {
     BenchHome::get();
     auto p = std::make_unique<VantrelAudioProcessor>();
-    VantrelAudioProcessor::PreparedSample s;
-    s.buffer = loopBuffer();
-    s.isLoop = true;
-    s.bars = bars;
-    s.bpm = 124.0;
-    p->installPreparedSampleForTesting (lane, s);
+    p->installPreparedSampleForTesting (lane, packSample (loopBuffer(), true, bars));
     return p;
 }
 

@@ -197,7 +197,7 @@ private:
             const auto started = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
             const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - started;
-            host.ppq += blockSize / rate * PlayingHost::bpm / 60.0;
+            host.advance (blockSize);
             microsTotal = microsTotal.load() + took.count();
             ++blockCount;
             due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
@@ -206,7 +206,7 @@ private:
     }
 
     VantrelAudioProcessor& processor;
-    PlayingHost host;
+    PlayingHost host { rate };
     std::atomic<bool> stopping { false };
     std::atomic<double> microsTotal { 0.0 };
     std::atomic<int> blockCount { 0 };

@@ -7,6 +7,7 @@
 #include "engine/StereoStage.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "support/BenchHome.h"
+#include "support/BenchLoops.h"
 #include "tests/support/FxSlotFixtures.h"
 #include "tests/support/ScriptedPlayHead.h"
 
@@ -76,20 +77,11 @@ void runNineLanes (benchmark::State& state, bool insertsOn)
     ScriptedPlayHead host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        VantrelAudioProcessor::PreparedSample loop;
-        loop.buffer = std::make_shared<juce::AudioBuffer<float>> (2, (int) rate * 2);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < loop.buffer->getNumSamples(); ++i)
-                loop.buffer->setSample (c, i, 0.3f * (float) std::sin (0.01 * (lane + 1) * i + c));
-        loop.sampleRate = rate;
-        loop.isLoop = true;
-        processor.installPreparedSampleForTesting (lane, loop);
-        if (insertsOn)
+    installWaveLoops (processor, rate, [] (int lane, int c, int i) { return 0.3f * (float) std::sin (0.01 * (lane + 1) * i + c); });
+    if (insertsOn)
+        for (int lane = 0; lane < laneCount; ++lane)
             for (int module : { fxSaturator, fxCompressor, fxFilter, fxStereo })
                 processor.setLaneFxSlot (lane, module, slotWith (module, {}));
-    }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -4,6 +4,7 @@
 // drag or STEREO dial drag with the host playing leaves more buffers or snapshots held for the audio
 // thread than it found.
 #include "support/BenchHome.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/VantrelEqPanel.h"
@@ -94,11 +95,7 @@ struct Panels
         }
     }
 
-    juce::MouseEvent eventAt (juce::Point<float> p)
-    {
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &eq, &eq,
-                 juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
-    }
+    juce::MouseEvent eventAt (juce::Point<float> p) { return mouseEventAt (eq, p); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     VantrelAudioProcessor processor;

@@ -44,7 +44,7 @@ static void BM_ProcessBlockNineLanes (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     LaneSetUpProcessor processor;
-    PlayingHost host;
+    PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.swing.store (0.4f);

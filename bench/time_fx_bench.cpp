@@ -4,6 +4,7 @@
 // tails have ended against nine plain lanes, whole blocks with every lane stage on in all nine
 // lanes and with the groove GENERATE ALL makes from the demo pack, and preparing for playback.
 #include "support/BenchHome.h"
+#include "support/PlayingHost.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/SidechainPump.h"
 #include "engine/VantrelAudioProcessor.h"
@@ -68,23 +69,6 @@ FxSlot switchedOn (int module)
     slot.on = true;
     return slot;
 }
-
-class Host : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    double bpm = 124.0;
-    bool playing = true;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-};
 
 class BenchProcessor : public VantrelAudioProcessor
 {
@@ -171,13 +155,13 @@ struct ProcessorSetting
 };
 
 /** Plays blocks of a prepared processor against a running host. */
-void measureProcessor (benchmark::State& state, VantrelAudioProcessor& processor, Host& host, double rate)
+void measureProcessor (benchmark::State& state, VantrelAudioProcessor& processor, ScriptedPlayHead& host, double rate)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     measureBlocks (state, rate, [&] {
         processor.processBlock (buffer, midi);
-        host.ppq += blockSize / rate * host.bpm / 60.0;
+        host.advance (blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     });
     processor.setPlayHead (nullptr);
@@ -251,7 +235,7 @@ static void BM_NineSilentLanes (benchmark::State& state)
     const ProcessorSetting setting;
     const double rate = 44100.0;
     BenchProcessor processor;
-    Host host;
+    PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.silenceWithTimeEffects (state.range (0) != 0);
@@ -270,7 +254,7 @@ static void BM_EveryStageNineLanes (benchmark::State& state)
     const ProcessorSetting setting;
     const double rate = (double) state.range (0);
     BenchProcessor processor;
-    Host host;
+    PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.setUpGroove (rate);
@@ -290,7 +274,7 @@ static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
         DemoPackWriter (124.0).write (pack);
 
     VantrelAudioProcessor processor;
-    Host host;
+    PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.hostBpm = 124.0;

@@ -6,6 +6,7 @@
 #include "engine/TransientShaper.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "support/BenchHome.h"
+#include "support/BenchLoops.h"
 #include "support/PlayingHost.h"
 
 #include <benchmark/benchmark.h>
@@ -101,17 +102,9 @@ public:
     /** Nine sounding loops, each lane with both tone stages on or off. */
     void setUpLanes (bool toneOn)
     {
-        for (int m = 0; m < laneCount; ++m)
-        {
-            PreparedSample s;
-            s.buffer = std::make_shared<juce::AudioBuffer<float>> (2, (int) rate * 2);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < s.buffer->getNumSamples(); ++i)
-                    s.buffer->setSample (c, i, 0.2f * (float) std::sin (0.013 * (m + 2) * i + c) * (i % 5512 < 600 ? 3.0f : 1.0f));
-            s.sampleRate = rate;
-            s.isLoop = true;
-            installPreparedSampleForTesting (m, s);
-        }
+        installWaveLoops (*this, rate, [] (int m, int c, int i) {
+            return 0.2f * (float) std::sin (0.013 * (m + 2) * i + c) * (i % 5512 < 600 ? 3.0f : 1.0f);
+        });
         const juce::ScopedLock lock (laneLock);
         for (auto& lane : lanes)
         {
@@ -174,7 +167,7 @@ static void BM_NineLanes (benchmark::State& state, bool toneStagesOn)
     BenchHome::get();
     juce::ScopedJuceInitialiser_GUI juce;
     ToneBenchProcessor processor;
-    PlayingHost host;
+    PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
     processor.setUpLanes (toneStagesOn);

@@ -3,6 +3,7 @@
 // wheel zoom with the lane repainted (goal 5 ms), and a keyboard command, R reversing half the clip
 // (goal 10 ms).
 #include "support/BenchHome.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
@@ -43,11 +44,8 @@ struct EditingWindow
     /** A left-button event at clip position p of row 0's lane; in the top of the lane when `top`. */
     juce::MouseEvent at (float p, bool top = false) const
     {
-        const juce::Point<float> point { 362.0f + p * 824.0f, top ? 152.0f : 186.0f };
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), point,
-                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 editor.get(), editor.get(), now, point, now, 1, true };
+        return mouseEventAt (*editor, { 362.0f + p * 824.0f, top ? 152.0f : 186.0f }, 1,
+                             juce::ModifierKeys::leftButtonModifier, true);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

@@ -10,7 +10,7 @@ file(GLOB QUILLMOTH_TEST_SUPPORT CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/
 add_library(quillmoth_test_support OBJECT ${QUILLMOTH_TEST_SUPPORT})
 quillmoth_link_product(quillmoth_test_support)
 target_include_directories(quillmoth_test_support PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-target_link_libraries(quillmoth_test_support PRIVATE GTest::gtest)
+target_link_libraries(quillmoth_test_support PRIVATE GTest::gtest demopack_writer)
 
 function(quillmoth_add_test_suite name dir)
     file(GLOB suite_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
@@ -27,7 +27,9 @@ endfunction()
 
 quillmoth_add_test_suite(engine_tests engine)
 # The inputs the fuzzers kept, read back by the ordinary suite.
-set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" "${PROJECT_SOURCE_DIR}/tests/engine/PluginStateTest.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/ui/UpdateNotifierTests.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS
     QUILLMOTH_FUZZ_FINDINGS="${PROJECT_SOURCE_DIR}/tests/fuzz/findings")
 set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/PluginStateTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
     QUILLMOTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/engine/data")

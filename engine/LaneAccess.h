@@ -13,6 +13,17 @@ Result VantrelAudioProcessor::readLane (int lane, Result fallback, Read&& read) 
     return read (lanes[(size_t) lane]);
 }
 
+template <typename Result, typename Read>
+Result VantrelAudioProcessor::tryReadLane (int lane, Result fallback, Read&& read) const
+{
+    if (! isValidLane (lane))
+        return fallback;
+    const juce::ScopedTryLock lock (laneLock);
+    if (! lock.isLocked())
+        return fallback;
+    return read (lanes[(size_t) lane]);
+}
+
 template <typename Edit>
 void VantrelAudioProcessor::changeLane (int lane, bool publish, Edit&& edit)
 {

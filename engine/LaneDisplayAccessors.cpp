@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneAccess.h"
 
 #include <cmath>
 
@@ -13,33 +13,28 @@ float finiteInRange (float value, float fallback, float low, float high) noexcep
 
 LaneWaveform VantrelAudioProcessor::getLaneWaveform (int lane) const
 {
-    LaneWaveform w;
-    if (! isValidLane (lane))
-        return w;
-
-    // Read by the editor's refresh: never wait for a worker.
-    const juce::ScopedTryLock lock (laneLock);
-    if (! lock.isLocked())
-        return w;
-
-    const auto& l = lanes[(size_t) lane];
-    w.name = l.name;
-    w.fadeIn = finiteInRange (l.fadeIn, 0.0f, 0.0f, 0.49f);
-    w.fadeOut = finiteInRange (l.fadeOut, 0.0f, 0.0f, 0.49f);
-    w.trimStart = finiteInRange (l.trimStart, 0.0f, 0.0f, 1.0f);
-    w.trimEnd = finiteInRange (l.trimEnd, 1.0f, w.trimStart, 1.0f);
-    w.frames = l.playBuffer != nullptr ? l.playBuffer->getNumSamples() : 0;
-    if (w.frames <= 0)
-        return w;
-
-    for (size_t i = 0; i < (size_t) overviewColumns; ++i)
+    // Read by the editor's refresh.
+    return tryReadLane (lane, LaneWaveform {}, [this, lane] (const LaneState& l)
     {
-        w.overviewMin[i] = finiteInRange (l.overviewMin[i], 0.0f, -1.0f, 1.0f);
-        w.overviewMax[i] = finiteInRange (l.overviewMax[i], 0.0f, -1.0f, 1.0f);
-    }
-    const float position = playPosition[(size_t) lane].load (std::memory_order_relaxed);
-    w.playPosition = std::isfinite (position) && position >= 0.0f ? (double) position : -1.0;
-    return w;
+        LaneWaveform w;
+        w.name = l.name;
+        w.fadeIn = finiteInRange (l.fadeIn, 0.0f, 0.0f, 0.49f);
+        w.fadeOut = finiteInRange (l.fadeOut, 0.0f, 0.0f, 0.49f);
+        w.trimStart = finiteInRange (l.trimStart, 0.0f, 0.0f, 1.0f);
+        w.trimEnd = finiteInRange (l.trimEnd, 1.0f, w.trimStart, 1.0f);
+        w.frames = l.playBuffer != nullptr ? l.playBuffer->getNumSamples() : 0;
+        if (w.frames <= 0)
+            return w;
+
+        for (size_t i = 0; i < (size_t) overviewColumns; ++i)
+        {
+            w.overviewMin[i] = finiteInRange (l.overviewMin[i], 0.0f, -1.0f, 1.0f);
+            w.overviewMax[i] = finiteInRange (l.overviewMax[i], 0.0f, -1.0f, 1.0f);
+        }
+        const float position = playPosition[(size_t) lane].load (std::memory_order_relaxed);
+        w.playPosition = std::isfinite (position) && position >= 0.0f ? (double) position : -1.0;
+        return w;
+    });
 }
 
 std::array<int, laneCount> VantrelAudioProcessor::getRowOrder() const
@@ -53,50 +48,37 @@ std::array<int, laneCount> VantrelAudioProcessor::getRowOrder() const
 
 std::vector<float> VantrelAudioProcessor::getLaneCuts (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].cuts;
+    return readLane (lane, std::vector<float>(), [] (const LaneState& l) { return l.cuts; });
 }
 
 juce::String VantrelAudioProcessor::getLaneKeyText (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    const auto& l = lanes[(size_t) lane];
-    const int category = l.category >= 0 ? l.category : lane;
-    const bool melodic = category == 5 || category == 6 || category == 7;
-    if (! melodic || l.playBuffer == nullptr || l.playBuffer->getNumSamples() <= 0)
-        return {};
-    if (! l.keyKnown)
-        return "?";
-    static const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (noteNames[juce::jlimit (0, 11, (int) l.detectedRoot)]) + (l.detectedMinor ? " min" : " maj");
+    return readLane (lane, juce::String(), [lane] (const LaneState& l) -> juce::String
+    {
+        const int category = l.category >= 0 ? l.category : lane;
+        const bool melodic = category == 5 || category == 6 || category == 7;
+        if (! melodic || l.playBuffer == nullptr || l.playBuffer->getNumSamples() <= 0)
+            return {};
+        if (! l.keyKnown)
+            return "?";
+        static const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        return juce::String (noteNames[juce::jlimit (0, 11, (int) l.detectedRoot)]) + (l.detectedMinor ? " min" : " maj");
+    });
 }
 
 bool VantrelAudioProcessor::isLaneMuted (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].mute;
+    return readLane (lane, false, [] (const LaneState& l) { return l.mute; });
 }
 
 bool VantrelAudioProcessor::isLanePlaybackEnabled (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].playbackEnabled;
+    return readLane (lane, false, [] (const LaneState& l) { return l.playbackEnabled; });
 }
 
 bool VantrelAudioProcessor::isLaneRepeatEnabled (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].repeatEnabled;
+    return readLane (lane, false, [] (const LaneState& l) { return l.repeatEnabled; });
 }
 
 bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const

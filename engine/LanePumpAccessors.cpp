@@ -1,20 +1,13 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneAccess.h"
 
 #include "engine/SidechainPump.h"
 
 void VantrelAudioProcessor::setLanePump (int lane, const PumpSettings& settings)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    lanes[(size_t) lane].pump = clampPumpSettings (settings);
-    publishSnapshot();
+    changeLane (lane, true, [&] (LaneState& l) { l.pump = clampPumpSettings (settings); });
 }
 
 PumpSettings VantrelAudioProcessor::getLanePump (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].pump;
+    return readLane (lane, PumpSettings {}, [] (const LaneState& l) { return l.pump; });
 }

@@ -1,67 +1,46 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneAccess.h"
 
 juce::String VantrelAudioProcessor::getLaneSamplePath (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].samplePath;
+    return readLane (lane, juce::String(), [] (const LaneState& l) { return l.samplePath; });
 }
 
 juce::String VantrelAudioProcessor::getLaneSampleName (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].name;
+    return readLane (lane, juce::String(), [] (const LaneState& l) { return l.name; });
 }
 
 bool VantrelAudioProcessor::laneHasSample (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    const auto& buffer = lanes[(size_t) lane].playBuffer;
-    return buffer != nullptr && buffer->getNumSamples() > 0;
+    return readLane (lane, false, [] (const LaneState& l) { return l.playBuffer != nullptr && l.playBuffer->getNumSamples() > 0; });
 }
 
 LaneInfo VantrelAudioProcessor::getLaneInfo (int lane) const
 {
-    LaneInfo info;
-    if (! isValidLane (lane))
+    // Called from the editor's paint and refresh.
+    return tryReadLane (lane, LaneInfo {}, [] (const LaneState& l)
+    {
+        LaneInfo info;
+        const int frames = l.playBuffer != nullptr ? l.playBuffer->getNumSamples() : 0;
+        if (frames <= 0)
+            return info;
+        info.hasSample = true;
+        info.isLoop = l.isLoop;
+        info.loopBars = l.loopBars;
+        info.fileBpm = l.fileBpm;
+        info.lengthSeconds = frames / (l.sampleRate > 1.0 ? l.sampleRate : 1.0);
         return info;
-
-    // Called from the editor's paint and refresh: never wait for a worker.
-    const juce::ScopedTryLock lock (laneLock);
-    if (! lock.isLocked())
-        return info;
-
-    const auto& l = lanes[(size_t) lane];
-    const int frames = l.playBuffer != nullptr ? l.playBuffer->getNumSamples() : 0;
-    if (frames <= 0)
-        return info;
-    info.hasSample = true;
-    info.isLoop = l.isLoop;
-    info.loopBars = l.loopBars;
-    info.fileBpm = l.fileBpm;
-    info.lengthSeconds = frames / (l.sampleRate > 1.0 ? l.sampleRate : 1.0);
-    return info;
+    });
 }
 
 void VantrelAudioProcessor::setLaneHold (int lane, bool hold)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    lanes[(size_t) lane].hold = hold;
+    changeLane (lane, false, [hold] (LaneState& l) { l.hold = hold; });
 }
 
 bool VantrelAudioProcessor::isLaneHeld (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].hold;
+    return readLane (lane, false, [] (const LaneState& l) { return l.hold; });
 }
 
 bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file)

@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneAccess.h"
 
 #include <cmath>
 
@@ -25,79 +25,68 @@ void VantrelAudioProcessor::setLaneEqEnabled (int lane, bool on)
 
 bool VantrelAudioProcessor::isLaneEqEnabled (int lane) const
 {
-    if (! isValidLane (lane))
-        return false;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].eqOn;
+    return readLane (lane, false, [] (const LaneState& l) { return l.eqOn; });
 }
 
 void VantrelAudioProcessor::setLaneEqBand (int lane, int band, const EqBand& value, int set)
 {
-    if (! isValidLane (lane) || ! isValidEqBand (band))
+    if (! isValidEqBand (band))
         return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    l.eqBands[(size_t) clampEqSetIndex (set)][(size_t) band] = clampEqBand (value);
-    bumpCounter (l.eqCounter);
-    publishSnapshot();
+    changeLane (lane, true, [&] (LaneState& l)
+    {
+        l.eqBands[(size_t) clampEqSetIndex (set)][(size_t) band] = clampEqBand (value);
+        bumpCounter (l.eqCounter);
+    });
 }
 
 void VantrelAudioProcessor::setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set)
 {
-    if (! isValidLane (lane) || ! isValidEqBand (band))
+    if (! isValidEqBand (band))
         return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    auto& stored = l.eqBands[(size_t) clampEqSetIndex (set)][(size_t) band];
-    auto changed = stored;
-    changed.freq = freq;
-    changed.gainDb = gainDb;
-    changed.q = q;
-    stored = clampEqBand (changed);
-    bumpCounter (l.eqCounter);
-    publishSnapshot();
+    changeLane (lane, true, [&] (LaneState& l)
+    {
+        auto& stored = l.eqBands[(size_t) clampEqSetIndex (set)][(size_t) band];
+        auto changed = stored;
+        changed.freq = freq;
+        changed.gainDb = gainDb;
+        changed.q = q;
+        stored = clampEqBand (changed);
+        bumpCounter (l.eqCounter);
+    });
 }
 
 EqBand VantrelAudioProcessor::getLaneEqBand (int lane, int band) const
 {
-    if (! isValidLane (lane) || ! isValidEqBand (band))
+    if (! isValidEqBand (band))
         return initEqBand();
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].eqBands[eqSetStereo][(size_t) band];
+    return readLane (lane, initEqBand(), [band] (const LaneState& l) { return l.eqBands[eqSetStereo][(size_t) band]; });
 }
 
 EqBandSet VantrelAudioProcessor::getLaneEqBandSet (int lane, int set) const
 {
-    if (! isValidLane (lane))
-        return defaultEqBandSet();
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].eqBands[(size_t) clampEqSetIndex (set)];
+    return readLane (lane, defaultEqBandSet(), [set] (const LaneState& l) { return l.eqBands[(size_t) clampEqSetIndex (set)]; });
 }
 
 void VantrelAudioProcessor::resetLaneEq (int lane)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    l.eqBands = defaultEqBandSets();
-    l.eqOutDb = 0.0f;
-    l.eqAdaptiveQ = false;
-    bumpCounter (l.eqCounter);
-    publishSnapshot();
+    changeLane (lane, true, [] (LaneState& l)
+    {
+        l.eqBands = defaultEqBandSets();
+        l.eqOutDb = 0.0f;
+        l.eqAdaptiveQ = false;
+        bumpCounter (l.eqCounter);
+    });
 }
 
 void VantrelAudioProcessor::setLaneEqOutput (int lane, float gainDb, bool adaptiveQ)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    // A NaN would pass a clamp and silence the lane and the master for good.
-    l.eqOutDb = std::isfinite (gainDb) ? juce::jlimit (-15.0f, 15.0f, gainDb) : 0.0f;
-    l.eqAdaptiveQ = adaptiveQ;
-    bumpCounter (l.eqCounter);
-    publishSnapshot();
+    changeLane (lane, true, [&] (LaneState& l)
+    {
+        // A NaN would pass a clamp and silence the lane and the master for good.
+        l.eqOutDb = std::isfinite (gainDb) ? juce::jlimit (-15.0f, 15.0f, gainDb) : 0.0f;
+        l.eqAdaptiveQ = adaptiveQ;
+        bumpCounter (l.eqCounter);
+    });
 }
 
 void VantrelAudioProcessor::getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const
@@ -113,32 +102,25 @@ void VantrelAudioProcessor::getLaneEqOutput (int lane, float& gainDb, bool& adap
 
 void VantrelAudioProcessor::setLaneTransientShaper (int lane, const TransientShaperSettings& settings)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    l.transientShaper = sanitizeTransientShaperSettings (settings);
-    bumpCounter (l.shaperCounter);
-    publishSnapshot();
+    changeLane (lane, true, [&] (LaneState& l)
+    {
+        l.transientShaper = sanitizeTransientShaperSettings (settings);
+        bumpCounter (l.shaperCounter);
+    });
 }
 
 TransientShaperSettings VantrelAudioProcessor::getLaneTransientShaper (int lane) const
 {
-    if (! isValidLane (lane))
-        return {};
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].transientShaper;
+    return readLane (lane, TransientShaperSettings {}, [] (const LaneState& l) { return l.transientShaper; });
 }
 
 void VantrelAudioProcessor::resetLaneTransientShaper (int lane)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    TransientShaperSettings defaults;
-    defaults.on = l.transientShaper.on;
-    l.transientShaper = defaults;
-    bumpCounter (l.shaperCounter);
-    publishSnapshot();
+    changeLane (lane, true, [] (LaneState& l)
+    {
+        TransientShaperSettings defaults;
+        defaults.on = l.transientShaper.on;
+        l.transientShaper = defaults;
+        bumpCounter (l.shaperCounter);
+    });
 }

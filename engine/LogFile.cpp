@@ -1,10 +1,10 @@
 #include "engine/LogFile.h"
 
+#include "engine/UserDataFolder.h"
+
 juce::File LogFile::defaultLocation()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vantrel")
-        .getChildFile ("quillmoth_log.txt");
+    return userDataFolder().getChildFile ("quillmoth_log.txt");
 }
 
 juce::String LogFile::formatLine (juce::Time time, const juce::String& message)

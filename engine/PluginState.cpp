@@ -142,13 +142,7 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root, const Take
     {
         swing.exchange (readFloat (root, "swing", 0.0f, 0.0f, 1.0f));
         swingUser.exchange (readBool (root, "swingUser", false));
-        const int32_t count = readInt (root, "stepCount", 32) == 32 ? 32 : 16;
-        const juce::ScopedLock lock (laneLock);
-        stepCount.exchange (count);
-        for (auto& l : lanes)
-            l.patternLength = count;
-        bumpCounter (sequencerCounter);
-        publishSnapshot();
+        setStepCount (readInt (root, "stepCount", 32));
     }
 
     int applied = 0;

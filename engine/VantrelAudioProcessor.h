@@ -490,6 +490,11 @@ protected:
     template <typename Result, typename Read>
     Result readLane (int lane, Result fallback, Read&& read) const;
 
+    /** Reads a lane only when the lock is free at once (the editor's paint never waits for a
+        worker); fallback for a bad lane or a busy lock. */
+    template <typename Result, typename Read>
+    Result tryReadLane (int lane, Result fallback, Read&& read) const;
+
     /** Changes a valid lane under the lock, publishing afterwards when asked. */
     template <typename Edit>
     void changeLane (int lane, bool publish, Edit&& edit);

@@ -1,5 +1,6 @@
 #include "generation/ClipCommand.h"
 
+#include "engine/LaneAccess.h"
 #include "generation/ClipEditOps.h"
 
 namespace
@@ -212,11 +213,10 @@ bool VantrelAudioProcessor::mixRangeIntoLane (int fromLane, int toLane, float se
 
 float VantrelAudioProcessor::getClipboardLength (int lane) const
 {
-    if (! isValidLane (lane))
-        return 0.0f;
-    const juce::ScopedLock lock (laneLock);
-    const auto& l = lanes[(size_t) lane];
-    if (l.playBuffer == nullptr || l.playBuffer->getNumSamples() < 1)
-        return 0.0f;
-    return (float) l.clipboard.getNumSamples() / (float) l.playBuffer->getNumSamples();
+    return readLane (lane, 0.0f, [] (const LaneState& l)
+    {
+        if (l.playBuffer == nullptr || l.playBuffer->getNumSamples() < 1)
+            return 0.0f;
+        return (float) l.clipboard.getNumSamples() / (float) l.playBuffer->getNumSamples();
+    });
 }

@@ -1,5 +1,6 @@
 #include "generation/ClipCommand.h"
 
+#include "engine/LaneAccess.h"
 #include "generation/ClipEditOps.h"
 
 namespace
@@ -74,10 +75,7 @@ void VantrelAudioProcessor::slipTo (int lane, float offset)
 
 float VantrelAudioProcessor::getSlip (int lane) const
 {
-    if (! isValidLane (lane))
-        return 0.0f;
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].slip;
+    return readLane (lane, 0.0f, [] (const LaneState& l) { return l.slip; });
 }
 
 void VantrelAudioProcessor::beginMoveSelection (int lane)

@@ -1,5 +1,6 @@
 #include "generation/ClipCommand.h"
 
+#include "engine/LaneAccess.h"
 #include "generation/LaneContentHistory.h"
 
 bool VantrelAudioProcessor::undoClipEdit (int lane, bool redo)
@@ -96,22 +97,18 @@ bool VantrelAudioProcessor::takeContentRestoredFlag (int lane)
 
 int64_t VantrelAudioProcessor::peekClipUndo (int lane, bool redo) const
 {
-    if (! isValidLane (lane))
-        return 0;
-    const juce::ScopedLock lock (laneLock);
-    const auto& l = lanes[(size_t) lane];
-    const auto& steps = redo ? l.editRedo : l.editUndo;
-    if (! steps.empty())
-        return steps.back().editId;
-    return (redo ? l.contentRedo : l.contentUndo).empty() ? 0 : 1;
+    return readLane (lane, (int64_t) 0, [redo] (const LaneState& l) -> int64_t
+    {
+        const auto& steps = redo ? l.editRedo : l.editUndo;
+        if (! steps.empty())
+            return steps.back().editId;
+        return (redo ? l.contentRedo : l.contentUndo).empty() ? 0 : 1;
+    });
 }
 
 void VantrelAudioProcessor::clearClipRedo (int lane)
 {
-    if (! isValidLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    lanes[(size_t) lane].editRedo.clear();
+    changeLane (lane, false, [] (LaneState& l) { l.editRedo.clear(); });
 }
 
 bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)

@@ -1,5 +1,6 @@
 #include "library/IndexCacheFile.h"
 
+#include "engine/UserDataFolder.h"
 #include "library/SafeFileAccess.h"
 
 #include <charconv>
@@ -77,9 +78,7 @@ bool parseEntryLine (const char* line, const char* end, IndexCacheMap& into)
 
 juce::File IndexCacheFile::defaultLocation()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vantrel")
-        .getChildFile ("library_index.txt");
+    return userDataFolder().getChildFile ("library_index.txt");
 }
 
 juce::File getIndexCacheFile()

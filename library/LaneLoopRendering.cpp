@@ -1,6 +1,7 @@
 #include "library/LaneLoopRendering.h"
 
 #include "engine/CancelFlag.h"
+#include "engine/UserDataFolder.h"
 #include "library/LaneAutoTranspose.h"
 #include "library/LoopTempoRules.h"
 #include "library/LoopWarpEngine.h"
@@ -126,9 +127,7 @@ void writeDebugWav (const juce::File& file, const juce::AudioBuffer<float>& buff
 
 juce::File loopDumpFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vantrel")
-        .getChildFile ("dump");
+    return userDataFolder().getChildFile ("dump");
 }
 
 void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prepared,

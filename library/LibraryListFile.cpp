@@ -1,5 +1,6 @@
 #include "library/LibraryListFile.h"
 
+#include "engine/UserDataFolder.h"
 #include "library/SafeFileAccess.h"
 #include "library/XmlTextCheck.h"
 
@@ -86,9 +87,7 @@ bool hasSafeXmlShape (const char* s, size_t n, int maxDepth)
 
 juce::File LibraryListFile::defaultLocation()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vantrel")
-        .getChildFile ("library.xml");
+    return userDataFolder().getChildFile ("library.xml");
 }
 
 juce::String LibraryListFile::toText (const LibraryList& list)
@@ -170,7 +169,7 @@ juce::Array<juce::File> defaultLibraryFolderCandidates()
     const auto user = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     return { common.getChildFile ("Quillmoth").getChildFile ("Library"),
              user.getChildFile ("Quillmoth").getChildFile ("Library"),
-             user.getChildFile ("Vantrel").getChildFile ("Library") };
+             userDataFolder().getChildFile ("Library") };
 }
 
 juce::File firstUsableLibraryFolder (const juce::Array<juce::File>& candidates)

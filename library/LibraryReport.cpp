@@ -1,5 +1,6 @@
 #include "library/LibraryReport.h"
 
+#include "engine/UserDataFolder.h"
 #include "library/SafeFileAccess.h"
 #include "library/SampleCategory.h"
 
@@ -48,9 +49,7 @@ juce::String LibraryReport::toText() const
 
 juce::File LibraryReport::defaultLocation()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vantrel")
-        .getChildFile ("library_report.txt");
+    return userDataFolder().getChildFile ("library_report.txt");
 }
 
 bool LibraryReport::write (const juce::File& file) const

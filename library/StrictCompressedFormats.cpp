@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -188,6 +189,43 @@ private:
     juce::int64 blockStart = 0;
 };
 
+/** Whether every page of an Ogg stream belongs to a stream begun on its first pages, walking the
+    pages as the Vorbis library finds them. A file that goes on with other streams (chained, or
+    spliced from several) is refused: the system's Vorbis library leaks memory opening one whose
+    later link is damaged. The stream is left where it was. */
+bool holdsOneLink (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    ogg_sync_state sync;
+    ogg_sync_init (&sync);
+    std::vector<long> serials;
+    bool startingPages = true, oneLink = true;
+    while (oneLink)
+    {
+        ogg_page page;
+        const auto got = ogg_sync_pageseek (&sync, &page);
+        if (got > 0)
+        {
+            const long serial = ogg_page_serialno (&page);
+            const bool known = std::find (serials.begin(), serials.end(), serial) != serials.end();
+            startingPages = startingPages && ogg_page_bos (&page) != 0;
+            if (startingPages && ! known)
+                serials.push_back (serial);
+            oneLink = startingPages || known;
+        }
+        else if (got == 0)
+        {
+            constexpr int chunk = 65536;
+            const int read = in.read (ogg_sync_buffer (&sync, chunk), chunk);
+            if (read <= 0)
+                break;
+            ogg_sync_wrote (&sync, read);
+        }
+    }
+    ogg_sync_clear (&sync);
+    return in.setPosition (start) && oneLink;
+}
+
 class StrictVorbisReader : public juce::AudioFormatReader
 {
 public:
@@ -196,7 +234,7 @@ public:
         usesFloatingPointData = true;
         bitsPerSample = 32;
         const ov_callbacks callbacks { readBytes, seekBytes, nullptr, tellBytes };
-        if (ov_open_callbacks (input, &vorbis, nullptr, 0, callbacks) != 0)
+        if (! holdsOneLink (*input) || ov_open_callbacks (input, &vorbis, nullptr, 0, callbacks) != 0)
             return;
         opened = true;
 

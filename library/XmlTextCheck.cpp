@@ -1,10 +1,16 @@
 #include "library/XmlTextCheck.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 bool isPlainXmlText (const char* text, size_t length) noexcept
 {
+    // The framework's parser reads past the end of text that is not UTF-8.
+    if (length > (size_t) INT_MAX || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
     bool seenElement = false;
     for (size_t i = 0; i < length; ++i)
     {

@@ -7,7 +7,8 @@ usage="usage: tools/fuzz.sh [seconds] [target ...]
 Builds the fuzz targets and runs each for <seconds> (default 60) with its seed corpus (written by
 fuzz_seeds from files the plug-in writes) and dictionary, at most two at once. Exits non-zero when
 any target found something; its inputs are in build-fuzz/findings/<target>/.
-  targets                      fuzz_state fuzz_library_list fuzz_index_cache fuzz_audio_file (default: all)
+  targets                      fuzz_state fuzz_library_list fuzz_index_cache fuzz_audio_file
+                               fuzz_update_document (default: all)
   QUILLMOTH_FUZZ_PARALLEL=<n>  targets run at once (default 2)
   QUILLMOTH_FUZZ_FRESH=1       start from the seeds only, not the corpus earlier runs grew
   QUILLMOTH_JOBS=<n>           parallel build jobs (default: all cores)"
@@ -22,7 +23,7 @@ if [ $# -gt 0 ]; then
     seconds="$1"
     shift
 fi
-all_targets=(fuzz_state fuzz_library_list fuzz_index_cache fuzz_audio_file)
+all_targets=(fuzz_state fuzz_library_list fuzz_index_cache fuzz_audio_file fuzz_update_document)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do

@@ -3,6 +3,7 @@
 // Usage: quillmoth_controls_gallery [--out FOLDER]   (default: ./controls-gallery)
 
 #include "gallery/ControlCatalogue.h"
+#include "png/PngFile.h"
 #include "ui/controls/Painting.h"
 
 #include <iostream>
@@ -109,11 +110,7 @@ private:
 
 bool writePng (juce::Component& c, const juce::File& file)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
+    return writePngFile (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), file);
 }
 } // namespace
 

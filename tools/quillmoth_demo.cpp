@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -287,23 +288,16 @@ int main (int argc, char** argv)
         std::cerr << "quillmoth_demo: " << error << "\n" << usageText;
         return 2;
     }
-    std::string temporaryHome;
+    std::optional<TemporaryHome> temporaryHome;
     if (! options.useHome)
     {
-        temporaryHome = useTemporaryHome();
-        if (temporaryHome.empty())
+        temporaryHome.emplace();
+        if (temporaryHome->folder() == juce::File())
         {
             std::cerr << "quillmoth_demo: cannot make a temporary HOME\n";
             return 1;
         }
     }
-
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        result = runDemo (options);
-    }
-    if (! temporaryHome.empty())
-        juce::File (temporaryHome).deleteRecursively();
-    return result;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return runDemo (options);
 }

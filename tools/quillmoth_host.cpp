@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include "display/VirtualDisplay.h"
+#include "png/PngFile.h"
 
 #include <dlfcn.h>
 
@@ -539,9 +540,7 @@ void saveWindowPicture (juce::Component& window, const juce::File& file, Failure
     }
     if (! showsSomething (picture))
         failures.add ("the window shows nothing");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+    if (! writePngFile (picture, file))
     {
         failures.add ("cannot write " + file.getFullPathName());
         return;

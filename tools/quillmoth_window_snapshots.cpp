@@ -7,6 +7,7 @@
 // Usage: quillmoth_window_snapshots [--out FOLDER]   (default: ./window-snapshots)
 
 #include "demopack/DemoSession.h"
+#include "png/PngFile.h"
 #include "ui/controls/Painting.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
@@ -32,10 +33,7 @@ void renderBlocks (VantrelAudioProcessor& processor, DemoPlayHead& head, int blo
 
 bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream (image, out);
+    const bool ok = writePngFile (image, file);
     std::cout << (ok ? "wrote " : "cannot write ") << file.getFullPathName() << "\n";
     return ok;
 }
@@ -368,13 +366,7 @@ int main (int argc, char** argv)
         }
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (out);
-    const auto home = useTemporaryHome();
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI gui;
-        result = run (folder);
-    }
-    if (! home.empty())
-        juce::File (home).deleteRecursively();
-    return result;
+    const TemporaryHome home;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    return run (folder);
 }

@@ -1,27 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <cstdlib>
-#include <string>
+#include "demopack/DemoSession.h"
 
 /** A private HOME for a benchmark program: its library files, fixtures and log lines never touch
     the user's own. The folder is removed at exit. */
 struct BenchHome
 {
-    BenchHome()
-    {
-        std::string pattern = "/tmp/quillmoth-bench-XXXXXX";
-        if (mkdtemp (pattern.data()) != nullptr)
-        {
-            folder = juce::File (juce::String (pattern));
-            setenv ("HOME", pattern.c_str(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-
-    ~BenchHome() { folder.deleteRecursively(); }
-
     /** The one home of this program, made on first use. */
     static const BenchHome& get()
     {
@@ -29,5 +13,6 @@ struct BenchHome
         return home;
     }
 
-    juce::File folder;
+    const TemporaryHome temporary { "quillmoth-bench" };
+    const juce::File folder = temporary.folder();
 };

@@ -26,3 +26,20 @@ inline void installBenchLoops (VantrelAudioProcessor& processor)
         processor.installPreparedSampleForTesting (lane, sample);
     }
 }
+
+/** Puts a two-second stereo loop at `rate` into every lane, its samples from wave (lane, channel, frame). */
+template <typename Wave>
+void installWaveLoops (VantrelAudioProcessor& processor, double rate, Wave&& wave)
+{
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        VantrelAudioProcessor::PreparedSample loop;
+        loop.buffer = std::make_shared<juce::AudioBuffer<float>> (2, (int) rate * 2);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < loop.buffer->getNumSamples(); ++i)
+                loop.buffer->setSample (c, i, wave (lane, c, i));
+        loop.sampleRate = rate;
+        loop.isLoop = true;
+        processor.installPreparedSampleForTesting (lane, loop);
+    }
+}

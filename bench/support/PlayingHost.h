@@ -1,32 +1,25 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
-/** A host transport playing at a fixed tempo; the benchmark moves it on after each block. */
-class PlayingHost : public juce::AudioPlayHead
+/** A host transport playing at 124 BPM from the start; the benchmark moves it on after each block. */
+struct PlayingHost : ScriptedPlayHead
 {
-public:
-    static constexpr double bpm = 124.0;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
+    explicit PlayingHost (double rate)
     {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        return info;
+        bpm = 124.0;
+        sampleRate = rate;
     }
 };
 
 /** Renders blocks through a prepared processor for as long as the benchmark runs and reports the
     share of one core that real-time playback needs, in percent ("percent_of_realtime"): time per
     block over the block's duration. */
-inline void measureProcessBlocks (benchmark::State& state, juce::AudioProcessor& processor, PlayingHost& host,
+inline void measureProcessBlocks (benchmark::State& state, juce::AudioProcessor& processor, ScriptedPlayHead& host,
                                   double rate, int blockSize)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -35,7 +28,7 @@ inline void measureProcessBlocks (benchmark::State& state, juce::AudioProcessor&
     for (auto _ : state)
     {
         processor.processBlock (buffer, midi);
-        host.ppq += blockSize / rate * PlayingHost::bpm / 60.0;
+        host.advance (blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

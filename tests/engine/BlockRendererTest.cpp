@@ -42,22 +42,21 @@ VantrelAudioProcessor::PreparedSample phaseLoop (int frames)
     });
 }
 
-void installLoop (RenderTestProcessor& p, int lane, const VantrelAudioProcessor::PreparedSample& loop)
+/** A regeneration's switch on lane 8: its one-bar DC loop has played for 1000 samples when a test
+    starts to request or deliver new content, which switches in at the given quantise. */
+class DcLoopSwitch : public ::testing::Test
 {
-    p.installPreparedSampleForTesting (lane, loop);
-    p.changeLane (lane, [] (LaneState& l) { l.volume = 1.0f; });
-}
+protected:
+    void playDcLoop (int quantize, float level = 0.5f, int blockSize = 100)
+    {
+        p.generateQuantize.store (quantize);
+        installDcLoop (p, 8, level);
+        run.samples (1000, blockSize);
+    }
 
-SharedAudioBuffer dcLoopBuffer (float level, int frames = 96000)
-{
-    return makeSample (frames, 2, rate48, true, [level] (int, int) { return level; }).buffer;
-}
-
-// A one-bar loop of constant level at unity volume.
-void installDcLoop (RenderTestProcessor& p, int lane, float level)
-{
-    installLoop (p, lane, makeSample (96000, 2, rate48, true, [level] (int, int) { return level; }));
-}
+    RenderTestProcessor p;
+    RenderRun run { p, rate48, 512 };
+};
 } // namespace
 
 TEST (BlockRenderer, oneShotsOnEveryStepStartEvery6000SamplesAt120Bpm)
@@ -120,7 +119,7 @@ TEST (BlockRenderer, loopsFollowTheHostBeatAcrossBlockSizesTempoChangesAndJumps)
     constexpr int frames = 96000;   // one bar at 120 BPM, 48 kHz
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    installLoop (p, 8, phaseLoop (frames));
+    installSample (p, 8, phaseLoop (frames));
 
     struct Step { int blockSize; int blocks; double bpm; double jumpTo; };
     const Step script[] = {
@@ -158,7 +157,7 @@ TEST (BlockRenderer, stoppedTransportGivesExactZeros)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    installLoop (p, 8, phaseLoop (96000));
+    installSample (p, 8, phaseLoop (96000));
     sequenceOneShot (p, 0, everyStep());
     p.installPreparedSampleForTesting (3, makeDc (48000, 0.7f));
     p.changeLane (3, [] (LaneState& l) { l.repeatEnabled = true; });
@@ -182,11 +181,10 @@ TEST (BlockRenderer, newContentSwitchesAtTheSyncPointWithAnExactLinearCrossfade)
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
         p.generateQuantize.store (c.quantize);
-        p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-        p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+        installDcLoop (p, 8, 0.5f);
 
         run.samples (1000, 100);
-        p.deliverContent (8, dcLoopBuffer (0.25f), true);
+        p.deliverContent (8, dcLoop (0.25f).buffer, true);
         run.samples (100000 - 1000, 100);
 
         for (int i = 0; i < 100000; ++i)
@@ -202,19 +200,13 @@ TEST (BlockRenderer, newContentSwitchesAtTheSyncPointWithAnExactLinearCrossfade)
     }
 }
 
-TEST (BlockRenderer, regeneratedLaneFadesOutIn192SamplesAndStaysSilentUntilItsSwitch)
+TEST_F (DcLoopSwitch, regeneratedLaneFadesOutIn192SamplesAndStaysSilentUntilItsSwitch)
 {
-    RenderTestProcessor p;
-    RenderRun run (p, rate48, 512);
-    p.generateQuantize.store (2);
-    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
-
-    run.samples (1000, 100);
+    playDcLoop (2);
     p.requestLanes (1u << 8);
     run.samples (29000, 100);
     // The worker finishes mid-bar: the old content must not come back before the bar line.
-    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    p.deliverContent (8, dcLoop (0.25f).buffer, true);
     p.completeRequests();
     run.samples (100000 - 30000, 100);
 
@@ -227,14 +219,9 @@ TEST (BlockRenderer, regeneratedLaneFadesOutIn192SamplesAndStaysSilentUntilItsSw
     EXPECT_FLOAT_EQ (run.left.back(), 0.25f);
 }
 
-TEST (BlockRenderer, requestEndingWithoutNewContentRampsTheLaneBackUp)
+TEST_F (DcLoopSwitch, requestEndingWithoutNewContentRampsTheLaneBackUp)
 {
-    RenderTestProcessor p;
-    RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
-
-    run.samples (1000, 100);
+    playDcLoop (3);
     p.requestLanes (1u << 8);
     run.samples (4000, 100);
     p.completeRequests();
@@ -250,8 +237,7 @@ TEST (BlockRenderer, requestSerialsWrapWithoutLeavingLanesSilent)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (8, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+    installDcLoop (p, 8, 0.5f);
     p.requestSerial.store (0xFFFFFFFFu);
     p.completedSerial.store (0xFFFFFFFFu);
     run.samples (1000, 100);
@@ -270,8 +256,7 @@ TEST (BlockRenderer, crossfadeAlwaysFinishesAndNeverSoundsANewSideThatIsNotPlayi
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
     p.generateQuantize.store (1);
-    p.installPreparedSampleForTesting (3, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    installDcLoop (p, 3, 0.5f);
     run.samples (1000, 100);
 
     // New content: a one-shot with SEQ on and no step set, so it must stay silent.
@@ -295,8 +280,8 @@ TEST (BlockRenderer, randomBlocksRatesAndTempiStayFinite)
     {
         RenderTestProcessor p;
         RenderRun run (p, rate, 1024);
-        installLoop (p, 8, phaseLoop (70000));
-        installLoop (p, 5, makeSample (30000, 1, 44100.0, true, [] (int, int i) { return (float) std::sin (i * 0.01); }));
+        installSample (p, 8, phaseLoop (70000));
+        installSample (p, 5, makeSample (30000, 1, 44100.0, true, [] (int, int i) { return (float) std::sin (i * 0.01); }));
         sequenceOneShot (p, 0, everyStep(), 0.8f, 3000, 44100.0);
         sequenceOneShot (p, 2, { 1, 3, 6, 11 }, 0.4f, 500, 96000.0);
         p.changeLane (0, [] (LaneState& l) { l.semitones = 7; l.fadeOut = 0.5f; l.trimStart = 0.1f; l.trimEnd = 0.9f; });
@@ -319,7 +304,7 @@ TEST (BlockRenderer, randomBlocksRatesAndTempiStayFinite)
                 p.requestLanes (1u << random.nextInt (laneCount));
             if (random.nextInt (30) == 0)
             {
-                p.deliverContent (8, dcLoopBuffer (0.3f, 1000 + random.nextInt (50000)), true, rate);
+                p.deliverContent (8, dcLoop (0.3f, 1000 + random.nextInt (50000)).buffer, true, rate);
                 p.completeRequests();
             }
             run.block (random.nextBool() ? 1 + random.nextInt (2048) : 1 + random.nextInt (12000));
@@ -334,8 +319,8 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    installLoop (p, 8, phaseLoop (96000));
-    installLoop (p, 6, phaseLoop (50000));
+    installSample (p, 8, phaseLoop (96000));
+    installSample (p, 6, phaseLoop (50000));
     sequenceOneShot (p, 0, everyStep(), 0.5f, 4000);
     sequenceOneShot (p, 2, { 2, 6, 10 }, 0.5f, 900);
     p.changeLane (2, [] (LaneState& l) { l.stepDelay.fill (30); });
@@ -360,7 +345,7 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
     // A regeneration with its fade, switch and crossfade, a long block, a stop and a restart.
     p.requestLanes (1u << 8);
     allocations += renderCounted (block);
-    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    p.deliverContent (8, dcLoop (0.25f).buffer, true);
     p.completeRequests();
     for (int b = 0; b < 30; ++b)
         allocations += renderCounted (block);
@@ -373,17 +358,12 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
     EXPECT_EQ (allocations, 0u);
 }
 
-TEST (BlockRenderer, contentArrivingTwiceWithinACrossfadeNeverStepsFurtherThanTheFade)
+TEST_F (DcLoopSwitch, contentArrivingTwiceWithinACrossfadeNeverStepsFurtherThanTheFade)
 {
-    RenderTestProcessor p;
-    RenderRun run (p, rate48, 512);
-    p.generateQuantize.store (3);
-    installDcLoop (p, 8, 1.0f);
-
-    run.samples (1000, 64);
-    p.deliverContent (8, dcLoopBuffer (0.0f), true);
+    playDcLoop (3, 1.0f, 64);
+    p.deliverContent (8, dcLoop (0.0f).buffer, true);
     run.block (64);
-    p.deliverContent (8, dcLoopBuffer (0.5f), true);
+    p.deliverContent (8, dcLoop (0.5f).buffer, true);
     run.samples (20000, 64);
 
     float worstStep = 0.0f;
@@ -413,11 +393,11 @@ TEST (BlockRenderer, crossfadeReadsTheOldSideWhereItWouldHavePlayedOn)
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
         p.generateQuantize.store (3);
-        installLoop (p, 3, rampSample (frames, c.oldIsLoop));
+        installSample (p, 3, rampSample (frames, c.oldIsLoop));
         p.changeLane (3, [&] (LaneState& l) { l.semitones = c.semitones; });
 
         run.samples (switchAt, 100);
-        p.deliverContent (3, dcLoopBuffer (0.25f), true);
+        p.deliverContent (3, dcLoop (0.25f).buffer, true);
         run.samples (1000, 100);
 
         for (int k = 0; k < 128; ++k)
@@ -444,7 +424,7 @@ TEST (BlockRenderer, oneShotsPlayAtTheirRateAndPitch)
         constexpr int frames = 200000;
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        installLoop (p, 3, rampSample (frames, false, c.sampleRate));
+        installSample (p, 3, rampSample (frames, false, c.sampleRate));
         p.changeLane (3, [&] (LaneState& l) {
             l.semitones = c.semitones;
             l.autoTranspose = c.autoTranspose;
@@ -473,7 +453,7 @@ TEST (BlockRenderer, fadesShapeTheTrimmedRegionOfAOneShot)
     {
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        installLoop (p, 3, makeDc (10001, 1.0f));
+        installSample (p, 3, makeDc (10001, 1.0f));
         p.changeLane (3, [&] (LaneState& l) {
             l.fadeIn = c.fadeIn;
             l.fadeOut = c.fadeOut;
@@ -497,7 +477,7 @@ TEST (BlockRenderer, aLoopWithAJumpAtItsSeamIsFadedInTheLastSamplesBeforeIt)
     {
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        installLoop (p, 8, makeSample (c.frames, 2, rate48, true, [c] (int, int i) {
+        installSample (p, 8, makeSample (c.frames, 2, rate48, true, [c] (int, int i) {
             return 0.5f + c.jump * (float) i / (float) c.frames;
         }));
         run.samples (96000, 512);
@@ -514,15 +494,10 @@ TEST (BlockRenderer, aLoopWithAJumpAtItsSeamIsFadedInTheLastSamplesBeforeIt)
     }
 }
 
-TEST (BlockRenderer, aHostStopDropsAPendingSwitchSoTheNewContentPlaysAtOnce)
+TEST_F (DcLoopSwitch, aHostStopDropsAPendingSwitchSoTheNewContentPlaysAtOnce)
 {
-    RenderTestProcessor p;
-    RenderRun run (p, rate48, 512);
-    p.generateQuantize.store (2);
-    installDcLoop (p, 8, 0.5f);
-
-    run.samples (1000, 100);
-    p.deliverContent (8, dcLoopBuffer (0.25f), true);
+    playDcLoop (2);
+    p.deliverContent (8, dcLoop (0.25f).buffer, true);
     run.samples (1000, 100);
     ASSERT_FLOAT_EQ (run.left.back(), 0.5f) << "the old content plays until the bar line";
 

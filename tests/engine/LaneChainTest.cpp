@@ -8,16 +8,6 @@
 namespace
 {
 constexpr double rate48 = 48000.0;
-
-void installDcLoop (RenderTestProcessor& p, int lane, float level, const std::function<void (LaneState&)>& change = {})
-{
-    p.installPreparedSampleForTesting (lane, makeSample (96000, 2, rate48, true, [level] (int, int) { return level; }));
-    p.changeLane (lane, [&] (LaneState& l) {
-        l.volume = 1.0f;
-        if (change)
-            change (l);
-    });
-}
 } // namespace
 
 TEST (LaneChain, metersFollowTheLaneAndTheMasterGain)
@@ -90,10 +80,9 @@ TEST (LaneChain, scopeRingsHoldTheLastSamplesOldestFirst)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (2, makeSample (96000, 2, rate48, true, [] (int c, int i) {
+    installSample (p, 2, makeSample (96000, 2, rate48, true, [] (int c, int i) {
         return c == 0 ? (float) i / 96000.0f : 0.0f;
     }));
-    p.changeLane (2, [] (LaneState& l) { l.volume = 1.0f; });
     run.samples (3000, 512);
 
     std::vector<float> scope ((size_t) EngineMeters::scopeLength, -7.0f);
@@ -113,8 +102,7 @@ TEST (LaneChain, stereoHostParameterActsInTheNextBlockWithoutANewSnapshot)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (3, makeSample (96000, 2, rate48, true, [] (int c, int) { return c == 0 ? 0.4f : 0.0f; }));
-    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    installSample (p, 3, makeSample (96000, 2, rate48, true, [] (int c, int) { return c == 0 ? 0.4f : 0.0f; }));
     p.getStereoParameter (3, 0)->setValueNotifyingHost (1.0f);   // on
     p.getStereoParameter (3, 7)->setValueNotifyingHost (0.0f);   // OPEN 0: the mid on both sides
     run.samples (4096, 512);
@@ -135,11 +123,10 @@ TEST (LaneChain, stereoMetersReportAnInvertedChannelAndItsRepair)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (4, makeSample (96000, 2, rate48, true, [] (int c, int i) {
+    installSample (p, 4, makeSample (96000, 2, rate48, true, [] (int c, int i) {
         const auto x = 0.4f * (float) std::sin (2.0 * 3.141592653589793 * 300.0 * i / rate48);
         return c == 0 ? x : -x;
     }));
-    p.changeLane (4, [] (LaneState& l) { l.volume = 1.0f; });
     p.getStereoParameter (4, 0)->setValueNotifyingHost (1.0f);
 
     auto& meters = p.meters.stereoMeters[4];

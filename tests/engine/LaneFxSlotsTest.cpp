@@ -15,10 +15,9 @@ constexpr double rate48 = 48000.0;
 
 void installToneLoop (RenderTestProcessor& p, int lane)
 {
-    p.installPreparedSampleForTesting (lane, makeSample (96000, 2, rate48, true, [lane] (int c, int i) {
+    installSample (p, lane, makeSample (96000, 2, rate48, true, [lane] (int c, int i) {
         return 0.5f * (float) std::sin (0.01 * (lane + 1) * i + c);
     }));
-    p.changeLane (lane, [] (LaneState& l) { l.volume = 1.0f; });
 }
 
 /** Nine sounding loop lanes with FILTER, SATURATOR, COMPRESSOR and STEREO on. */

@@ -25,8 +25,7 @@ std::vector<float> renderLane (const std::function<void (RenderTestProcessor&)>&
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (3, noiseLoop (96000));
-    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    installSample (p, 3, noiseLoop (96000));
     setUp (p);
     run.samples (samples, 512);
     return run.left;
@@ -58,8 +57,7 @@ TEST (LaneToneChain, shaperMetersComeAliveAndClearWhenItStops)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.installPreparedSampleForTesting (3, noiseLoop (96000, [] (int i) { return (i % 12000) < 200 ? 1.0f : 0.05f; }));
-    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
+    installSample (p, 3, noiseLoop (96000, [] (int i) { return (i % 12000) < 200 ? 1.0f : 0.05f; }));
     TransientShaperSettings s;
     s.on = true;
     s.clip = true;

@@ -228,6 +228,12 @@ TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
         out << text;
         return out.getMemoryBlock();
     };
+    const auto fuzzFinding = [] (const char* name)
+    {
+        juce::MemoryBlock bytes;
+        juce::File (QUILLMOTH_FUZZ_FINDINGS).getChildFile (name).loadFileAsData (bytes);
+        return bytes;
+    };
     const auto deep = juce::String::repeatedString ("<a>", 200000);
     const auto repeated = juce::String::repeatedString ("<PACK path=\"/x\"/>", 100000);
 
@@ -243,6 +249,7 @@ TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
         { "repeated elements", withHeader (0x21324356, 1 << 30, "<VANTREL_LIBRARY>" + repeated + "</VANTREL_LIBRARY>") },
         { "malformed reference", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><PACK path=\"a &b\"/></VANTREL_LIBRARY>") },
         { "inner instruction", withHeader (0x21324356, 200, "<VANTREL_LIBRARY masterGain=\"0.1\"><?x?></VANTREL_LIBRARY>") },
+        { "not UTF-8", fuzzFinding ("state-not-utf8") },
     };
     for (const auto& [name, blob] : blobs)
     {

@@ -67,16 +67,14 @@ TEST (ProcessorLifecycle, prepareToPlayResetsTheTransportTheVoicesAndWhatTheEdit
 {
     RenderTestProcessor p;
     RenderRun run (p, 48000.0, 512);
-    p.installPreparedSampleForTesting (3, rampOneShot (200000));
-    p.changeLane (3, [] (LaneState& l) { l.volume = 1.0f; });
-    p.installPreparedSampleForTesting (8, makeSample (96000, 2, 48000.0, true, [] (int, int) { return 0.5f; }));
-    p.changeLane (8, [] (LaneState& l) { l.volume = 1.0f; });
+    installSample (p, 3, rampOneShot (200000));
+    installDcLoop (p, 8, 0.5f);
     run.samples (3072, 512);
     ASSERT_NE (p.currentStep.load(), -1);
     ASSERT_NE (p.playPosition[3].load(), -1.0f);
 
     // Half-way through the crossfade to new loop content on lane 8.
-    p.deliverContent (8, makeSample (96000, 2, 48000.0, true, [] (int, int) { return 0.25f; }).buffer, true);
+    p.deliverContent (8, dcLoop (0.25f).buffer, true);
     run.block (64);
 
     p.prepareToPlay (44100.0, 512);

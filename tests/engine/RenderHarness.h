@@ -75,6 +75,30 @@ inline VantrelAudioProcessor::PreparedSample makeDc (int frames, float level, do
     return makeSample (frames, 1, rate, false, [level] (int, int) { return level; });
 }
 
+/** A loop of constant level at 48 kHz: one bar at 120 BPM by default. */
+inline VantrelAudioProcessor::PreparedSample dcLoop (float level, int frames = 96000)
+{
+    return makeSample (frames, 2, 48000.0, true, [level] (int, int) { return level; });
+}
+
+/** Puts a sample on a lane at unity volume, then applies a further change if one is given. */
+inline void installSample (RenderTestProcessor& p, int lane, const VantrelAudioProcessor::PreparedSample& sample,
+                           const std::function<void (LaneState&)>& change = {})
+{
+    p.installPreparedSampleForTesting (lane, sample);
+    p.changeLane (lane, [&] (LaneState& l) {
+        l.volume = 1.0f;
+        if (change)
+            change (l);
+    });
+}
+
+inline void installDcLoop (RenderTestProcessor& p, int lane, float level,
+                           const std::function<void (LaneState&)>& change = {})
+{
+    installSample (p, lane, dcLoop (level), change);
+}
+
 /** Drives a processor with a scripted host and collects what it plays. */
 struct RenderRun
 {

@@ -610,12 +610,41 @@ TEST_F (SampleLoading, concurrentLoadsOfOneFileLeaveOneCacheEntry)
     EXPECT_EQ (processor.loadPreparedSample (8, file), processor.loadPreparedSample (8, file));
 }
 
+// The system's Vorbis library leaks opening an Ogg file whose later stream is damaged (the fuzzer
+// kept one), so a file that goes on with another stream is refused; one stream still loads.
+TEST_F (SampleLoading, oggFilesGoingOnWithAnotherStreamAreRefused)
+{
+    juce::OggVorbisAudioFormat ogg;
+    const auto hit = fixtures::bufferOf (fixtures::kick (rate, 0.3));
+    const auto one = folder.file ("One stream.ogg");
+    ASSERT_TRUE (fixtures::writeAudio (ogg, one, hit, rate, 0));
+    ASSERT_NE (processor.loadPreparedSample (3, one), nullptr);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (one.loadFileAsData (bytes));
+    const auto second = folder.file ("Second stream.ogg");
+    ASSERT_TRUE (fixtures::writeAudio (ogg, second, hit, rate, 0));
+    juce::MemoryBlock secondBytes;
+    ASSERT_TRUE (second.loadFileAsData (secondBytes));
+    const auto chained = folder.file ("Chained.ogg");
+    bytes.append (secondBytes.getData(), secondBytes.getSize());
+    ASSERT_TRUE (chained.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (processor.loadPreparedSample (3, chained), nullptr);
+
+    juce::MemoryBlock damaged;
+    ASSERT_TRUE (juce::File (QUILLMOTH_FUZZ_FINDINGS).getChildFile ("audio_file-ogg-damaged-second-stream-leak").loadFileAsData (damaged));
+    const auto leaking = folder.file ("Damaged second stream.ogg");
+    ASSERT_TRUE (leaking.replaceWithData (static_cast<const char*> (damaged.getData()) + 1, damaged.getSize() - 1));
+    EXPECT_EQ (processor.loadPreparedSample (3, leaking), nullptr);
+}
+
 // Inputs the fuzzer kept: each opens, loads and is analysed through the real paths without harm.
 TEST_F (SampleLoading, inputsTheFuzzerFoundLoadWithoutHarm)
 {
     struct Finding { const char* name; const char* extension; };
     // The audio target's first byte picks the extension; the rest is the file.
-    const Finding findings[] = { { "audio_file-mp3-intensity-stereo-overrun", ".aifc" } };
+    const Finding findings[] = { { "audio_file-mp3-intensity-stereo-overrun", ".aifc" },
+                                 { "audio_file-ogg-damaged-second-stream-leak", ".ogg" } };
     for (const auto& f : findings)
     {
         juce::MemoryBlock bytes;

@@ -10,17 +10,6 @@ namespace
 {
 constexpr double rate48 = 48000.0;
 
-void install (RenderTestProcessor& p, int lane, const VantrelAudioProcessor::PreparedSample& sample,
-              const std::function<void (LaneState&)>& change = {})
-{
-    p.installPreparedSampleForTesting (lane, sample);
-    p.changeLane (lane, [&] (LaneState& l) {
-        l.volume = 1.0f;
-        if (change)
-            change (l);
-    });
-}
-
 // A loop whose left channel is its frame index over its length: the output reads as the position.
 VantrelAudioProcessor::PreparedSample rampLoop (int frames)
 {
@@ -32,7 +21,7 @@ TEST (Sequencer, freeOneShotPlaysOnceAtTransportStartAndAgainAfterAJump)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    install (p, 3, makeDc (1000, 0.5f));
+    installSample (p, 3, makeDc (1000, 0.5f));
     run.samples (50000, 500);
     EXPECT_EQ (run.onsets(), (std::vector<int> { 0 }));
 
@@ -45,7 +34,7 @@ TEST (Sequencer, hostJumpForgetsTheLastStepSoTheStepAtTheNewPositionFires)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    install (p, 0, makeDc (100, 1.0f), [] (LaneState& l) { l.steps.fill (0); l.steps[0] = 1; });
+    installSample (p, 0, makeDc (100, 1.0f), [] (LaneState& l) { l.steps.fill (0); l.steps[0] = 1; });
     p.setSequencer (0, true);
     run.samples (1000, 500);
     // Back to the same step index: without the jump rule it would count as already played.
@@ -58,7 +47,7 @@ TEST (Sequencer, repeatRestartsAOneShotEveryCycle)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    install (p, 4, makeDc (1000, 0.5f), [] (LaneState& l) { l.repeatEnabled = true; l.repeatCycleBeats = 2; });
+    installSample (p, 4, makeDc (1000, 0.5f), [] (LaneState& l) { l.repeatEnabled = true; l.repeatCycleBeats = 2; });
     run.samples (96000 * 2, 512);
     EXPECT_EQ (run.onsets(), (std::vector<int> { 0, 48000, 96000, 144000 }));
 }
@@ -67,7 +56,7 @@ TEST (Sequencer, loopWithSeqSoundsOnlyOnItsSteps)
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    install (p, 8, makeSample (96000, 1, rate48, true, [] (int, int) { return 0.5f; }),
+    installSample (p, 8, makeSample (96000, 1, rate48, true, [] (int, int) { return 0.5f; }),
              [] (LaneState& l) { l.steps.fill (0); l.steps[1] = l.steps[2] = l.steps[8] = 1; });
     p.setSequencer (8, true);
     run.samples (96000, 500);
@@ -88,7 +77,7 @@ TEST (Sequencer, repeatedLoopAndTrimsMapTheBeatOntoTheRegion)
         constexpr int frames = 96000;
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        install (p, 8, rampLoop (frames), [&] (LaneState& l) {
+        installSample (p, 8, rampLoop (frames), [&] (LaneState& l) {
             l.repeatEnabled = c.repeat;
             l.repeatCycleBeats = c.cycle;
             l.trimStart = c.trimStart;

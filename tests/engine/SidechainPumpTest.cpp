@@ -183,8 +183,7 @@ TEST (SidechainPump, bassDucksOnTheBeatsOrOnAMutedKickLanesSteps)
     auto render = [] (bool kickLane, int blockSize) {
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        p.installPreparedSampleForTesting (5, makeSample (96000, 2, rate48, true, [] (int, int) { return 0.5f; }));
-        p.changeLane (5, [] (LaneState& l) { l.volume = 1.0f; });
+        installDcLoop (p, 5, 0.5f);
         if (kickLane)
         {
             p.installPreparedSampleForTesting (0, makeDc (4800, 0.5f));

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpora, one folder per target, from files the plug-in writes
 // itself: saved states (fresh, every lane setting moved, edited audio and an edit log with a clip,
-// an older version), library lists, an index cache, and short audio files of every format it reads.
+// an older version), library lists, an index cache, short audio files of every format it reads,
+// and update documents as the server publishes them.
 //
 //   fuzz_seeds <folder>
 #include "FuzzSupport.h"
@@ -10,6 +11,7 @@
 #include "library/IndexCacheFile.h"
 #include "library/LibraryListFile.h"
 #include "support/AudioFixtures.h"
+#include "ui/controls/QuillmothUpdate.h"
 
 #include <iostream>
 
@@ -154,6 +156,30 @@ void writeAudioFiles (const juce::File& folder)
         writeSeed (folder, seed.name, input.getData(), input.getDataSize());
     }
 }
+/** Update documents: a newer and an older release, plain http and shell-laden addresses, numbers,
+    a long title, nesting at and past the limit, and a document that is not an object. */
+void writeUpdateDocuments (const juce::File& folder)
+{
+    const auto current = QuillmothUpdate::currentVersion();
+    const auto nested = [] (int depth) {
+        return R"({"version":"9.0","tree":)" + juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth) + "}";
+    };
+    const std::pair<const char*, juce::String> documents[] = {
+        { "newer.json", R"({"version":"9.1.0","url":"https://quillmoth.example/download?v=9.1.0","title":"Quillmoth 9.1"})" },
+        { "older.json", R"({"version":"0.1","url":"https://quillmoth.example/old"})" },
+        { "same.json", "{\"version\":\"" + current + "\",\"url\":\"https://quillmoth.example/\"}" },
+        { "http.json", R"({"version":"10","url":"http://quillmoth.example/dl"})" },
+        { "shell.json", R"json({"version":"10.0.0.1","url":"https://a.example/$(touch x)`id`"})json" },
+        { "numbers.json", R"({"version":1.5,"url":7})" },
+        { "escapes.json", R"({"version":"\u0031.\u0032","url":"https:\/\/a.example\/d\u00e9"})" },
+        { "long-title.json", R"({"version":"2.0","url":"https://a.example/","title":")" + juce::String::repeatedString ("Quillmoth ", 400) + "\"}" },
+        { "nested-8.json", nested (7) },
+        { "nested-9.json", nested (8) },
+        { "array.json", R"(["9.9.9","https://a.example/"])" },
+    };
+    for (const auto& [name, text] : documents)
+        writeSeed (folder, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -169,6 +195,7 @@ int main (int argc, char** argv)
     writeLibraryLists (out.getChildFile ("fuzz_library_list"));
     writeIndexCache (out.getChildFile ("fuzz_index_cache"));
     writeAudioFiles (out.getChildFile ("fuzz_audio_file"));
+    writeUpdateDocuments (out.getChildFile ("fuzz_update_document"));
     fuzzing::home().deleteRecursively();
     std::cout << "Wrote the seed corpora to " << out.getFullPathName() << "\n";
     return 0;

@@ -4,6 +4,7 @@
 #include "generation/PatternFlip.h"
 #include "generation/SliceVariation.h"
 #include "support/AllocationCounter.h"
+#include "support/PackSample.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,13 @@ namespace
 {
 constexpr int loopLane = 8;
 
-VantrelAudioProcessor::PreparedSample sampleOf (SharedAudioBuffer buffer, bool isLoop, int bars = 1)
-{
-    VantrelAudioProcessor::PreparedSample s;
-    s.buffer = std::move (buffer);
-    s.isLoop = isLoop;
-    s.bars = bars;
-    s.sampleRate = 44100.0;
-    s.bpm = 124.0;
-    return s;
-}
-
 /** A processor with a noise loop in the TOP LOOP lane. */
 struct ClipEditing : ::testing::Test
 {
     GenerationProbe p;
     SharedAudioBuffer loop = noiseBuffer (8192, 2, 17);
 
-    void SetUp() override { p.installPreparedSampleForTesting (loopLane, sampleOf (loop, true)); }
+    void SetUp() override { p.installPreparedSampleForTesting (loopLane, packSample (loop, true)); }
 
     LaneState lane (int index = loopLane) { return p.laneCopy (index); }
     juce::AudioBuffer<float> played (int index = loopLane) { return *lane (index).playBuffer; }
@@ -140,7 +130,7 @@ TEST_F (ClipEditing, undoRedoAndTheContentHistory)
 
     // Undo back to the start, then one more step reaches the lane's previous sample.
     const auto firstSample = lane();
-    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (6000, 2, 5), true)), nullptr, {});
+    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (packSample (noiseBuffer (6000, 2, 5), true)), nullptr, {});
     EXPECT_TRUE (lane().editUndo.empty());
     EXPECT_EQ (p.peekClipUndo (loopLane, false), 1) << "only the content history is left";
     const auto passes = p.completedRequests.load();
@@ -256,12 +246,12 @@ TEST_F (ClipEditing, flipVariesTheAudioBeforeTheFirstFlip)
     ASSERT_TRUE (p.undoClipEdit (loopLane, false));
     EXPECT_EQ (lane().playBuffer, loop);
 
-    p.installPreparedSampleForTesting (0, sampleOf (noiseBuffer (4000, 1, 2), false));
+    p.installPreparedSampleForTesting (0, packSample (noiseBuffer (4000, 1, 2), false));
     const auto kick = lane (0);
     EXPECT_FALSE (p.flipLane (0));
     EXPECT_EQ (lane (0).steps, kick.steps);
 
-    p.installPreparedSampleForTesting (2, sampleOf (noiseBuffer (4000, 1, 2), false));
+    p.installPreparedSampleForTesting (2, packSample (noiseBuffer (4000, 1, 2), false));
     bool changed = false;
     for (int i = 0; i < 10 && ! changed; ++i)
     {
@@ -348,7 +338,7 @@ void expectSameClipState (const LaneState& a, const LaneState& b, const std::str
 
 TEST_F (ClipEditing, badLanesAndNonFiniteArgumentsChangeNothing)
 {
-    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (8192, 1, 8), true));
+    p.installPreparedSampleForTesting (3, packSample (noiseBuffer (8192, 1, 8), true));
     for (const int badLane : { -1, 9, INT_MIN })
         for (const auto& command : commandsWith (0.1f, 0.5f, 0.2f))
             EXPECT_FALSE (command.run (p, badLane)) << command.name << " lane " << badLane;
@@ -379,10 +369,10 @@ TEST_F (ClipEditing, badLanesAndNonFiniteArgumentsChangeNothing)
 
 TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
 {
-    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (8192, 2, 8), true));
+    p.installPreparedSampleForTesting (3, packSample (noiseBuffer (8192, 2, 8), true));
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.0f, 0.3f, -6.0f));
     ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
-    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (sampleOf (noiseBuffer (8192, 2, 3), true)),
+    p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (packSample (noiseBuffer (8192, 2, 3), true)),
               nullptr, {});
     ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.1f, 0.4f, 0.0f));
     ASSERT_TRUE (p.editClip (loopLane, clipReverse, 0.1f, 0.4f, 0.0f));
@@ -428,7 +418,7 @@ TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
 
 TEST_F (ClipEditing, replayReproducesEveryRandomEditSequence)
 {
-    p.installPreparedSampleForTesting (3, sampleOf (noiseBuffer (5000, 1, 8), true));
+    p.installPreparedSampleForTesting (3, packSample (noiseBuffer (5000, 1, 8), true));
     juce::Random random (2026);
     int replayedOps = 0;
     for (int run = 0; run < 12; ++run)
@@ -476,7 +466,7 @@ TEST (ClipEditReRender, editsFollowTheLoopToANewTempo)
 {
     GenerationProbe p;
     const int frames = 170710;   // two bars at 124 BPM
-    auto sample = sampleOf (bufferOf (2, frames, [] (int, int i) { return (i % 21339) < 3000 ? 0.6f * std::sin ((float) i * 0.07f) : 0.05f; }), true, 2);
+    auto sample = packSample (bufferOf (2, frames, [] (int, int i) { return (i % 21339) < 3000 ? 0.6f * std::sin ((float) i * 0.07f) : 0.05f; }), true, 2);
     p.installPreparedSampleForTesting (loopLane, sample);
     ASSERT_TRUE (p.editClip (loopLane, clipDelete, 0.5f, 1.0f, 0.0f));
 

@@ -1,6 +1,7 @@
 #include "engine/RenderHarness.h"
 #include "generation/ClipEditTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/PackSample.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ namespace
 {
 VantrelAudioProcessor::PreparedSample loopSample (int frames, juce::int64 seed)
 {
-    VantrelAudioProcessor::PreparedSample s;
-    s.buffer = noiseBuffer (frames, 2, seed);
-    s.isLoop = true;
-    s.bars = 2;
-    s.bpm = 124.0;
-    s.sampleRate = 44100.0;
-    return s;
+    return packSample (noiseBuffer (frames, 2, seed), true, 2);
 }
 } // namespace
 

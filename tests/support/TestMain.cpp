@@ -1,9 +1,8 @@
 // Test entry point: a private HOME per test binary and one JUCE GUI initialiser.
+#include "demopack/DemoSession.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -16,27 +15,13 @@ public:
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
-
-/** Points HOME at a fresh temp folder and returns it, so the log and library files of the tests
-    never touch the user's own. */
-std::string usePrivateHome()
-{
-    std::string pattern = "/tmp/quillmoth-test-home-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
-        return {};
-    setenv ("HOME", pattern.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    return pattern;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = usePrivateHome();
+    // The log and library files of the tests never touch the user's own.
+    const TemporaryHome home ("quillmoth-test-home");
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    const int result = RUN_ALL_TESTS();
-    if (! home.empty())
-        juce::File (home).deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
+#include "ChannelPanelFixture.h"
 #include "UiTestSupport.h"
-#include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/VantrelEqPanel.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +10,13 @@
 
 namespace
 {
-struct EqFixture
+struct EqFixture : ChannelPanelFixture<VantrelEqPanel>
 {
-    VantrelAudioProcessor processor;
-    int channel = 2;
-    VantrelEqPanel panel { &processor, [this] { return channel; }, [] { return juce::String ("HI-HAT"); } };
+    EqFixture() : ChannelPanelFixture (2, "HI-HAT", 474, 228) {}
 
-    EqFixture()
-    {
-        panel.setSize (474, 228);
-        panel.refresh();
-    }
-
-    const EngineSnapshot* published() const { return processor.getPublishedSnapshot(); }
     juce::Point<float> handleOf (int band) const { return panel.mapping().handlePosition (panel.bands[(size_t) band]); }
 
-    /** A mouse event at a point of the panel, for the handlers the framework would call. */
-    juce::MouseEvent eventAt (juce::Point<float> p, int clicks = 1)
-    {
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel,
-                 juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), clicks, false };
-    }
+    juce::MouseEvent eventAt (juce::Point<float> p, int clicks = 1) { return mouseEventAt (panel, p, clicks); }
 };
 
 void expectBounds (const juce::Component& c, juce::Rectangle<int> expected, const char* name)

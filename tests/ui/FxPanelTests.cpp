@@ -358,9 +358,7 @@ TEST (CompGraph, ThresholdFollowsTheMouseInHalfDecibelStepsThroughTheThreshDial)
     EXPECT_EQ (f.stored (fxCompressor).p[0], -30.0f) << "written like a drag of THRESH";
     EXPECT_EQ (f.panel.dials[0].getValue(), -30.0);
     EXPECT_FALSE (graph.dragging);
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                        &graph, &graph, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
-    graph.mouseDoubleClick (doubleClick);
+    graph.mouseDoubleClick (mouseEventAt (graph, {}, 2));
     EXPECT_EQ (f.stored (fxCompressor).p[0], -18.0f);
 }
 

@@ -66,15 +66,6 @@ struct MixerOnDesktop
     FakeEditor fake;
     MixerGeometry geo = MixerGeometry::forSize (1508, 506);
 };
-
-/** A press with a click count of our choosing (the peer makes double clicks only from real timing). */
-juce::MouseEvent pressEvent (juce::Component& c, juce::Point<float> p, int clicks)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &c, &c, now, p, now, clicks, false);
-}
 } // namespace
 
 TEST (MixerGeometry, MatchesTheDesignAt1508x506)
@@ -163,8 +154,8 @@ TEST (MixerPresses, FadersPansAndDoubleClicks)
     mouse.pressDragRelease (m.centre (pan), { (float) pan.getRight() + 50.0f, (float) pan.getCentreY() });
     EXPECT_EQ (m.fake.pan[3], 1.0f);
 
-    m.mixer.mouseDown (pressEvent (m.mixer, m.centre (pan), 2));
-    m.mixer.mouseDown (pressEvent (m.mixer, m.centre (m.geo.fader (0)), 2));
+    m.mixer.mouseDown (mouseEventAt (m.mixer, m.centre (pan), 2, juce::ModifierKeys::leftButtonModifier));
+    m.mixer.mouseDown (mouseEventAt (m.mixer, m.centre (m.geo.fader (0)), 2, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (m.fake.pan[3], 0.0f);
     EXPECT_EQ (m.fake.volume[0], 0.75f);
 }

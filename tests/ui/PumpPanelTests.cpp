@@ -1,5 +1,5 @@
+#include "ChannelPanelFixture.h"
 #include "UiTestSupport.h"
-#include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/VantrelPumpPanel.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +8,9 @@
 
 namespace
 {
-struct PumpFixture
+struct PumpFixture : ChannelPanelFixture<VantrelPumpPanel>
 {
-    VantrelAudioProcessor processor;
-    int channel = 1;
-    VantrelPumpPanel panel { &processor, [this] { return channel; }, [] { return juce::String ("CLAP"); } };
-
-    PumpFixture()
-    {
-        panel.setSize (212, 212);
-        panel.refresh();
-    }
-
-    const EngineSnapshot* published() const { return processor.getPublishedSnapshot(); }
+    PumpFixture() : ChannelPanelFixture (1, "CLAP", 212, 212) {}
 };
 } // namespace
 

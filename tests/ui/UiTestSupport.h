@@ -71,6 +71,16 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
+/** A mouse event at a point of a component, for calling its handlers directly: the click count is
+    ours to choose, while the peer makes double clicks only from real timing. */
+inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> p, int clicks = 1,
+                                      juce::ModifierKeys mods = {}, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p,
+             now, clicks, dragged };
+}
+
 /** A component's own drawing as an image (no display needed). */
 inline juce::Image snapshot (juce::Component& c)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace QuillmothUpdate;
@@ -109,6 +110,12 @@ TEST (UpdateDocument, ReadsTheObjectAndRefusesEverythingElse)
         { R"({"version":"0.9.23","note":"[[[[[[[[[[[[ in a string"})", "0.9.23", "" },
         { R"({"a":{"b":{"c":{"d":{"e":{"f":{"g":{}}}}}}},"version":"2"})", "2", "" },     // eight levels
         { R"({"a":{"b":{"c":{"d":{"e":{"f":{"g":{"h":{}}}}}}}},"version":"2"})", "", "" },  // nine
+        { R"({"q":'"',"a":[[[[[[[[[]]]]]]]]],"version":"2"})", "", "" },  // nine behind a single-quoted string
+        { R"({"q":'[[[[[[[[[',"version":"2"})", "2", "" },
+        { R"({"version":999999999999999999,"url":-5})", "999999999999999999", "-5" },
+        { R"({"version":9999999999999999999})", "", "" },   // would overflow the parser's integers
+        { R"({"version":"2","n":[-)", "", "" },
+        { R"({"version":1e999})", "", "" },
     };
     for (const auto& c : cases)
     {
@@ -120,6 +127,21 @@ TEST (UpdateDocument, ReadsTheObjectAndRefusesEverythingElse)
     EXPECT_TRUE (parseRelease (juce::String::repeatedString ("[", 65536)).version.isEmpty());
     const auto padded = R"({"version":"0.9.23","pad":")" + juce::String::repeatedString ("x", (int) maxDocumentBytes) + "\"}";
     EXPECT_TRUE (parseRelease (padded).version.isEmpty());
+}
+
+TEST (UpdateDocument, ABodyIsTextOnlyWhenItIsUtf8WithinTheLimit)
+{
+    const auto textOf = [] (const juce::MemoryBlock& body) { return documentText (body.getData(), body.getSize()); };
+    const auto bytes = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const char* const accented = "{\"version\":\"d\xc3\xa9\"}";
+    EXPECT_EQ (textOf (bytes (accented)), juce::String (juce::CharPointer_UTF8 (accented)));
+    for (const auto& refused : { bytes ("{\"version\":\"1\",\"u\":\"\xf0"), bytes ("\xe9\xe9\xe9"), juce::MemoryBlock (maxDocumentBytes + 1, true) })
+        EXPECT_TRUE (textOf (refused).isEmpty());
+
+    // The fuzzer's body: a version of malformed UTF-8 that the text functions read past the end of.
+    juce::MemoryBlock finding;
+    ASSERT_TRUE (juce::File (QUILLMOTH_FUZZ_FINDINGS).getChildFile ("update_document-malformed-utf8").loadFileAsData (finding));
+    EXPECT_TRUE (textOf (finding).isEmpty());
 }
 
 TEST (UpdateDownloadUrl, OnlyPlainHttpsAddressesReachTheBrowser)

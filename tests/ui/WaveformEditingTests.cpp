@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 #include "generation/ClipEditTestSupport.h"
 #include "generation/LaneContentHistory.h"
+#include "support/PackSample.h"
 #include "support/ProcessorProbe.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
@@ -24,23 +25,12 @@ constexpr int frames = 4096;
 /** Frame i of channel 0 holds (i + 1) / 8192: every frame tells where it came from. */
 SharedAudioBuffer rampBuffer (int n = frames)
 {
-    auto b = std::make_shared<juce::AudioBuffer<float>> (2, n);
-    for (int i = 0; i < n; ++i)
-    {
-        b->setSample (0, i, (float) (i + 1) / 8192.0f);
-        b->setSample (1, i, -(float) (i + 1) / 8192.0f);
-    }
-    return b;
+    return clipfixtures::bufferOf (2, n, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 8192.0f; });
 }
 
 VantrelAudioProcessor::PreparedSample loopOf (SharedAudioBuffer buffer, int bars = 1)
 {
-    VantrelAudioProcessor::PreparedSample s;
-    s.buffer = std::move (buffer);
-    s.isLoop = true;
-    s.bars = bars;
-    s.sampleRate = 44100.0;
-    s.bpm = 124.0;
+    auto s = packSample (std::move (buffer), true, bars);
     s.fileName = "Ramp Loop.wav";
     return s;
 }
@@ -700,9 +690,7 @@ TEST_F (WaveformEditor, ShowInExplorerOpensTheFolderThroughAnArgumentVector)
 TEST_F (WaveformEditor, DoubleClickSplitsAndTinyClipsRefuseEveryCommand)
 {
     PeerMouse mouse (*editor);
-    editor->mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at (0.25f), {}, 0.0f, 0.0f,
-                                                0.0f, 0.0f, 0.0f, editor.get(), editor.get(), juce::Time::getCurrentTime(),
-                                                at (0.25f), juce::Time::getCurrentTime(), 2, false));
+    editor->mouseDoubleClick (mouseEventAt (*editor, at (0.25f), 2));
     EXPECT_EQ (processor.laneCopy (kick).cuts, std::vector<float> { 0.25f });
 
     for (int n : { 0, 1, 2 })

@@ -5,6 +5,8 @@
 // A letter argument replaces the text LETTER in the SVG, so one glyph source serves many sprites.
 // Usage: quillmoth_artwork <manifest> <assets folder> <output folder>
 
+#include "../png/PngFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
@@ -32,14 +34,6 @@ juce::Image renderSvg (const juce::File& file, int width, int height, bool alpha
     const auto designHeight = (float) xml->getDoubleAttribute ("height", height);
     drawable->draw (g, 1.0f, juce::AffineTransform::scale ((float) width / designWidth, (float) height / designHeight));
     return image;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
 }
 } // namespace
 
@@ -91,7 +85,7 @@ int main (int argc, char** argv)
     }
 
     for (const auto& name : order)
-        if (! writePng (images[name], output.getChildFile (name + ".png")))
+        if (! writePngFile (images[name], output.getChildFile (name + ".png")))
         {
             std::cerr << "quillmoth_artwork: cannot write " << name << ".png\n";
             return 1;

@@ -6,14 +6,20 @@
 #include <cstring>
 #include <iostream>
 
-std::string useTemporaryHome()
+TemporaryHome::TemporaryHome (const std::string& prefix)
 {
-    std::string pattern = "/tmp/quillmoth-demo-home-XXXXXX";
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     if (mkdtemp (pattern.data()) == nullptr)
-        return {};
+        return;
     setenv ("HOME", pattern.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
-    return pattern;
+    home = juce::File (juce::String (pattern));
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    if (home != juce::File())
+        home.deleteRecursively();
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> DemoPlayHead::getPosition() const

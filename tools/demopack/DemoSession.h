@@ -9,9 +9,22 @@
 /** What the headless tools share to get a generated groove: a private HOME, the demo pack, its
     indexing, GENERATE ALL, and a host transport. */
 
-/** A fresh HOME below the temporary folder, so nothing of the user's is read or written; empty
-    when none can be made. */
-std::string useTemporaryHome();
+/** A fresh HOME below the temporary folder, its name starting with `prefix`, for the life of the
+    object, so nothing of the user's is read or written; the folder is removed with it. */
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome (const std::string& prefix = "quillmoth-demo-home");
+    ~TemporaryHome();
+
+    /** The folder; an invalid file when none could be made (HOME is then left as it was). */
+    const juce::File& folder() const noexcept { return home; }
+
+private:
+    juce::File home;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
 
 /** Polls until the condition holds; false after the limit. */
 template <typename Condition>

@@ -1,5 +1,7 @@
 #include "ui/controls/EqAnalyser.h"
 
+#include "library/Fft.h"
+
 #include <cmath>
 
 EqAnalyser::EqAnalyser()
@@ -11,16 +13,19 @@ EqAnalyser::EqAnalyser()
 
 void EqAnalyser::analyse (const float* samples) noexcept
 {
-    work.fill (0.0f);
+    // Interleaved complex values: the windowed samples as real parts, zero imaginary parts.
     for (size_t i = 0; i < (size_t) size; ++i)
-        work[i] = std::isfinite (samples[i]) ? samples[i] * window[i] : 0.0f;
+    {
+        work[2 * i] = std::isfinite (samples[i]) ? samples[i] * window[i] : 0.0f;
+        work[2 * i + 1] = 0.0f;
+    }
 
-    fft.performFrequencyOnlyForwardTransform (work.data());
+    fftRadix2InPlace (work.data(), work.data() + 1, 2, (size_t) size);
 
     constexpr float fall = 0.86f;
     for (size_t j = 0; j < (size_t) bins; ++j)
     {
-        const float m = work[j] / (float) (size / 4);
+        const float m = std::hypot (work[2 * j], work[2 * j + 1]) / (float) (size / 4);
         // Capped, so a huge sample cannot leave an infinite level that never falls.
         const float level = m > 0.0f ? juce::jlimit (floorDb, ceilingDb, 20.0f * std::log10 (m)) : floorDb;
         db[j] = level > db[j] ? level : fall * db[j] + (1.0f - fall) * level;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 
@@ -24,8 +24,7 @@ public:
     const std::array<float, bins>& levels() const noexcept { return db; }
 
 private:
-    juce::dsp::FFT fft { order };
     std::array<float, size> window {};
-    std::array<float, 2 * size> work {};
+    std::array<float, 2 * size> work {};   // interleaved complex values
     std::array<float, bins> db {};
 };

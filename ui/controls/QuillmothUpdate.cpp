@@ -2,6 +2,7 @@
 
 #include "platform/ModulePinning.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -42,35 +43,46 @@ struct Piece
     }
 };
 
-/** How deeply arrays and objects nest, counting brackets outside strings; stops past the limit. */
-int nestingDepth (const juce::String& document)
+/** Whether the framework's JSON parser reads the document soundly. It recurses once per level of
+    nesting, its integers overflow past 18 digits, and a '-' with no digit after it makes it read
+    on past the end of the text; strings, in either quote, are skipped as it skips them. */
+bool isSafeToParse (const juce::String& document)
 {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (auto p = document.getCharPointer(); ! p.isEmpty() && deepest <= maxNesting; ++p)
+    int depth = 0, digits = 0;
+    juce::juce_wchar quote = 0;
+    bool escaped = false, afterMinus = false;
+    for (auto p = document.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
+            continue;
         }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = juce::jmax (deepest, ++depth);
+        const bool digit = c >= '0' && c <= '9';
+        digits = digit ? digits + 1 : 0;
+        if (digits > 18 || (afterMinus && ! digit && ! juce::CharacterFunctions::isWhitespace (c)))
+            return false;
+        afterMinus = c == '-' || (afterMinus && ! digit);
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if ((c == '[' || c == '{') && ++depth > maxNesting)
+            return false;
         else if (c == ']' || c == '}')
             --depth;
     }
-    return deepest;
+    return ! afterMinus;
 }
 
 juce::String textOf (const juce::var& value)
 {
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return {};
     if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
         return value.toString().trim();
     return {};
@@ -92,13 +104,19 @@ bool isNewerVersion (const juce::String& remote, const juce::String& local)
 
 Release parseRelease (const juce::String& document)
 {
-    // The parser recurses once per level: a deep document is refused before it is parsed.
-    if (document.getNumBytesAsUTF8() > maxDocumentBytes || nestingDepth (document) > maxNesting)
+    if (document.getNumBytesAsUTF8() > maxDocumentBytes || ! isSafeToParse (document))
         return {};
     juce::var parsed;
     if (juce::JSON::parse (document, parsed).failed() || ! parsed.isObject())
         return {};
     return { textOf (parsed.getProperty ("version", {})), textOf (parsed.getProperty ("url", {})) };
+}
+
+juce::String documentText (const void* data, size_t size)
+{
+    if (size > maxDocumentBytes || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) size))
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
 }
 
 bool isSafeDownloadUrl (const juce::String& url)
@@ -185,9 +203,9 @@ struct Checker::Job
                 break;
             body.write (chunk, (size_t) n);
         }
-        if (isCancelled() || stream.isError() || body.getDataSize() > maxDocumentBytes)
+        if (isCancelled() || stream.isError())
             return {};
-        return body.toUTF8();
+        return documentText (body.getData(), body.getDataSize());
     }
 
     void publish (const Release& release)

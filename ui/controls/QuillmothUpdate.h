@@ -29,8 +29,13 @@ constexpr size_t maxDocumentBytes = 16 * 1024;
 /** The deepest nesting of arrays and objects accepted; deeper documents are refused unparsed. */
 constexpr int maxNesting = 8;
 
-/** Reads the update document: a JSON object whose "version" and "url" become trimmed strings.
-    Anything else (too long, nested too deeply, not JSON, not an object) gives an empty Release.
+/** The text of an answer's body; empty when it is longer than maxDocumentBytes or not valid UTF-8
+    (the framework's text functions read past the end of malformed UTF-8). */
+juce::String documentText (const void* data, size_t size);
+
+/** Reads the update document: a JSON object whose "version" and "url" become trimmed strings
+    (a number as its text, an infinite one as missing). Anything else (too long, nested too deeply,
+    an integer of more than 18 digits, not JSON, not an object) gives an empty Release.
     A pure function of the text, safe for any input. */
 Release parseRelease (const juce::String& document);
 

@@ -1,6 +1,7 @@
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GenerationRequests.h"
 
 bool VantrelAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
@@ -37,26 +38,24 @@ bool VantrelAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::C
     {
         if (alt)
             return false;
+        // With SHIFT, UNDO and REDO step through the groove's generations instead of the clip's edits.
+        const auto history = [&] (int generationStep, juce::Button& editButton)
+        {
+            if (shift)
+                processor.queueGeneration (generationStep);
+            else
+                editButton.triggerClick();
+            return true;
+        };
         switch (letter)
         {
             case 'C': editSelection (editCopy); return true;
             case 'X': editSelection (editCut); return true;
             case 'V': editSelection (editPaste); return true;
             case 'D': editSelection (editDuplicate); return true;
-            case 'Z':
-                if (shift)
-                    processor.queueGeneration (-3);
-                else
-                    editUndoButton.triggerClick();
-                return true;
-            case 'Y':
-                if (shift)
-                    processor.queueGeneration (-4);
-                else
-                    editRedoButton.triggerClick();
-                return true;
-            default:
-                return false;
+            case 'Z': return history (GenerationRequest::undo, editUndoButton);
+            case 'Y': return history (GenerationRequest::redo, editRedoButton);
+            default: return false;
         }
     }
 
