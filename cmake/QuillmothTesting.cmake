@@ -31,6 +31,8 @@ set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" "
     "${PROJECT_SOURCE_DIR}/tests/ui/UpdateNotifierTests.cpp"
     APPEND PROPERTY COMPILE_DEFINITIONS
     QUILLMOTH_FUZZ_FINDINGS="${PROJECT_SOURCE_DIR}/tests/fuzz/findings")
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/PluginStateTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+    QUILLMOTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/engine/data")
 quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)

@@ -76,12 +76,12 @@ bool hasEditedAudio (const LaneState& l)
            && (juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels() <= maxEditedSamples;
 }
 
-juce::XmlElement* writeEditedAudio (const LaneState& l)
+juce::XmlElement* writeEditedAudio (const LaneState& l, StateBlobWriter& blob)
 {
     auto* e = new juce::XmlElement ("EDITED_AUDIO");
     e->setAttribute ("frames", l.playBuffer->getNumSamples());
     e->setAttribute ("channels", l.playBuffer->getNumChannels());
-    e->setAttribute ("data", encodeAudio (*l.playBuffer));
+    blob.setAudioAttribute (*e, "data", l.playBuffer);
     juce::String cuts;
     for (float c : l.cuts)
         cuts << juce::String (c, 8) << ";";
@@ -89,7 +89,7 @@ juce::XmlElement* writeEditedAudio (const LaneState& l)
     return e;
 }
 
-juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudget& budget)
+juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudget& budget, StateBlobWriter& blob)
 {
     auto* log = new juce::XmlElement ("EDIT_LOG");
     log->setAttribute ("active", l.activeOps);
@@ -117,7 +117,7 @@ juce::XmlElement* writeEditLog (const LaneState& l, int laneIndex, AudioTextBudg
             continue;
         e->setAttribute ("clipFrames", op.clip->getNumSamples());
         e->setAttribute ("clipChannels", op.clip->getNumChannels());
-        e->setAttribute ("clip", encodeAudio (*op.clip));
+        blob.setAudioAttribute (*e, "clip", op.clip);
     }
     return log;
 }
@@ -203,9 +203,9 @@ void forgetClipHistory (LaneState& l)
     l.moveBase.reset();
 }
 
-void readEditedAudio (LaneState& l, const juce::XmlElement& e)
+void readEditedAudio (LaneState& l, const juce::XmlElement& e, const TakenAudio& audio)
 {
-    const auto buffer = decodeAudio (e.getStringAttribute ("data"), readInt (e, "frames", 0), readInt (e, "channels", 0),
+    const auto buffer = decodeAudio (e.getStringAttribute ("data"), audio, readInt (e, "frames", 0), readInt (e, "channels", 0),
                                      maxEditedSamples);
     if (buffer == nullptr)
         return;
@@ -240,7 +240,7 @@ bool AudioTextBudget::take (juce::int64 samples, const juce::String& what)
 }
 
 std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int laneIndex, const FxSlot& stereo,
-                                                    AudioTextBudget& budget)
+                                                    AudioTextBudget& budget, StateBlobWriter& blob)
 {
     auto tune = std::make_unique<juce::XmlElement> ("TUNE");
     auto& t = *tune;
@@ -295,9 +295,9 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
     if (hasEditedAudio (l)
         && budget.take ((juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels(),
                         "lane " + juce::String (laneIndex) + " edited audio"))
-        t.addChildElement (writeEditedAudio (l));
+        t.addChildElement (writeEditedAudio (l, blob));
     if (! l.editOps.empty())
-        t.addChildElement (writeEditLog (l, laneIndex, budget));
+        t.addChildElement (writeEditLog (l, laneIndex, budget, blob));
     return tune;
 }
 
@@ -338,7 +338,7 @@ void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
     updateLaneAutoTranspose (l, laneIndex);
 }
 
-void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion)
+void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion, const TakenAudio& audio)
 {
     l.fadeIn = readFloat (tune, "fadeIn", 0.0f, 0.0f, 1.0f);
     l.fadeOut = readFloat (tune, "fadeOut", 0.0f, 0.0f, 1.0f);
@@ -374,11 +374,11 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     l.pump.source = readIntClamped (tune, "pumpSource", -1, -1, 9);
 
     if (const auto* edited = tune.getChildByName ("EDITED_AUDIO"))
-        readEditedAudio (l, *edited);
+        readEditedAudio (l, *edited, audio);
     if (const auto* log = tune.getChildByName ("EDIT_LOG"))
     {
         forgetClipHistory (l);
-        l.editOps = readEditLog (*log);
+        l.editOps = readEditLog (*log, audio);
         const int count = (int) l.editOps.size();
         l.activeOps = readIntClamped (*log, "active", count, 0, count);
         l.clipCount = readInt (*log, "clipCount", -1);
@@ -388,7 +388,7 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     }
 }
 
-std::vector<EditOp> readEditLog (const juce::XmlElement& log)
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, const TakenAudio& audio)
 {
     std::vector<EditOp> ops;
     for (const auto* e : log.getChildWithTagNameIterator ("OP"))
@@ -404,7 +404,7 @@ std::vector<EditOp> readEditLog (const juce::XmlElement& log)
                                 std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max());
         op.src = readInt (*e, "src", -1);
         if (e->hasAttribute ("clip"))
-            op.clip = decodeAudio (e->getStringAttribute ("clip"), readInt (*e, "clipFrames", 0),
+            op.clip = decodeAudio (e->getStringAttribute ("clip"), audio, readInt (*e, "clipFrames", 0),
                                    readInt (*e, "clipChannels", 0), maxClipSamples);
         ops.push_back (std::move (op));
     }

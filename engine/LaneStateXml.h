@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/LaneState.h"
+#include "engine/StateBlob.h"
+#include "engine/StateBlobWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -16,18 +18,21 @@ struct AudioTextBudget
 };
 
 /** The saved form of one lane: a TUNE element with its shaper, effects, EQ bands and, when
-    there are any, its edited audio and edit log. stereo is the STEREO slot of the host parameters. */
+    there are any, its edited audio and edit log. stereo is the STEREO slot of the host parameters.
+    The audio attributes are given to blob, which writes their text. */
 std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& lane, int laneIndex, const FxSlot& stereo,
-                                                    AudioTextBudget& budget);
+                                                    AudioTextBudget& budget, StateBlobWriter& blob);
 
 /** Applies the tuning target, EQ, shaper, effects and automatic transpose of a TUNE element to a
     lane: the part that comes before its fades. Bumps the EQ and shaper counters. */
 void readLaneSound (LaneState& lane, int laneIndex, const juce::XmlElement& tune);
 
 /** Applies the rest of a TUNE element: fades, trims, search mode, category, repeat and, from
-    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log. The slip and the
-    replay of a loaded log are the caller's: readLaneSlip and replayLoadedEditLog. */
-void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion);
+    stateVersion 14, the mix, flags, steps, pump, edited audio and edit log (whose long audio texts
+    are in audio). The slip and the replay of a loaded log are the caller's: readLaneSlip and
+    replayLoadedEditLog. */
+void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion,
+                   const StateBlob::TakenAudio& audio);
 
 /** Applies a saved slip to the lane's audio, rotating it (round for loops unless slipNoWrap).
     Nothing happens without audio or for a slip of zero. */
@@ -38,4 +43,4 @@ void readLaneSlip (LaneState& lane, const juce::XmlElement& tune);
 void replayLoadedEditLog (LaneState& lane);
 
 /** The loaded edit log of an EDIT_LOG element, ops of type 0 or less dropped. */
-std::vector<EditOp> readEditLog (const juce::XmlElement& log);
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, const StateBlob::TakenAudio& audio);

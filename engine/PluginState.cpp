@@ -82,13 +82,12 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                 stereo[(size_t) lane] = stereoSlotFromHostParameters (lane);
         }
         AudioTextBudget budget { audioTextBudget, {} };
+        StateBlobWriter blob;
         for (int lane = 0; lane < laneCount; ++lane)
-            root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget).release());
+            root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget, blob).release());
         for (const auto& block : budget.skipped)
             writeLog ("STATE SAVE  " + block + " left out: the state's audio is over its size budget");
-        // Sized up front: the writer's stream grows a large blob a megabyte at a time, copying it each time.
-        destData.setSize ((size_t) (audioTextBudget - budget.remaining) + (size_t (1) << 20));
-        copyXmlToBinary (root, destData);
+        blob.write (root, destData);
     }
     catch (const std::exception& e)
     {
@@ -107,14 +106,14 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
 {
     try
     {
-        auto root = parse (data, size);
-        if (root == nullptr)
+        const auto state = parse (data, size);
+        if (state.root == nullptr)
         {
             writeLog ("STATE LOAD refused: the data is not a Quillmoth state");
             return false;
         }
         const std::lock_guard<std::mutex> noGeneration (stateRestoreMutex);
-        applyState (*root);
+        applyState (*state.root, state.audio);
     }
     catch (const std::exception& e)
     {
@@ -127,7 +126,7 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
     return true;
 }
 
-void VantrelAudioProcessor::applyState (const juce::XmlElement& root)
+void VantrelAudioProcessor::applyState (const juce::XmlElement& root, const TakenAudio& audio)
 {
     const int version = readInt (root, "stateVersion", 0);
     restorePacks (root);
@@ -157,7 +156,7 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root)
             writeLog ("STATE LOAD  lane elements past " + juce::String (maxTuneElements) + " ignored");
             break;
         }
-        restoreLane (lane, *tune, version);
+        restoreLane (lane, *tune, version, audio);
     }
 
     {
@@ -208,7 +207,7 @@ void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)
     setScopes (selected);
 }
 
-void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version)
+void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version, const TakenAudio& audio)
 {
     const auto path = tune.getStringAttribute ("samplePath");
     if (version >= stateVersion && path.isNotEmpty())
@@ -223,7 +222,7 @@ void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune,
     readLaneSound (l, lane, tune);
     pushStereoSlotToHostParameters (lane, l.fxSlots[(size_t) fxStereo], false);
     readLaneSlip (l, tune);
-    readLaneRest (l, lane, tune, version);
+    readLaneRest (l, lane, tune, version, audio);
     try
     {
         replayLoadedEditLog (l);

@@ -1,5 +1,6 @@
 #include "engine/StateBlob.h"
 
+#include "generation/ParallelJobs.h"
 #include "library/SamplePreparation.h"
 #include "library/XmlTextCheck.h"
 
@@ -43,6 +44,42 @@ const std::array<int8_t, 256>& audioCharValues() noexcept
         return values;
     }();
     return table;
+}
+
+/** Audio values shorter than this are left in the text: taking them out would gain nothing. */
+constexpr size_t minTakenCharacters = 1024;
+
+/** The XML text with the characters of every long audio value (="<digits>.<alphabet>") replaced
+    by "#" and their number in taken. Only characters of the alphabet, which holds no markup, are
+    replaced, so the text keeps its structure. */
+std::string takeOutAudio (const char* text, size_t length, TakenAudio& taken)
+{
+    const auto& values = audioCharValues();
+    std::string kept;
+    size_t copied = 0;
+    for (size_t i = 0; i + 1 < length; ++i)
+    {
+        if (text[i] != '=' || text[i + 1] != '"')
+            continue;
+        size_t start = i + 2;
+        while (start < length && juce::CharacterFunctions::isDigit (text[start]))
+            ++start;
+        if (start == i + 2 || start >= length || text[start] != '.')
+            continue;
+        size_t end = ++start;
+        while (end < length && values[(uint8_t) text[end]] >= 0)
+            ++end;
+        i = end - 1;   // '=' is outside the alphabet: no value begins inside this one
+        if (end >= length || text[end] != '"' || end - start < minTakenCharacters)
+            continue;
+        kept.append (text + copied, start - copied);
+        kept += '#';
+        kept += std::to_string (taken.texts.size());
+        taken.texts.emplace_back (text + start, end - start);
+        copied = end;
+    }
+    kept.append (text + copied, length - copied);
+    return kept;
 }
 } // namespace
 
@@ -97,7 +134,7 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
+ParsedState parse (const void* data, size_t size)
 {
     try
     {
@@ -106,15 +143,16 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
         const auto declared = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
             return {};
-        const auto* text = static_cast<const char*> (data) + 8;
-        const size_t length = std::min ((size_t) declared, size - 8);
-        if (! isShallowEnough (text, length, maxNesting, maxElements) || ! isPlainXmlText (text, length))
+        ParsedState state;
+        const auto text = takeOutAudio (static_cast<const char*> (data) + 8, std::min ((size_t) declared, size - 8),
+                                        state.audio);
+        if (! isShallowEnough (text.data(), text.size(), maxNesting, maxElements) || ! isPlainXmlText (text.data(), text.size()))
             return {};
 
-        auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
-        if (xml == nullptr || ! xml->hasTagName (rootTag))
+        state.root = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        if (state.root == nullptr || ! state.root->hasTagName (rootTag))
             return {};
-        return xml;
+        return state;
     }
     catch (...)
     {
@@ -122,99 +160,165 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size)
     }
 }
 
-juce::String encodeAudio (const juce::AudioBuffer<float>& buffer)
+namespace
 {
-    // The framework's base-64 text ("<bytes>.<characters>"), written straight from the samples:
-    // each float's little-endian bits, 6 bits a character, lowest first.
-    const int frames = buffer.getNumSamples();
-    const auto bytes = (juce::int64) frames * buffer.getNumChannels() * 4;
-    const auto count = juce::String (bytes);
-    const auto length = (size_t) encodedAudioLength (bytes / 4);
-
-    // Written in place: the text is plain ASCII, and building it through the framework's
-    // character-by-character conversion would cost more than the encoding.
-    juce::String text;
-    text.preallocateBytes (length + 1);
-    char* out = text.getCharPointer().getAddress();
-    std::memcpy (out, count.toRawUTF8(), count.getNumBytesAsUTF8());
-    out += count.getNumBytesAsUTF8();
-    *out++ = '.';
-
-    uint64_t pending = 0;
-    int pendingBits = 0;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+/** Calls three (a, b, c) with the three samples of each group of samples first..end-1 in planar
+    order, first a multiple of 3, then last (a, b) with the one or two left (b null for one). */
+template <typename Sample, typename Three, typename Last>
+void forEachGroup (Sample* const* channels, juce::int64 frames, juce::int64 first, juce::int64 end, Three&& three, Last&& last)
+{
+    auto at = [channels, frames] (juce::int64 s) { return channels[s / frames] + s % frames; };
+    juce::int64 s = first;
+    while (end - s >= 3)
     {
-        const float* in = buffer.getReadPointer (c);
-        for (int i = 0; i < frames; ++i)
+        const juce::int64 groups = std::min (frames - s % frames, end - s) / 3;
+        if (groups == 0)
         {
-            uint32_t word;
-            std::memcpy (&word, in + i, sizeof word);
-            pending |= (uint64_t) word << pendingBits;
-            for (pendingBits += 32; pendingBits >= 6; pendingBits -= 6)
-            {
-                *out++ = audioAlphabet[pending & 63];
-                pending >>= 6;
-            }
+            // Three samples across the end of one channel and the start of the next.
+            three (at (s), at (s + 1), at (s + 2));
+            s += 3;
+            continue;
         }
+        Sample* p = at (s);
+        for (juce::int64 g = 0; g < groups; ++g, p += 3)
+            three (p, p + 1, p + 2);
+        s += groups * 3;
     }
-    if (pendingBits > 0)
-        *out++ = audioAlphabet[pending & 63];
-    *out = 0;
-    return text;
+    if (s < end)
+        last (at (s), end - s == 2 ? at (s + 1) : nullptr);
+}
+
+uint32_t bitsOf (const float* sample) noexcept
+{
+    uint32_t word;   // the float's bits, which little-endian bytes hold lowest first
+    std::memcpy (&word, sample, sizeof word);
+    return word;
+}
+
+void setBits (float* sample, uint32_t word) noexcept
+{
+    std::memcpy (sample, &word, sizeof word);
+}
+
+/** The samples of a run of audio text: false when a character is outside the alphabet. */
+bool decodeAudioCharacters (const char* in, juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end) noexcept
+{
+    const auto& values = audioCharValues();
+    int bad = 0;   // any character outside the alphabet makes it negative
+    auto value = [&values, &bad, &in] (int k) {
+        const int v = values[(uint8_t) in[k]];
+        bad |= v;
+        return (uint64_t) (v & 63);
+    };
+    forEachGroup (buffer.getArrayOfWritePointers(), buffer.getNumSamples(), first, end,
+        [&] (float* a, float* b, float* c) {
+            uint64_t low = 0, high = 0;
+            for (int k = 0; k < 10; ++k)
+                low |= value (k) << (6 * k);
+            const auto split = value (10);
+            low |= split << 60;
+            high = split >> 4;
+            for (int k = 0; k < 5; ++k)
+                high |= value (11 + k) << (2 + 6 * k);
+            setBits (a, (uint32_t) low);
+            setBits (b, (uint32_t) (low >> 32));
+            setBits (c, (uint32_t) high);
+            in += 16;
+        },
+        [&] (float* a, float* b) {
+            uint64_t bits = 0;
+            for (int k = 0; k < (int) audioCharacterCount (b == nullptr ? 1 : 2); ++k)
+                bits |= value (k) << (6 * k);
+            setBits (a, (uint32_t) bits);
+            if (b != nullptr)
+                setBits (b, (uint32_t) (bits >> 32));
+        });
+    return bad >= 0;
+}
+} // namespace
+
+juce::int64 audioCharacterCount (juce::int64 samples) noexcept
+{
+    return (samples * 32 + 5) / 6;
 }
 
 juce::int64 encodedAudioLength (juce::int64 samples) noexcept
 {
-    const juce::int64 bytes = samples * 4;
-    return juce::String (bytes).length() + 1 + (bytes * 8 + 5) / 6;
+    return juce::String (samples * 4).length() + 1 + audioCharacterCount (samples);
 }
 
-SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples)
+void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept
+{
+    forEachGroup (buffer.getArrayOfReadPointers(), buffer.getNumSamples(), first, end,
+        [&out] (const float* a, const float* b, const float* c) {
+            // 96 bits, 6 a character, lowest first.
+            const uint64_t low = bitsOf (a) | (uint64_t) bitsOf (b) << 32;
+            const uint32_t high = bitsOf (c);
+            for (int k = 0; k < 10; ++k)
+                out[k] = audioAlphabet[(low >> (6 * k)) & 63];
+            out[10] = audioAlphabet[(low >> 60) | ((high & 3) << 4)];
+            for (int k = 0; k < 5; ++k)
+                out[11 + k] = audioAlphabet[(high >> (2 + 6 * k)) & 63];
+            out += 16;
+        },
+        [&out] (const float* a, const float* b) {
+            // Their bits, then zeros up to a whole character.
+            const uint64_t bits = bitsOf (a) | (b != nullptr ? (uint64_t) bitsOf (b) << 32 : 0);
+            for (int k = 0; k < (int) audioCharacterCount (b == nullptr ? 1 : 2); ++k)
+                out[k] = audioAlphabet[(bits >> (6 * k)) & 63];
+        });
+}
+
+SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken, juce::int64 frames, juce::int64 channels,
+                               juce::int64 maxSamples)
 {
     if (frames < 1 || (channels != 1 && channels != 2) || frames > maxSamples / channels)
         return {};
-    const juce::int64 bytes = frames * channels * 4;
+    const juce::int64 samples = frames * channels;
 
     // The count before the dot and the length of what follows must match before anything is
-    // allocated; the text is then decoded straight into the samples, 6 bits a character, lowest first.
+    // allocated; the text is then decoded straight into the samples, in runs on a few threads.
     const char* raw = text.toRawUTF8();
     const char* dot = std::strchr (raw, '.');
-    const auto count = juce::String (bytes);
+    const auto count = juce::String (samples * 4);
     if (dot == nullptr || (size_t) (dot - raw) != count.getNumBytesAsUTF8()
         || std::memcmp (raw, count.toRawUTF8(), (size_t) (dot - raw)) != 0)
         return {};
-    const char* p = dot + 1;
-    if ((juce::int64) std::strlen (p) != (bytes * 8 + 5) / 6)
+    std::string_view characters (dot + 1);
+    if (! characters.empty() && characters[0] == '#')
+    {
+        if (characters.size() > 12)
+            return {};
+        const auto number = parseInteger (juce::String (dot + 2).getCharPointer(), -1, -1, (juce::int64) taken.texts.size());
+        if (number < 0 || number >= (juce::int64) taken.texts.size() || juce::String (number) != juce::String (dot + 2))
+            return {};
+        characters = taken.texts[(size_t) number];
+    }
+    if ((juce::int64) characters.size() != audioCharacterCount (samples))
         return {};
 
     try
     {
-        const auto& values = audioCharValues();
         auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) channels, (int) frames);
-        uint64_t pending = 0;
-        int pendingBits = 0;
-        for (int c = 0; c < (int) channels; ++c)
+        struct DecodeRuns
         {
-            float* out = buffer->getWritePointer (c);
-            for (int i = 0; i < (int) frames; ++i)
+            std::string_view characters;
+            juce::AudioBuffer<float>& buffer;
+            juce::int64 samples;
+            std::atomic<bool> bad { false };
+
+            void run (int i) noexcept
             {
-                while (pendingBits < 32)
-                {
-                    const int v = values[(uint8_t) *p++];
-                    if (v < 0)
-                        return {};
-                    pending |= (uint64_t) v << pendingBits;
-                    pendingBits += 6;
-                }
-                const auto word = (uint32_t) pending;   // little-endian float bits
-                std::memcpy (out + i, &word, sizeof word);
-                pending >>= 32;
-                pendingBits -= 32;
+                const juce::int64 first = i * audioSamplesPerRun;
+                if (! decodeAudioCharacters (characters.data() + first / 3 * 16, buffer, first,
+                                             std::min (samples, first + audioSamplesPerRun)))
+                    bad = true;
             }
-        }
-        for (; *p != 0; ++p)
-            if (values[(uint8_t) *p] < 0)
-                return {};
+        } decode { characters, *buffer, samples };
+        const ParallelScope fewThreads (nullptr);
+        if (parallelFor ((int) ((samples + audioSamplesPerRun - 1) / audioSamplesPerRun), decode).failedItems > 0
+            || decode.bad)
+            return {};
         replaceNonFiniteSamples (*buffer);
         return buffer;
     }

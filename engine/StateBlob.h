@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 /**
     The plug-in state blob and the readers that keep hostile blobs harmless. The blob is the
@@ -20,24 +22,54 @@ constexpr juce::int64 maxEditedSamples = 16777216;   // largest EDITED_AUDIO the
 constexpr juce::int64 maxClipSamples = 4194304;      // largest OP clip the writer stores
 constexpr juce::int64 audioTextBudget = juce::int64 (1) << 30;   // all audio text of one state
 
-/** The state tree, or null when the blob is not a plug-in state: too short, wrong magic or
+/** Long audio texts of a blob, taken out of its XML text before the framework parses it: its
+    parser and strings would copy each twice, a character at a time, into fresh memory. Such an
+    attribute keeps its count and dot, followed by "#" and the text's number here. The texts
+    point into the blob, so they live no longer than it. */
+struct TakenAudio
+{
+    std::vector<std::string_view> texts;
+};
+
+/** A parsed state blob. */
+struct ParsedState
+{
+    std::unique_ptr<juce::XmlElement> root;
+    TakenAudio audio;
+};
+
+/** The state tree, with null root when the blob is not a plug-in state: too short, wrong magic or
     length field, nested deeper than maxNesting, more than maxElements elements, markup the
     framework's parser can loop on, XML that does not parse, or another root tag. Never throws. */
-std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
+ParsedState parse (const void* data, size_t size);
 
 /** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
 bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
 
-/** The framework's text of a block of audio: planar 32-bit little-endian floats. */
-juce::String encodeAudio (const juce::AudioBuffer<float>& buffer);
+/** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
+    juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */
 
-/** Length of encodeAudio's text for a buffer of that many samples. */
+/** Long audio is encoded and decoded in runs of this many samples on a few threads: a multiple of
+    three, so every run starts on a character (three samples are sixteen). */
+constexpr juce::int64 audioSamplesPerRun = 3 * 65536;
+
+/** Number of characters after the dot in the audio text of that many samples. */
+juce::int64 audioCharacterCount (juce::int64 samples) noexcept;
+
+/** Length of the whole audio text of that many samples. */
 juce::int64 encodedAudioLength (juce::int64 samples) noexcept;
 
+/** Writes the characters of samples first..end-1 of the buffer's planar samples to out. Three
+    samples make sixteen characters, so first must be a multiple of 3, and end too unless it is the
+    buffer's last sample; out then receives (end - first) / 3 * 16 characters, plus 6 or 11 for a
+    last one or two samples. */
+void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept;
+
 /** Decodes audio text that must hold exactly frames x channels samples: 1 or 2 channels, at least
-    one frame, at most maxSamples samples, the text's count prefix and length matching. Non-finite
-    samples become 0. Null on any mismatch. */
-SharedAudioBuffer decodeAudio (const juce::String& text, juce::int64 frames, juce::int64 channels, juce::int64 maxSamples);
+    one frame, at most maxSamples samples, the text's count prefix and length matching. A text taken
+    out before parsing is read from taken. Non-finite samples become 0. Null on any mismatch. */
+SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken, juce::int64 frames, juce::int64 channels,
+                               juce::int64 maxSamples);
 
 /** Attribute readers: a missing attribute, or one whose number is not finite, takes the default. */
 double readDouble (const juce::XmlElement& e, const char* name, double fallback);

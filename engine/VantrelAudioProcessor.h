@@ -38,6 +38,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace StateBlob { struct TakenAudio; }
+
 struct LibraryIndexRun;
 struct PrefetchedPick;
 struct PrefetchSlots;
@@ -572,9 +574,9 @@ private:
     // A state restore and a generation request never interleave: each sees the other whole.
     std::mutex stateRestoreMutex;
     bool restoreState (const void* data, size_t size);   // false when the data is not a state
-    void applyState (const juce::XmlElement& root);
+    void applyState (const juce::XmlElement& root, const StateBlob::TakenAudio& audio);
     void restorePacks (const juce::XmlElement& root);
-    void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion);
+    void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, const StateBlob::TakenAudio& audio);
 
     // Workers.
     std::thread libraryThread;

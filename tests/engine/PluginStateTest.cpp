@@ -165,6 +165,53 @@ TEST (PluginState, aStateWithEveryFieldSetComesBackByteForByteAndTheForcedValues
     EXPECT_FALSE (lane6.sequencerEnabled);
 }
 
+namespace
+{
+/** Every lane field off its default, with edited audio and edit-log clips of awkward sizes (a
+    3-sample group split between channels, mono, odd tails) and a sample path that needs escaping. */
+void setUpSavedBytesFixture (ProcessorProbe& p)
+{
+    setOffDefaults (p);
+    p.grooveStyle = 1;
+    p.masterGain = 1.3f;
+    p.setSwing (0.15f);
+    for (int lane = 0; lane < laneCount; ++lane)
+        p.editLane (lane, [lane] (LaneState& l)
+        {
+            const int channels = lane % 2 == 0 ? 2 : 1;
+            l.samplePath = juce::String::fromUTF8 ("/Samples/Dr\xc3\xbcms & \"Loops\" <") + juce::String (lane) + ">\n'kick'.wav";
+            l.sourceBuffer = ramp (channels, 100 + lane, 0.5f);
+            l.playBuffer = lane == 4 ? l.sourceBuffer : ramp (channels, 101 + lane, 1.0f);
+            l.cuts = lane == 4 ? std::vector<float> {} : std::vector<float> { 0.125f * (float) lane, 0.3f };
+            EditOp paste { editOpPaste, 0.1, 0.2, 0.3, -1234567890123LL, -1, ramp (2, 49 + lane, 0.25f) };
+            EditOp fromState { editOpPaste, 0.2, 0.4, 0.0, 7, 0, ramp (1, 20, 0.5f) };
+            EditOp gain { editOpGain, 0.0, 0.5, -6.0, 0, 0, nullptr };
+            l.editOps = { paste, fromState, gain };
+            l.activeOps = 2;
+            l.clipCount = 1;
+            l.clipA = 0.125;
+            l.clipB = 0.5;
+            l.flipSrc = 0;
+        });
+}
+} // namespace
+
+TEST (PluginState, theSavedBytesOfAnEditedGrooveStayAsEarlierBuildsWroteThem)
+{
+    ProcessorProbe p;
+    setUpSavedBytesFixture (p);
+    const auto saved = stateOf (p);
+    const auto expectedFile = juce::File (QUILLMOTH_TEST_DATA).getChildFile ("edited-groove.qmgroove");
+    juce::MemoryBlock expected;
+    if (! expectedFile.loadFileAsData (expected) || saved != expected)
+    {
+        const auto written = juce::File::getCurrentWorkingDirectory().getChildFile ("edited-groove.qmgroove");
+        written.replaceWithData (saved.getData(), saved.getSize());
+        FAIL() << "the saved state differs from " << expectedFile.getFullPathName() << "; this build's state is in "
+               << written.getFullPathName() << " (replace the file only when the format is meant to change)";
+    }
+}
+
 TEST (PluginState, hostileBlobsAreRefusedWithoutChangingAnything)
 {
     ScratchFolder scratch;
@@ -290,16 +337,16 @@ TEST (PluginState, hostileValuesLoadAsDefaultsOrClampedAndBadPathsAreTreatedAsMi
 TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
 {
     const auto good = ramp (2, 10, 1.0f);
-    const auto text = StateBlob::encodeAudio (*good);
+    const auto text = fixtures::audioText (*good);
     EXPECT_EQ ((juce::int64) text.length(), StateBlob::encodedAudioLength (20));
-    const auto decoded = StateBlob::decodeAudio (text, 10, 2, 100);
+    const auto decoded = StateBlob::decodeAudio (text, {}, 10, 2, 100);
     ASSERT_NE (decoded, nullptr);
     EXPECT_EQ (decoded->getSample (1, 9), good->getSample (1, 9));
 
     juce::AudioBuffer<float> withNan (1, 4);
     withNan.clear();
     withNan.setSample (0, 2, notANumber);
-    const auto cleaned = StateBlob::decodeAudio (StateBlob::encodeAudio (withNan), 4, 1, 100);
+    const auto cleaned = StateBlob::decodeAudio (fixtures::audioText (withNan), {}, 4, 1, 100);
     ASSERT_NE (cleaned, nullptr);
     EXPECT_EQ (cleaned->getSample (0, 2), 0.0f);
 
@@ -308,14 +355,24 @@ TEST (PluginState, audioTextIsCheckedBeforeItIsDecoded)
         { "huge count", "400000000.AAAA", 100000000, 1, 1LL << 40 },
         { "count of other size", juce::String ("79") + text.fromFirstOccurrenceOf (".", true, false), 10, 2, 100 },
         { "short text", text.dropLastCharacters (1), 10, 2, 100 },
-        { "one byte short", StateBlob::encodeAudio (*ramp (2, 10, 1.0f)).replaceFirstOccurrenceOf ("80.", "79."), 10, 2, 100 },
+        { "one byte short", fixtures::audioText (*ramp (2, 10, 1.0f)).replaceFirstOccurrenceOf ("80.", "79."), 10, 2, 100 },
         { "over the cap", text, 10, 2, 19 },
         { "three channels", text, 10, 3, 100 },
         { "no dot", "80", 10, 2, 100 },
         { "foreign characters", text.replaceSection (5, 1, "!"), 10, 2, 100 },
+        { "reference to no text", "80.#1", 10, 2, 100 },
+        { "reference with more after it", "80.#0A", 10, 2, 100 },
+        { "reference with a leading zero", "80.#00", 10, 2, 100 },
+        { "reference to a text of another size", "40.#0", 5, 2, 100 },
     };
+    // Long texts are taken out of the XML before parsing and referred to by number.
+    const auto characters = text.fromFirstOccurrenceOf (".", false, false).toStdString();
+    const StateBlob::TakenAudio taken { { characters } };
+    const auto fromTaken = StateBlob::decodeAudio ("80.#0", taken, 10, 2, 100);
+    ASSERT_NE (fromTaken, nullptr);
+    EXPECT_EQ (fromTaken->getSample (1, 9), good->getSample (1, 9));
     for (const auto& r : refused)
-        EXPECT_EQ (StateBlob::decodeAudio (r.text, r.frames, r.channels, r.cap), nullptr) << r.name;
+        EXPECT_EQ (StateBlob::decodeAudio (r.text, taken, r.frames, r.channels, r.cap), nullptr) << r.name;
 }
 
 TEST (PluginState, audioPastTheStatesBudgetIsLeftOutAndNamed)
@@ -324,13 +381,14 @@ TEST (PluginState, audioPastTheStatesBudgetIsLeftOutAndNamed)
     lane.sourceBuffer = ramp (2, 1000, 0.5f);
     lane.playBuffer = ramp (2, 1000, 1.0f);
     const FxSlot stereo {};
+    StateBlobWriter blob;
 
     AudioTextBudget roomy { StateBlob::encodedAudioLength (2000), {} };
-    EXPECT_NE (writeLaneElement (lane, 3, stereo, roomy)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_NE (writeLaneElement (lane, 3, stereo, roomy, blob)->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_TRUE (roomy.skipped.isEmpty());
 
     AudioTextBudget tight { StateBlob::encodedAudioLength (1999), {} };
-    EXPECT_EQ (writeLaneElement (lane, 3, stereo, tight)->getChildByName ("EDITED_AUDIO"), nullptr);
+    EXPECT_EQ (writeLaneElement (lane, 3, stereo, tight, blob)->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_EQ (tight.skipped, juce::StringArray ("lane 3 edited audio"));
 }
 

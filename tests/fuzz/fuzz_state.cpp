@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         processor = std::make_unique<VantrelAudioProcessor>();
         freshState = stateOf (*processor);
     }
-    const bool isState = StateBlob::parse (data, size) != nullptr;
+    const bool isState = StateBlob::parse (data, size).root != nullptr;
 
     processor->setStateInformation (data, (int) size);
     if (isState)

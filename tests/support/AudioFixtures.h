@@ -52,6 +52,15 @@ inline juce::AudioBuffer<float> bufferOf (const std::vector<float>& left, const 
 }
 
 /** Writes audio with one of the framework's writers. */
+/** The framework's own text of a buffer's samples, as a saved state holds audio: planar floats. */
+inline juce::String audioText (const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock bytes;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        bytes.append (audio.getReadPointer (c), (size_t) audio.getNumSamples() * sizeof (float));
+    return bytes.toBase64Encoding();
+}
+
 inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
                         double rate, int bits)
 {
