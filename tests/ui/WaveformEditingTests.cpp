@@ -720,3 +720,30 @@ TEST_F (WaveformEditor, DoubleClickSplitsAndTinyClipsRefuseEveryCommand)
         EXPECT_EQ (lane.playBuffer != nullptr ? lane.playBuffer->getNumSamples() : 0, n) << "the clip keeps its length";
     }
 }
+
+TEST_F (WaveformEditor, LanePicturesFollowEveryChangeTheyShow)
+{
+    // A lane drawn from its kept picture must match one drawn afresh after every change it shows.
+    const auto lane = [this] {
+        return editor->createComponentSnapshot (LaneImageCache::pixelArea (editor->frame(), 0), true, 1.0f);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "trim", [this] { editor->setTrim (0.25f, 0.75f); } },
+        { "zoom", [this] { editor->zoomSlider.setValue (3.0, juce::sendNotificationSync); } },
+        { "selection", [this] { editor->selectionStart = 0.3f; editor->selectionEnd = 0.45f; } },
+        { "fade", [this] { editor->fadeInDial.setValue (0.3, juce::sendNotificationSync); } },
+        { "clip edit", [this] { editor->editSelection (VantrelAudioProcessorEditor::editCut); } },
+        { "window size", [this] { editor->setSize (1300, 667); } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        const auto before = lane();
+        change();
+        editor->refreshSampleLabels();
+        const auto kept = lane();
+        EXPECT_FALSE (samePixels (before, kept));
+        editor->laneImages = LaneImageCache();
+        EXPECT_TRUE (samePixels (kept, lane()));
+    }
+}
