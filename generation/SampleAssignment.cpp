@@ -1,6 +1,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "generation/LaneContentHistory.h"
+#include "library/WaveOverview.h"
 
 void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
                                                   const LoopRenderFacts& renderedWith)
@@ -33,8 +34,22 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
 
     clearLaneEditState (state);
 
-    state.overviewMin = sample->overviewMin;
-    state.overviewMax = sample->overviewMax;
+    // The lane draws what it plays: a warped render has its own overview; the prepared one only
+    // fits when the lane plays the prepared buffer itself.
+    if (newBuffer == sample->buffer)
+    {
+        state.overviewMin = sample->overviewMin;
+        state.overviewMax = sample->overviewMax;
+    }
+    else if (newBuffer != nullptr)
+    {
+        computeWaveOverview (*newBuffer, state.overviewMin, state.overviewMax);
+    }
+    else
+    {
+        state.overviewMin.fill (0.0f);
+        state.overviewMax.fill (0.0f);
+    }
     if (! state.volumeTouched)
         state.volume = defaultLaneVolume (lane);
 

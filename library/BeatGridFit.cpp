@@ -20,6 +20,7 @@ const BeatGridSettings beatGridSettings {
     0.003,              // sigma
     0.97, 0.0005, 1.0301, 0.0004,
     1.15,               // scale gain factor
+    0.05,               // minScaleSearchScore
     0.55, 0.85, 0.12,   // ambiguous odd sixteenths
     0.45,               // minAssignedShare
     4,                  // minAnchorsFloor
@@ -227,7 +228,15 @@ std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleR
     double bestPhase = 0.0, bestScale = 1.0;
     double bestScore = combPhaseScore (1.0, bestPhase);
 
-    for (int i = 0;; ++i)
+    // A comb that finds nothing at the loop's own tempo (hits only on the off sixteenths, say)
+    // would take any other tempo that lines up a few hits by chance and slide the rest of the
+    // pattern onto the wrong sixteenths: there is then no tempo to correct.
+    double strongest = 0.0;
+    for (const auto& onset : strong)
+        strongest = std::max (strongest, onset.strength);
+    const bool searchScale = bestScore >= cfg.minScaleSearchScore * strongest;
+
+    for (int i = 0; searchScale; ++i)
     {
         const double scale = cfg.firstScale + cfg.scaleStep * i;
 
@@ -267,7 +276,14 @@ std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleR
         const double deviation = z - nearest;
         int32_t index = -1;
 
-        if (std::abs (deviation) <= variant.toleranceSixteenths)
+        // A hit that sits on a sixteenth of the loop's own grid keeps it whatever tempo the comb
+        // took: the fit may take out its few milliseconds, never move it to the next sixteenth.
+        // Only a hit that has drifted away from every sixteenth is placed by the fitted tempo.
+        const double own = onset.position / sixteenth;
+        const bool onOwnGrid = std::abs (own - std::floor (own + 0.5)) <= variant.toleranceSixteenths;
+        const bool keepsItsSixteenth = ! onOwnGrid || nearest == std::floor (own + 0.5);
+
+        if (keepsItsSixteenth && std::abs (deviation) <= variant.toleranceSixteenths)
         {
             const int64_t r = truncToInt64 (nearest);
             index = (int32_t) ((sixteenthsInLoop + r % sixteenthsInLoop) % sixteenthsInLoop);

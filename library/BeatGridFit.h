@@ -36,6 +36,8 @@ struct BeatGridSettings
     double sigmaSec;
     double firstScale, scaleStep, scaleLimit, scaleSkip;
     double scaleGainFactor;        // a later scale must beat the best by this factor
+    double minScaleSearchScore;    // of the strongest onset: the comb must find this much at the
+                                   // loop's own tempo before another tempo is tried
     double ambiguousLow, ambiguousHigh;   // place after an even sixteenth that counts as ambiguous
     double ambiguousShare;         // of the strong onsets
     double minAssignedShare;       // of the strong onsets

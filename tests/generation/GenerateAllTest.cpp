@@ -1,6 +1,5 @@
-#include "demopack/DemoPackWriter.h"
 #include "engine/RenderHarness.h"
-#include "generation/GenerationTestSupport.h"
+#include "generation/DemoPackProcessor.h"
 #include "library/LoopTempoRules.h"
 #include "library/LoopWarpEngine.h"
 #include "support/LogReader.h"
@@ -13,55 +12,6 @@
 
 namespace
 {
-/** The demo pack, written once per test binary below the private HOME. */
-const juce::File& demoPack()
-{
-    static const juce::File pack = [] {
-        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Demo Pack");
-        DemoPackWriter (124.0).write (folder);
-        return folder;
-    }();
-    return pack;
-}
-
-/** A processor at 124 BPM with the demo pack indexed and repeatable draws. */
-class GeneratingProcessor : public GenerationProbe
-{
-public:
-    explicit GeneratingProcessor (juce::int64 seed = 1)
-    {
-        seedGenerationRandomForTesting (seed);
-        hostBpm = 124.0;
-        hostTempoKnown = true;
-        addPack (demoPack(), true);
-        indexed = waitForLibraryIdle();
-    }
-
-    /** Posts a request and waits until its result is published and the worker is idle again. */
-    bool run (int32_t request)
-    {
-        queueGeneration (request);
-        return waitForRequests() && waitUntilIdle();
-    }
-
-    bool waitUntilIdle()
-    {
-        return waitUntil ([this] {
-            return ! rerenderPending.load() && std::strcmp (generationStage.load(), "idle") == 0;
-        });
-    }
-
-    std::array<LaneState, laneCount> lanesNow()
-    {
-        std::array<LaneState, laneCount> copy;
-        for (int i = 0; i < laneCount; ++i)
-            copy[(size_t) i] = laneCopy (i);
-        return copy;
-    }
-
-    bool indexed = false;
-};
-
 /** The "k of 9" of the newest "GENERATE ALL ready in" line, or -1. */
 int preRenderedOfLastRun()
 {
@@ -381,13 +331,6 @@ LanePicks picksOf (GeneratingProcessor& processor)
     for (const auto& lane : processor.lanesNow())
         picks.emplace_back (lane.samplePath, lane.steps);
     return picks;
-}
-
-juce::MemoryBlock savedState (VantrelAudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
 }
 } // namespace
 

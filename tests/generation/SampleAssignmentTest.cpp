@@ -1,4 +1,5 @@
 #include "generation/GenerationTestSupport.h"
+#include "library/WaveOverview.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ TEST (SampleAssignment, aNewLoopReplacesTheLaneContentAndKeepsTheOldInHistory)
 
     const auto sample = preparedLoop ("bass_loop.wav", 124.0);
     const auto render = std::make_shared<juce::AudioBuffer<float>> (2, 85000);
+    render->clear();
+    render->setSample (1, 40000, -0.8f);   // a hit the prepared file does not have there
     processor.assign (5, sample, render, { 1.0, 124.0, 0.27f });
     const auto lane = processor.laneCopy (5);
 
@@ -62,7 +65,10 @@ TEST (SampleAssignment, aNewLoopReplacesTheLaneContentAndKeepsTheOldInHistory)
     EXPECT_FLOAT_EQ (lane.trimStart, 0.0f);
     EXPECT_FLOAT_EQ (lane.fadeIn, 0.1f) << "fades stay";
     EXPECT_FLOAT_EQ (lane.volume, defaultLaneVolume (5));
-    EXPECT_FLOAT_EQ (lane.overviewMax[3], 0.5f);
+    WaveOverviewColumns renderMin {}, renderMax {};
+    computeWaveOverview (*render, renderMin, renderMax);
+    EXPECT_EQ (lane.overviewMin, renderMin) << "the lane draws the render it plays";
+    EXPECT_EQ (lane.overviewMax, renderMax);
     EXPECT_TRUE (lane.isLoop);
     EXPECT_EQ (lane.loopBars, 2);
     EXPECT_DOUBLE_EQ (lane.fileBpm, 124.0);
@@ -86,6 +92,7 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
     processor.assign (6, sample, nullptr, { 3.0, 128.0, 0.0f });
     const auto lane = processor.laneCopy (6);
     EXPECT_EQ (lane.playBuffer, sample->buffer);
+    EXPECT_EQ (lane.overviewMax, sample->overviewMax) << "the prepared file plays, its overview is drawn";
     EXPECT_DOUBLE_EQ (lane.renderBpm, 0.0) << "no render, no render tempo";
     EXPECT_DOUBLE_EQ (lane.renderSemitones, 0.0);
     EXPECT_FLOAT_EQ (lane.volume, 1.5f);

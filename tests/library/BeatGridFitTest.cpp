@@ -201,6 +201,32 @@ TEST (BeatGridFit, SlowlyPlayedLoopFitsAScaledComb)
     }
 }
 
+TEST (BeatGridFit, HitsOnTheOffSixteenthsKeepTheirSixteenths)
+{
+    // The comb's teeth stand on the even sixteenths: at the loop's own tempo it sees nothing of
+    // off-sixteenth hats, and a tempo that lines a few of them up by chance must not carry the
+    // others onto the neighbouring sixteenths.
+    struct Row { const char* name; int bars; std::vector<double> places; };
+    auto offSixteenthsAndDownbeat = every (2, 3, 1);
+    offSixteenthsAndDownbeat.push_back (0.0);
+    const Row rows[] = {
+        { "off sixteenths, 1 bar", 1, every (2, 1, 1) },
+        { "off sixteenths, 3 bars", 3, every (2, 3, 1) },
+        { "off sixteenths and a downbeat, 3 bars", 3, offSixteenthsAndDownbeat },
+    };
+
+    for (const auto& row : rows)
+        for (const bool highBand : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << row.name << (highBand ? ", high band" : ", full band"));
+            const auto anchors = fit (clickLoop (row.bars, row.places, 0.004), row.bars, 0.0, highBand);
+            EXPECT_FALSE (anchors.empty());
+            for (const auto& a : anchors)
+                EXPECT_EQ (std::lround (a.targetFraction * 16 * row.bars), std::lround (a.sourceFraction * 16 * row.bars))
+                    << "the hit at sixteenth " << a.sourceFraction * 16 * row.bars;
+        }
+}
+
 TEST (BeatGridFit, MinimumAnchorsGrowWithBars)
 {
     struct Row { int bars; int hits; bool expectAnchors; };

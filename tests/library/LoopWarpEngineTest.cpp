@@ -4,6 +4,7 @@
 
 #include "library/PitchMeasurement.h"
 #include "library/SyntheticSignals.h"
+#include "support/DrumLoopFixtures.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -104,11 +105,7 @@ struct GridCheck
 GridCheck checkGrid (const juce::AudioBuffer<float>& render, double bpm)
 {
     const int len = render.getNumSamples();
-    std::vector<float> twice ((size_t) len * 2, 0.0f);
-    for (int c = 0; c < render.getNumChannels(); ++c)
-        for (int i = 0; i < 2 * len; ++i)
-            twice[(size_t) i] += render.getSample (c, i % len) / (float) render.getNumChannels();
-
+    const auto twice = drumloops::twoPeriods (render, len);
     const auto onsets = detectOnsetsPrecise (twice.data(), 2 * len, rate);
     double maxS = 1e-9;
     for (const auto& o : onsets)
