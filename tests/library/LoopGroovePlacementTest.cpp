@@ -27,7 +27,15 @@ struct GrooveCase
     int lane;
     float swing;   // the groove's swing; a shuffled loop plays at its own shuffle
     std::vector<Hit> hits;
+    double cutEarlySec = 0.0;   // every hit this much late in the file: a timing offset to take out
 };
+
+std::vector<Hit> late (std::vector<Hit> hits, double sec)
+{
+    for (auto& hit : hits)
+        hit.sixteenth += sec / (15.0 / fileBpm);
+    return hits;
+}
 
 std::vector<GrooveCase> grooveCases()
 {
@@ -46,6 +54,8 @@ std::vector<GrooveCase> grooveCases()
         { "KT_124_OH_Loop_House.wav", 2, 0.0f, onSixteenths ({ 2, 6, 10, 14 }, Sound::openHat) },
         { "KT_124_Shuffle_Groove_Loop.wav", 8, 1.0f / 3.0f, shuffle },
         { "KT_124_Perc_Loop_Rest.wav", 3, 0.0f, onSixteenths ({ 3, 6, 10, 11, 14 }, Sound::perc) },
+        { "KT_124_HH_Loop_Off16_Early_Cut.wav", 2, 0.0f,
+          late (onSixteenths ({ 1, 3, 5, 7, 9, 11, 13, 15 }, Sound::closedHat), 0.006), 0.006 },
     };
 }
 } // namespace
@@ -77,12 +87,13 @@ TEST (LoopGroovePlacement, aLoopRenderedForItsLaneKeepsItsHitsWhereTheFileHasThe
 
             // Every strong hit of the file is heard at its place, and no strong hit anywhere else.
             const double scale = fileBpm / hostBpm, period = render->getNumSamples() / rate;
+            const auto place = [&] (double t) { return (t - groove.cutEarlySec) * scale; };
             std::vector<double> expected;
             for (const double t : loopOnsets (readWav (file), 0.0))
-                expected.push_back (t * scale);
+                expected.push_back (place (t));
             const auto rendered = loopOnsets (*render, 0.0);
             for (const double t : fileOnsets)
-                EXPECT_LE (cyclicDistance (t * scale, rendered, period) * 1000.0, 2.0)
+                EXPECT_LE (cyclicDistance (place (t), rendered, period) * 1000.0, 2.0)
                     << "the file's hit at sixteenth " << t / (15.0 / fileBpm);
             for (const double t : loopOnsets (*render))
                 EXPECT_LE (cyclicDistance (t, expected, period) * 1000.0, 2.0)
