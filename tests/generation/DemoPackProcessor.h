@@ -2,9 +2,11 @@
 
 #include "demopack/DemoPackWriter.h"
 #include "generation/GenerationTestSupport.h"
+#include "support/LogReader.h"
 
 #include <array>
 #include <cstring>
+#include <regex>
 
 /** The demo pack, written once per test binary below the private HOME. */
 inline const juce::File& demoPack()
@@ -60,4 +62,18 @@ inline juce::MemoryBlock savedState (VantrelAudioProcessor& processor)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
+}
+
+/** The "k of 9" of the newest "GENERATE ALL ready in" line, or -1. */
+inline int preRenderedOfLastRun()
+{
+    const auto lines = readLogLines();
+    for (int i = lines.size(); --i >= 0;)
+    {
+        std::smatch match;
+        const auto line = lines[i].toStdString();
+        if (std::regex_search (line, match, std::regex ("GENERATE ALL ready in [0-9]+ ms  \\(([0-9]) of 9 loops were pre-rendered\\)")))
+            return std::stoi (match[1]);
+    }
+    return -1;
 }

@@ -12,20 +12,6 @@
 
 namespace
 {
-/** The "k of 9" of the newest "GENERATE ALL ready in" line, or -1. */
-int preRenderedOfLastRun()
-{
-    const auto lines = readLogLines();
-    for (int i = lines.size(); --i >= 0;)
-    {
-        std::smatch match;
-        const auto line = lines[i].toStdString();
-        if (std::regex_search (line, match, std::regex ("GENERATE ALL ready in [0-9]+ ms  \\(([0-9]) of 9 loops were pre-rendered\\)")))
-            return std::stoi (match[1]);
-    }
-    return -1;
-}
-
 int countLines (const juce::String& text)
 {
     int n = 0;

@@ -63,7 +63,9 @@ TEST (LaneOverview, isThePlayedBuffersOverviewAfterEveryChangeOfIt)
     };
     const Step steps[] = {
         { "GENERATE ALL", [&] { return processor.run (-1) && (lane = renderedLoopLane (processor)) >= 0; } },
-        { "GENERATE ALL from pre-loaded picks", [&] { return processor.run (-1) && (lane = renderedLoopLane (processor)) >= 0; } },
+        { "GENERATE ALL from pre-loaded picks", [&] {
+              return processor.run (-1) && preRenderedOfLastRun() > 0 && (lane = renderedLoopLane (processor)) >= 0;
+          } },
         { "GENERATE on one lane", [&] { return processor.run (lane); } },
         { "a lane's previous content back", [&] { return processor.undoClipEdit (lane, false); } },
         { "a clip edit", [&] { return processor.editClip (lane, clipReverse, 0.98f, 1.0f, 0.0f); } },
