@@ -87,6 +87,7 @@ Bounce bounce (const juce::MemoryBlock& state, bool warmUp)
             p.processBlock (buffer, midi);
             return p.loopsAreCurrent();
         }, 30000));
+        p.processBlock (buffer, midi);   // the audio thread takes the last published render
         head.playing = true;
     }
     else
