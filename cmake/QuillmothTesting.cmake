@@ -142,3 +142,18 @@ foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth
         set_tests_properties(${tool}_options PROPERTIES LABELS tools TIMEOUT 60)
     endif()
 endforeach()
+
+# The demo with a pack of one-shots only: GENERATE ALL finds no loop, says which lanes stayed
+# empty, and still exports what there is (exit 0).
+if(TARGET quillmoth_demo AND TARGET quillmoth_demopack)
+    set(oneshot_dir "${CMAKE_BINARY_DIR}/demo_oneshots")
+    add_test(NAME demo_oneshot_pack_written COMMAND quillmoth_demopack "${oneshot_dir}/pack")
+    set_tests_properties(demo_oneshot_pack_written PROPERTIES LABELS host TIMEOUT 120 FIXTURES_SETUP demo_oneshot_written)
+    add_test(NAME demo_oneshot_pack_without_loops COMMAND ${CMAKE_COMMAND} -E rm -rf "${oneshot_dir}/pack/Loops")
+    set_tests_properties(demo_oneshot_pack_without_loops PROPERTIES
+        LABELS host FIXTURES_REQUIRED demo_oneshot_written FIXTURES_SETUP demo_oneshot_pack)
+    add_test(NAME demo_with_oneshots_only
+        COMMAND quillmoth_demo --pack "${oneshot_dir}/pack" --bars 1 --out "${oneshot_dir}/groove.wav"
+            --export-wav "${oneshot_dir}/export.wav" --export-midi "${oneshot_dir}/export.mid")
+    set_tests_properties(demo_with_oneshots_only PROPERTIES LABELS host TIMEOUT 300 FIXTURES_REQUIRED demo_oneshot_pack)
+endif()

@@ -26,13 +26,12 @@ float sanitizeSwing (float swing) noexcept
 // sample. Host positions carry rounding noise (a bar line reported 1e-12 beats early must not
 // make its step a sample late); the tolerance is far below anything audible.
 constexpr double gridToleranceSamples = 0.001;
+} // namespace
 
-// Whole samples from a beat distance, rounded up.
 double samplesUntil (double beats, double bps) noexcept
 {
     return std::ceil (beats / bps - gridToleranceSamples);
 }
-} // namespace
 
 double swungSixteenthBeat (int64_t eighth, float swing) noexcept
 {

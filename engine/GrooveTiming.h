@@ -19,6 +19,10 @@ double beatsPerSample (double bpm, double sampleRate) noexcept;
 /** A host tempo limited to what the sequencer plays. */
 double clampTempo (double bpm) noexcept;
 
+/** Whole samples from a block position to a grid point this many beats later: the first sample
+    at or after the point, so every point of a run of blocks falls into exactly one of them. */
+double samplesUntil (double beats, double bps) noexcept;
+
 /** Beat of the swung (second) sixteenth inside an eighth note. */
 double swungSixteenthBeat (int64_t eighth, float swing) noexcept;
 

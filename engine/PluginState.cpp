@@ -166,6 +166,7 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root, const Take
     }
     if (applied > 0)
         requestReRender();
+    offlineStartArmed.store (true);
 }
 
 void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)

@@ -193,6 +193,7 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     }
     for (auto& p : playPosition)
         p = -1.0f;
+    offlineStartArmed.store (true);
 }
 
 void VantrelAudioProcessor::publishSnapshot()

@@ -75,6 +75,8 @@ public:
     void releaseResources() override {}
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    /** Called by the host for every block; entering offline processing arms the wait for final content. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -566,6 +568,14 @@ private:
     std::array<FxSlot, laneCount> stereoSlots {};
     void renderPiece (const EngineSnapshot&, const BlockClock&, float master, juce::AudioBuffer<float>& output,
                       int start, int numSamples, uint32_t completed);
+
+    // An offline render (a bounce) starts with final content: its first block waits, bounded, for
+    // pending re-renders and generation requests. Armed at start, by prepareToPlay, by a state
+    // restore and on entering offline processing; real-time blocks never wait.
+    std::atomic<bool> offlineStartArmed { true };
+    std::atomic<bool> offlineWaitTimedOut { false };   // logged by the generation worker
+    bool laneContentIsFinal();
+    void waitForFinalContent();
 
     // Host parameters: owned by the framework, indexed here.
     juce::RangedAudioParameter* stereoParameters[laneCount][stereoParameterSlots] {};

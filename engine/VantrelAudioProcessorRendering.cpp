@@ -25,6 +25,9 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     hostPlaying.exchange (host.playing);
     beatPhase.store (host.beatPhase());
 
+    if (isNonRealtime() && offlineStartArmed.load (std::memory_order_relaxed))
+        waitForFinalContent();
+
     const ScopedSnapshotRead read (snapshots);
     const auto* snapshot = read.get();
     // Unprepared, there is no work buffer to render into; a host always prepares first.

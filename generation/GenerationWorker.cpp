@@ -101,6 +101,9 @@ void VantrelAudioProcessor::generationWorkerLoop()
             continue;
         }
 
+        if (offlineWaitTimedOut.exchange (false))
+            writeLog ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
+
         // Buffers the audio thread has let go of are freed here, never on the audio thread.
         runGuarded ("buffer release", [this] { releasePool.collect(); });
 

@@ -144,29 +144,56 @@ juce::String decibels (float gain)
     return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dB" : "silent";
 }
 
-/** Prints each lane's pick and level; false when a lane with a sample stayed silent. */
-bool printPicks (const VantrelAudioProcessor& processor)
+/** What the render of the generated groove showed. */
+struct PickReport
 {
-    bool allPlayed = true;
+    juce::StringArray emptyLanes;       // no sample was picked for them
+    bool silentLaneWithSample = false;  // a lane with a sample made no sound: a fault
+};
+
+/** Prints each lane's pick and level. */
+PickReport printPicks (const VantrelAudioProcessor& processor)
+{
+    PickReport report;
     for (int lane = 0; lane < laneCount; ++lane)
     {
         const auto info = processor.getLaneInfo (lane);
+        const auto peak = processor.meters.peakHold[(size_t) lane].load();
         juce::String line = juce::String (laneDisplayNames[lane]).paddedRight (' ', 10);
         if (! info.hasSample)
+        {
             line << "(nothing fitting)";
+            report.emptyLanes.add (laneDisplayNames[lane]);
+        }
         else
+        {
             line << processor.getLaneSampleName (lane) << "  " << (info.isLoop ? "loop, " + juce::String (info.loopBars) + " bar(s) at "
                                                                                      + juce::String (info.fileBpm, 1) + " BPM"
                                                                               : juce::String ("one-shot"))
-                 << "  peak " << decibels (processor.meters.peakHold[(size_t) lane].load());
+                 << "  peak " << decibels (peak);
+            report.silentLaneWithSample = report.silentLaneWithSample || ! (peak > 0.0f);
+        }
         std::cout << line << "\n";
-        allPlayed = allPlayed && (! info.hasSample || processor.meters.peakHold[(size_t) lane].load() > 0.0f);
     }
-    return allPlayed;
+    return report;
 }
 
-/** The plug-in's own exports of the groove: the mix as WAV, every lane's notes as MIDI. */
-bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
+/** Says which lanes stayed empty and why; a groove without any sample is not a fault of the run. */
+void explainEmptyLanes (const PickReport& report)
+{
+    if (report.emptyLanes.isEmpty())
+        return;
+    if (report.emptyLanes.size() == laneCount)
+        std::cout << "GENERATE ALL found no loop to pick in the pack (it picks loops only; one-shots are loaded"
+                     " by hand): every lane stayed empty, and the exports hold silence.\n";
+    else
+        std::cout << "No loop of the pack fits " << report.emptyLanes.joinIntoString (", ") << ": "
+                  << (report.emptyLanes.size() == 1 ? "that lane" : "those lanes") << " stayed empty.\n";
+}
+
+/** The plug-in's own exports of the groove: the mix as WAV, every lane's notes as MIDI. A groove
+    without samples has no notes: then no MIDI file is written, and that is no failure. */
+bool exportGroove (VantrelAudioProcessor& processor, const Options& options, bool emptyGroove)
 {
     if (options.exportWav != juce::File())
     {
@@ -183,6 +210,11 @@ bool exportGroove (VantrelAudioProcessor& processor, const Options& options)
         juce::String report;
         const bool written = processor.exportMidi (options.exportMidi, -1, &notes, &report);
         std::cout << "MIDI export, notes per lane:\n" << report;
+        if (! written && emptyGroove)
+        {
+            std::cout << "No notes to export: no MIDI file written\n";
+            return true;
+        }
         if (! written)
         {
             std::cerr << "quillmoth_demo: MIDI export to " << options.exportMidi.getFullPathName() << " failed\n";
@@ -250,11 +282,13 @@ int runDemo (const Options& options)
     }
 
     std::cout << "GENERATE ALL picked:\n";
-    const bool allPlayed = printPicks (processor);
+    const auto picks = printPicks (processor);
     std::cout << "Rendered " << options.bars << " bars at " << options.bpm << " BPM to " << options.out.getFullPathName()
               << "  (output peak " << decibels (processor.meters.peakHold[laneCount].load()) << ")\n";
     processor.setPlayHead (nullptr);
-    if (! allPlayed || processor.meters.peakHold[laneCount].load() <= 0.0f)
+    explainEmptyLanes (picks);
+    const bool emptyGroove = picks.emptyLanes.size() == laneCount;
+    if (picks.silentLaneWithSample || (! emptyGroove && ! (processor.meters.peakHold[laneCount].load() > 0.0f)))
     {
         std::cerr << "quillmoth_demo: a lane with a sample stayed silent\n";
         return 1;
@@ -270,7 +304,7 @@ int runDemo (const Options& options)
         }
         std::cout << "Saved the groove to " << options.grooveFile.getFullPathName() << "\n";
     }
-    return exportGroove (processor, options) ? 0 : 1;
+    return exportGroove (processor, options, emptyGroove) ? 0 : 1;
 }
 } // namespace
 

@@ -38,8 +38,10 @@ TEST (LaneDefaults, counterWrapsAndVolumesFollowTheDbTable)
     bumpCounter (counter);
     EXPECT_EQ (counter, std::numeric_limits<int32_t>::min());
 
+    // KICK, CLAP, HI-HAT, PERC 1, PERC 2, BASS, SYNTH, VOCAL, TOP LOOP.
+    const double expectedDb[laneCount] = { -10, -15, -15, -18, -18, -13, -20, -15, -16 };
     for (int lane = 0; lane < laneCount; ++lane)
-        EXPECT_NEAR (defaultLaneVolume (lane), std::pow (10.0, laneDefaultVolumeDb[lane] / 20.0), 1e-6);
+        EXPECT_NEAR (defaultLaneVolume (lane), std::pow (10.0, expectedDb[lane] / 20.0), 1e-6) << lane;
     EXPECT_FLOAT_EQ (defaultLaneVolume (-3), defaultLaneVolume (0));
     EXPECT_FLOAT_EQ (defaultLaneVolume (42), defaultLaneVolume (8));
 }

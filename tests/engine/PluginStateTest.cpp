@@ -18,8 +18,13 @@ struct ScratchFolder
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("quillmoth-state-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    bool keep = false;   // a failed comparison leaves its file here for a look
     ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    ~ScratchFolder()
+    {
+        if (! keep)
+            folder.deleteRecursively();
+    }
 };
 
 juce::MemoryBlock stateOf (VantrelAudioProcessor& p)
@@ -205,7 +210,9 @@ TEST (PluginState, theSavedBytesOfAnEditedGrooveStayAsEarlierBuildsWroteThem)
     juce::MemoryBlock expected;
     if (! expectedFile.loadFileAsData (expected) || saved != expected)
     {
-        const auto written = juce::File::getCurrentWorkingDirectory().getChildFile ("edited-groove.qmgroove");
+        ScratchFolder scratch;
+        scratch.keep = true;
+        const auto written = scratch.folder.getChildFile ("edited-groove.qmgroove");
         written.replaceWithData (saved.getData(), saved.getSize());
         FAIL() << "the saved state differs from " << expectedFile.getFullPathName() << "; this build's state is in "
                << written.getFullPathName() << " (replace the file only when the format is meant to change)";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST (ProcessorDefaults, firstSnapshotShowsTheDefaultGroove)
 {
     ProcessorProbe processor;
@@ -13,6 +15,7 @@ TEST (ProcessorDefaults, firstSnapshotShowsTheDefaultGroove)
     const std::vector<int> kick { 0, 4, 8, 12, 16, 20, 24, 28 }, clap { 4, 12, 20, 28 },
         hat { 2, 6, 10, 14, 18, 22, 26, 30 };
     const std::vector<int>* patterns[laneCount] = { &kick, &clap, &hat };
+    const double volumeDb[laneCount] = { -10, -15, -15, -18, -18, -13, -20, -15, -16 };
     for (int lane = 0; lane < laneCount; ++lane)
     {
         const auto& view = s->lanes[(size_t) lane];
@@ -25,7 +28,7 @@ TEST (ProcessorDefaults, firstSnapshotShowsTheDefaultGroove)
             EXPECT_EQ (view.stepDelay[(size_t) step], 0);
         }
         EXPECT_EQ (view.patternLength, 16);
-        EXPECT_FLOAT_EQ (view.volume, defaultLaneVolume (lane));
+        EXPECT_NEAR (view.volume, std::pow (10.0, volumeDb[lane] / 20.0), 1e-6) << "lane " << lane;
         EXPECT_EQ (view.effectiveCategory, lane == 8 ? 9 : lane) << "TOP LOOP lane takes the loop category";
         EXPECT_EQ (view.sample, nullptr);
 

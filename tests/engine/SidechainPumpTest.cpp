@@ -163,6 +163,59 @@ TEST (PumpTriggerCurves, sourcesTriggerOnBeatsKickStepsAndLoopOnsetsOnlyWhileThe
     EXPECT_FLOAT_EQ (curves.curve (10)[0], (float) ((48000 - 36000) / (double) beat120));
 }
 
+TEST (PumpTriggerCurves, everyHostBeatTriggersOnceOnItsOwnSampleOverFiveMinutesOfBlocks)
+{
+    // Tempos whose beats fall between samples: a beat in the last half sample of a block was once
+    // rounded onto the next block's start and lost (44.1 kHz, 124 BPM, 64 samples: beat 115).
+    struct Host { double rate; double bpm; };
+    const std::vector<int> varying { 64, 1, 37, 512, 200, 13, 1024, 96, 511 };
+    const std::vector<std::vector<int>> blockPlans { { 32 }, { 64 }, { 128 }, { 512 }, varying };
+    constexpr int maxBlock = 1024;
+
+    for (const Host host : { Host { 44100.0, 124.0 }, Host { 48000.0, 127.3 } })
+        for (const auto& plan : blockPlans)
+        {
+            PumpTriggerCurves curves;
+            curves.prepare (maxBlock);
+            EngineSnapshot snapshot;
+            snapshot.lanes[5].pump = PumpSettings { true, 0.6f, 0.5f, 0, -1 };   // automatic kick: the beats
+            snapshot.lanes[6].pump = PumpSettings { true, 0.6f, 0.5f, 0, 9 };
+            juce::AudioBuffer<float> work (2 * laneCount, maxBlock);
+            work.clear();
+            BlockVoiceResult voices;
+            voices.bps = host.bpm / (host.rate * 60.0);
+
+            const auto total = (int64_t) (300.0 * host.rate) + 777;   // five minutes, ending between beats
+            std::vector<int64_t> hostBeats, autoKick;
+            size_t next = 0;
+            for (int64_t position = 0; position < total; position += voices.length)
+            {
+                voices.length = plan[next++ % plan.size()];
+                voices.startBeat = (double) position * voices.bps;   // the host's position, as a host reports it
+                curves.build (snapshot, voices, work, true, host.bpm, host.rate);
+                for (int i = 0; i < voices.length; ++i)
+                {
+                    if (curves.curve (9)[i] == 0.0f)
+                        hostBeats.push_back (position + i);
+                    if (curves.curve (10)[i] == 0.0f)
+                        autoKick.push_back (position + i);
+                }
+            }
+
+            const auto where = juce::String (host.rate) + " Hz, " + juce::String (host.bpm) + " BPM, blocks of "
+                               + juce::String (plan.front()) + (plan.size() > 1 ? " and more" : "");
+            const auto beats = (size_t) std::ceil ((double) total * voices.bps);
+            ASSERT_EQ (hostBeats.size(), beats) << where;
+            EXPECT_EQ (autoKick, hostBeats) << where;
+            for (size_t k = 0; k < beats; ++k)
+            {
+                const double exact = (double) k / voices.bps;
+                ASSERT_GE ((double) hostBeats[k], exact - 0.01) << where << ", beat " << k;
+                ASSERT_LT ((double) hostBeats[k], exact + 1.0) << where << ", beat " << k;
+            }
+        }
+}
+
 TEST (PumpTriggerCurves, onsetDetectorKeepsTheFirstSixteenHitsOfABlock)
 {
     OnsetDetectorState detector;

@@ -473,3 +473,22 @@ TEST (AddPackAndGenerate, indexesSelectsOnlyThatPackAndGeneratesFromIt)
         named += processor.laneCopy (lane).name.isNotEmpty() ? 1 : 0;
     EXPECT_EQ (named, laneCount) << "the demo pack has a loop for every lane";
 }
+
+TEST (GenerateAll, deletingTheProcessorWhileItRunsFinishesWithinASecond)
+{
+    // A host closing a project right after GENERATE ALL: at once, while the picks load and warp, and
+    // around the time the lanes are installed.
+    for (const int delayMs : { 0, 40, 150, 350, 600 })
+    {
+        auto processor = std::make_unique<GeneratingProcessor>();
+        ASSERT_TRUE (processor->indexed);
+        processor->requestGenerateAll();
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (took, std::chrono::seconds (1)) << "deleted " << delayMs << " ms after GENERATE ALL";
+        EXPECT_GE (countLines ("CLOSE  library worker"), 1);
+    }
+}

@@ -190,3 +190,29 @@ TEST (ControlSnapshots, FixedPixelSizesGrowWithTheAnnouncedDesignScale)
     ControlPainting::setDesignScale (small, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (ControlPainting::pixelScaleOf (small), 1.0f);
 }
+
+TEST (ControlSnapshots, MenuItemsInTheWindowsColoursWithTheShortcutRightAligned)
+{
+    VantrelMenuLook look;
+    juce::LookAndFeel_V4 stock;
+    EXPECT_NE (look.findColour (juce::PopupMenu::backgroundColourId), stock.findColour (juce::PopupMenu::backgroundColourId));
+    EXPECT_TRUE (look.getPopupMenuFont().isBold());
+
+    juce::Image image (juce::Image::RGB, 300, 24, true);
+    {
+        juce::Graphics g (image);
+        look.drawPopupMenuBackground (g, 300, 24);
+        look.drawPopupMenuItem (g, { 0, 0, 300, 24 }, false, true, false, false, false, "Copy", "Ctrl+C", nullptr, nullptr);
+    }
+    const auto background = look.findColour (juce::PopupMenu::backgroundColourId);
+    const auto inkIn = [&] (int from, int to) {
+        int n = 0;
+        for (int y = 2; y < 22; ++y)
+            for (int x = from; x < to; ++x)
+                n += image.getPixelAt (x, y) != background ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (inkIn (20, 70), 20) << "the caption, at the left";
+    EXPECT_EQ (inkIn (90, 220), 0) << "nothing between the columns";
+    EXPECT_GT (inkIn (240, 296), 20) << "the shortcut, at the right";
+}

@@ -294,6 +294,33 @@ TEST (EditorPainting, GridLinesAndBarNumbers)
     EXPECT_GT (numbersIn (2.0f), 10);
 }
 
+TEST (EditorPainting, NoBarNumberAtTheLoopsEnd)
+{
+    // A two-bar loop numbers its two bars; the line at the loop's end starts none, so nothing is
+    // drawn right of the lane, where the row's FLIP button sits.
+    LaneLook look;
+    look.lane = { 10.0f, 10.0f, 828.0f, 52.0f };
+    look.bars = 2;
+    look.selected = true;
+    LaneWaveform waveform;
+    waveform.frames = 44100;
+    juce::Image image (juce::Image::RGB, 900, 72, true);
+    {
+        juce::Graphics g (image);
+        look.draw (g, waveform);
+    }
+    const auto numbers = [&image] (juce::Rectangle<int> area) {
+        int runs = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight() - 1; ++x)
+                runs += yellowish (image.getPixelAt (x, y)) && yellowish (image.getPixelAt (x + 1, y)) ? 1 : 0;
+        return runs;
+    };
+    EXPECT_GT (numbers ({ 11, 11, 24, 12 }), 2) << "bar 1";
+    EXPECT_GT (numbers ({ 425, 11, 24, 12 }), 2) << "bar 2";
+    EXPECT_EQ (numbers ({ 840, 0, 60, 72 }), 0) << "right of the lane";
+}
+
 TEST (EditorPainting, HostileLoopLengthsAndArtworkThatDoesNotDecode)
 {
     EditorProcessor processor;

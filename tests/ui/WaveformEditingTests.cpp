@@ -39,6 +39,7 @@ struct MenuItem
 {
     juce::String text;
     bool enabled;
+    juce::String shortcut;
 };
 
 /** A ramp loop on row 0 (KICK), the window at its design size (scale 1, no offset). */
@@ -61,7 +62,7 @@ struct WaveformEditor : ::testing::Test
             lastMenu.clear();
             for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
                 if (const auto& item = it.getItem(); item.itemID != 0)
-                    lastMenu[item.itemID] = { item.text, item.isEnabled };
+                    lastMenu[item.itemID] = { item.text, item.isEnabled, item.shortcutKeyDescription };
             answer (menuAnswer);
         };
         editor->selectChannel (0);
@@ -624,7 +625,19 @@ TEST_F (WaveformEditor, TheLaneMenuThroughItsPresenter)
     mouse.rightPress (at (0.375f));
     mouse.release (at (0.375f));
     ASSERT_FALSE (lastMenu.empty());
-    EXPECT_EQ (lastMenu[1].text, "Split here\tAlt+click");
+    // Shortcuts go in the items' own column, never into the captions.
+    const std::map<int, const char*> shortcuts {
+        { 1, "Alt+click" }, { 2, "Ctrl+C" }, { 3, "Ctrl+X" }, { 4, "Ctrl+V" }, { 5, "Ctrl+D" }, { 6, "Del" },
+        { 7, "R" }, { 8, "N" }, { 12, "Ctrl+Z" }, { 13, "Ctrl+Y" },
+        { 40, "Alt+Left" }, { 41, "Alt+Right" }, { 42, "Alt+Shift+Left" }, { 43, "Alt+Shift+Right" },
+    };
+    for (const auto& [id, item] : lastMenu)
+    {
+        EXPECT_FALSE (item.text.containsChar ('\t')) << id;
+        EXPECT_EQ (item.shortcut, juce::String (shortcuts.count (id) != 0 ? shortcuts.at (id) : "")) << id;
+    }
+    EXPECT_EQ (lastMenu[1].text, "Split here");
+    EXPECT_EQ (lastMenu[43].text, "Later by 1/16");
     EXPECT_TRUE (lastMenu[2].enabled) << "the click was inside the selection, which stays";
     EXPECT_TRUE (lastMenu.count (36) == 1 && lastMenu.count (37) == 0) << "a 24-bar loop lists bars 1 to 16";
     EXPECT_EQ (lastMenu[36].text, "Bar 16");

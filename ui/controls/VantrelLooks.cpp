@@ -243,3 +243,30 @@ void VantrelZoomLook::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
 }
 
 int VantrelZoomLook::getSliderThumbRadius (juce::Slider& slider) { return juce::jmax (6, slider.getHeight() / 2); }
+
+namespace
+{
+const juce::Colour menuBackground (0xff1a1128), menuText (0xffe6dcff), menuCaption (0xffa890d8),
+    menuHighlight (0xffffd84a);
+} // namespace
+
+VantrelMenuLook::VantrelMenuLook()
+{
+    setColour (juce::PopupMenu::backgroundColourId, menuBackground);
+    setColour (juce::PopupMenu::textColourId, menuText);
+    setColour (juce::PopupMenu::headerTextColourId, menuCaption);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, menuHighlight);
+    setColour (juce::PopupMenu::highlightedTextColourId, menuBackground);
+}
+
+juce::Font VantrelMenuLook::getPopupMenuFont()
+{
+    return juce::Font (15.0f, juce::Font::bold);
+}
+
+void VantrelMenuLook::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (menuBackground);
+    g.setColour (menuCaption.withAlpha (0.5f));
+    g.drawRect (0, 0, width, height);
+}

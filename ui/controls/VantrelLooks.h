@@ -39,3 +39,14 @@ public:
                            juce::Slider&) override;
     int getSliderThumbRadius (juce::Slider&) override;
 };
+
+/** The lane's right-click menu in the window's colours and type: the rows' dark violet, bold
+    captions, the bar lines' gold under the pointer, and the shortcuts right-aligned in a column
+    of their own (taken from each item's shortcut text). */
+class VantrelMenuLook : public juce::LookAndFeel_V4
+{
+public:
+    VantrelMenuLook();
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+};

@@ -26,10 +26,14 @@ constexpr float menuGainSteps[] = { 1.0f, 3.0f, -1.0f, -3.0f, -6.0f, -12.0f, -60
 /** The nudges of menu ids 40..43, in sixteenths. */
 constexpr int menuNudges[] = { -4, 4, -1, 1 };
 
-/** A menu text with its shortcut, which the menu shows right-aligned after the tab. */
-juce::String withShortcut (const char* caption, const char* shortcut)
+/** A menu item with its shortcut text, which the menu shows right-aligned in a column of its own
+    (a tab inside the caption would be drawn as part of it). */
+juce::PopupMenu::Item menuItem (int id, const char* caption, const char* shortcut, bool enabled = true)
 {
-    return juce::String (caption) + "\t" + shortcut;
+    juce::PopupMenu::Item item (caption);
+    item.setID (id).setEnabled (enabled);
+    item.shortcutKeyDescription = shortcut;
+    return item;
 }
 } // namespace
 
@@ -182,23 +186,24 @@ void VantrelAudioProcessorEditor::showWaveformMenu (juce::Point<float> pointer)
     const bool sel = selectionExists (selectionStart, selectionEnd);
     const int c = getChannel();
     juce::PopupMenu menu;
-    menu.addItem (menuSplit, withShortcut ("Split here", "Alt+click"));
+    menu.setLookAndFeel (&menuLook);
+    menu.addItem (menuItem (menuSplit, "Split here", "Alt+click"));
     menu.addSeparator();
-    menu.addItem (menuCopy, withShortcut ("Copy", "Ctrl+C"), sel);
-    menu.addItem (menuCut, withShortcut ("Cut", "Ctrl+X"), sel);
-    menu.addItem (menuPaste, withShortcut ("Paste here", "Ctrl+V"));
-    menu.addItem (menuDuplicate, withShortcut ("Duplicate", "Ctrl+D"), sel);
-    menu.addItem (menuDelete, withShortcut ("Delete", "Del"), sel);
+    menu.addItem (menuItem (menuCopy, "Copy", "Ctrl+C", sel));
+    menu.addItem (menuItem (menuCut, "Cut", "Ctrl+X", sel));
+    menu.addItem (menuItem (menuPaste, "Paste here", "Ctrl+V"));
+    menu.addItem (menuItem (menuDuplicate, "Duplicate", "Ctrl+D", sel));
+    menu.addItem (menuItem (menuDelete, "Delete", "Del", sel));
     menu.addSeparator();
-    menu.addItem (menuReverse, withShortcut ("Reverse", "R"));
-    menu.addItem (menuNormalize, withShortcut ("Normalize", "N"));
+    menu.addItem (menuItem (menuReverse, "Reverse", "R"));
+    menu.addItem (menuItem (menuNormalize, "Normalize", "N"));
     menu.addSeparator();
     menu.addItem (menuSelectAll, "Select all");
     menu.addItem (menuTrimToSelection, "Trim to selection", sel);
     menu.addItem (menuResetTrim, "Reset trim");
     menu.addSeparator();
-    menu.addItem (menuUndo, withShortcut ("Undo", "Ctrl+Z"));
-    menu.addItem (menuRedo, withShortcut ("Redo", "Ctrl+Y"));
+    menu.addItem (menuItem (menuUndo, "Undo", "Ctrl+Z"));
+    menu.addItem (menuItem (menuRedo, "Redo", "Ctrl+Y"));
     menu.addSeparator();
 
     juce::PopupMenu gain;
@@ -216,10 +221,10 @@ void VantrelAudioProcessorEditor::showWaveformMenu (juce::Point<float> pointer)
     menu.addSubMenu ("Crop to bar", crop);
 
     juce::PopupMenu nudge;
-    nudge.addItem (menuEarlierBeat, withShortcut ("Earlier by 1 beat", "Alt+Left"));
-    nudge.addItem (menuLaterBeat, withShortcut ("Later by 1 beat", "Alt+Right"));
-    nudge.addItem (menuEarlierSixteenth, withShortcut ("Earlier by 1/16", "Alt+Shift+Left"));
-    nudge.addItem (menuLaterSixteenth, withShortcut ("Later by 1/16", "Alt+Shift+Right"));
+    nudge.addItem (menuItem (menuEarlierBeat, "Earlier by 1 beat", "Alt+Left"));
+    nudge.addItem (menuItem (menuLaterBeat, "Later by 1 beat", "Alt+Right"));
+    nudge.addItem (menuItem (menuEarlierSixteenth, "Earlier by 1/16", "Alt+Shift+Left"));
+    nudge.addItem (menuItem (menuLaterSixteenth, "Later by 1/16", "Alt+Shift+Right"));
     menu.addSubMenu ("Nudge", nudge);
     menu.addSeparator();
     const auto path = processor.getLaneSamplePath (c);

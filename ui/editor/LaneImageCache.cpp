@@ -65,7 +65,7 @@ void drawBeatGrid (juce::Graphics& g, const LaneLook& look)
             colour = juce::Colours::white.withAlpha (0.11f * alphaScale);
         g.setColour (colour);
         g.drawVerticalLine ((int) x, lane.getY() + 1.0f, lane.getBottom() - 1.0f);
-        if (barLine && barNumbers)
+        if (barLine && barNumbers && (double) j < N)   // the loop's end line starts no bar
         {
             g.setColour (juce::Colour (0xffffd84a).withAlpha (0.85f * alphaScale));
             g.setFont (boldFont (juce::jmax (8.0f, 9.0f * s)));

@@ -163,6 +163,7 @@ public:
 
     /** Menus and file dialogs go through these, so tests can answer them without a display. */
     MenuPresenter menus;
+    VantrelMenuLook menuLook;   // the lane menu's
     FileDialogPresenter fileDialogs;
 
     //==============================================================================
