@@ -4,11 +4,13 @@
 #include "library/SamplePreparation.h"
 #include "library/XmlTextCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace StateBlob
 {
@@ -147,7 +149,10 @@ void forEachTag (const char* text, size_t length, Fn&& fn)
 
 bool isEditLogTag (std::string_view name) noexcept
 {
-    return juce::String (name.data(), name.size()).equalsIgnoreCase ("EDIT_LOG");
+    // Tags match without regard to case; the text is not yet known to be UTF-8.
+    constexpr std::string_view tag = "EDIT_LOG";
+    return name.size() == tag.size()
+           && std::equal (name.begin(), name.end(), tag.begin(), [] (char a, char b) { return (a >= 'a' && a <= 'z' ? (char) (a - 'a' + 'A') : a) == b; });
 }
 
 /** The text without the EDIT_LOG elements of more than maxOps children, each noted. */
@@ -201,11 +206,13 @@ std::string withoutLongEditLogs (std::string text, int maxOps)
 /** A marker no blob can be made to hold in advance. */
 std::string newReferenceMarker()
 {
-    return "#" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString() + "x";
+    std::random_device device;   // the shared system Random is not safe on two restoring threads
+    const auto bits = (juce::int64) (((uint64_t) device() << 32) ^ device());
+    return "#" + juce::String::toHexString (bits).toStdString() + "x";
 }
 } // namespace
 
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept
+bool isShallowEnough (const char* text, size_t length, int depthLimit, int elementLimit) noexcept
 {
     // One level per open tag, as the parser recurses.
     int depth = 0, elements = 0;
@@ -213,7 +220,7 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
     forEachTag (text, length, [&] (const Tag& tag) {
         if (tag.closing)
             depth = std::max (0, depth - 1);
-        else if (++depth > maxDepth || ++elements > maxElements)
+        else if (++depth > depthLimit || ++elements > elementLimit)
             return shallow = false;
         else if (tag.selfClosing)
             --depth;

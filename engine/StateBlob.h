@@ -77,8 +77,8 @@ struct ParsedState
     count, and noted: the rest of the state still loads. Never throws. */
 ParsedState parse (const void* data, size_t size, const char* tag = rootTag);
 
-/** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
+/** True when the XML text nests at most depthLimit elements and holds at most elementLimit. */
+bool isShallowEnough (const char* text, size_t length, int depthLimit, int elementLimit) noexcept;
 
 /** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
     juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */

@@ -626,7 +626,9 @@ TEST (PluginState, audioTextReferencesAreTheReadersOwnAndDecodedWithinOneBudget)
         const bool peakKnown = PeakResidentMemory::reset();
         load (p, blob);
         if (peakKnown)
+        {
             EXPECT_LT (PeakResidentMemory::peakBytes(), (size_t) 1200 << 20);
+        }
 
         const auto lane0 = p.laneCopy (0);
         EXPECT_EQ (lane0.volume, 0.5f);
@@ -726,7 +728,9 @@ TEST (PluginState, aLogLongerThanTheReaderTakesIsSavedAsItsAudioAndAnOlderOneLoa
         EXPECT_TRUE (b.laneCopy (8).editOps.empty());
         EXPECT_EQ (b.getLaneVolume (3), 0.3f);
         if (blob == &older)
+        {
             EXPECT_GE (findLogLine (readLogLines(), "STATE LOAD  edit logs over", before), 0);
+        }
     }
 }
 
