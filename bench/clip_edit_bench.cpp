@@ -3,6 +3,7 @@
 // peak memory it takes. The processor's start-up work settles during the first iterations, so
 // each runs for a while.
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/ClipEditHistory.h"
 #include "generation/ClipEditOps.h"
 #include "generation/SliceVariation.h"
 #include "support/BenchHome.h"
@@ -137,4 +138,45 @@ void BM_replay50Ops (benchmark::State& state)
     }
 }
 BENCHMARK (BM_replay50Ops)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+constexpr int longLogOps = 10000;
+
+/** The log bookkeeping of one edit on a 10,000-op log: the command's roll-back copy and the append
+    (which first drops the one undone op, so the log stays at its length). */
+void BM_appendOpTo10000OpLog (benchmark::State& state)
+{
+    LaneState l;
+    EditOp op;
+    op.type = editOpGain;
+    op.b = 0.5;
+    op.c = -1.0;
+    for (int k = 0; k <= longLogOps; ++k)
+        l.appendEditOp (op);
+    for (auto _ : state)
+    {
+        l.activeOps = longLogOps;
+        ClipEditBackup backup (l);
+        l.appendEditOp (op);
+        backup.commit();
+    }
+}
+BENCHMARK (BM_appendOpTo10000OpLog)->Unit (benchmark::kMicrosecond);
+
+/** A whole selection-gain command on a one-shot whose log already holds 10,000 ops: two ranges in
+    turn, so every call adds an op. */
+void BM_setRangeGainOn10000OpLog (benchmark::State& state)
+{
+    BenchHome::get();
+    VantrelAudioProcessor p;
+    auto shot = std::make_shared<juce::AudioBuffer<float>> (2, 4410);
+    shot->clear();
+    p.installPreparedSampleForTesting (2, packSample (shot, false));
+    int i = 0;
+    auto edit = [&p, &i] { return p.setRangeGain (2, i % 2 == 0 ? 0.1f : 0.5f, i % 2 == 0 ? 0.3f : 0.7f, (i++ % 4 < 2) ? 0.5f : -0.5f); };
+    while (i < longLogOps)
+        edit();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (edit());
+}
+BENCHMARK (BM_setRangeGainOn10000OpLog)->Unit (benchmark::kMicrosecond);
 } // namespace

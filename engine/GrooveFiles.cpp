@@ -2,6 +2,7 @@
 
 #include "engine/StateBlob.h"
 #include "library/SafeFileAccess.h"
+#include "platform/FileStatus.h"
 
 namespace
 {
@@ -17,6 +18,12 @@ bool VantrelAudioProcessor::saveGrooveFile (const juce::File& file)
         return false;
 
     const auto target = file.withFileExtension ("qmgroove");
+    // Replacing the file would leave a writable one where the user locked theirs.
+    if (isReadOnlyFile (target))
+    {
+        writeLog ("GROOVE SAVE refused: " + target.getFullPathName() + " is read-only");
+        return false;
+    }
     if (! replaceFileAtomically (target, blob.getData(), blob.getSize()))
     {
         writeLog ("GROOVE SAVE failed: " + target.getFullPathName());

@@ -43,13 +43,13 @@ bool VantrelAudioProcessor::isLaneHeld (int lane) const
     return readLane (lane, false, [] (const LaneState& l) { return l.hold; });
 }
 
-bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file)
+bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file, std::optional<SampleRole> role)
 {
     if (! isValidLane (lane))
         return false;
 
     // Decoding and warping run unlocked; only the assignment holds the lane lock.
-    const auto prepared = loadPreparedSample (lane, file);
+    const auto prepared = loadPreparedSample (lane, file, role);
     if (prepared == nullptr)
         return false;
     LoopRenderFacts madeWith;

@@ -76,6 +76,7 @@ struct LaneState
     TransientShaperSettings transientShaper;
     int32_t shaperCounter = 0;
     SharedAudioBuffer prepared;
+    int32_t preparedCategory = -1, preparedSubtype = 0;   // the role the sample was prepared for; -1 unknown
     double renderSemitones = 0.0;
     double renderBpm = 0.0;
     bool volumeTouched = false;

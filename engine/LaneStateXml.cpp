@@ -203,10 +203,10 @@ void forgetClipHistory (LaneState& l)
     l.moveBase.reset();
 }
 
-void readEditedAudio (LaneState& l, const juce::XmlElement& e, const TakenAudio& audio)
+void readEditedAudio (LaneState& l, int laneIndex, const juce::XmlElement& e, TakenAudio& audio)
 {
     const auto buffer = decodeAudio (e.getStringAttribute ("data"), audio, readInt (e, "frames", 0), readInt (e, "channels", 0),
-                                     maxEditedSamples);
+                                     maxEditedSamples, "lane " + juce::String (laneIndex) + " edited audio");
     if (buffer == nullptr)
         return;
     l.playBuffer = buffer;
@@ -225,7 +225,26 @@ void readEditedAudio (LaneState& l, const juce::XmlElement& e, const TakenAudio&
 }
 
 bool isMinusOneToFifteen (int code) noexcept { return code >= -1 && code < Category::count; }
+
+std::optional<VantrelAudioProcessor::SampleRole> preparedRoleToSave (const LaneState& l, int laneIndex)
+{
+    const int ownCategory = l.category >= 0 ? l.category : laneIndex;
+    if (l.samplePath.isEmpty() || l.preparedCategory < 0
+        || (l.preparedCategory == ownCategory && l.preparedSubtype == l.subtype))
+        return std::nullopt;
+    return VantrelAudioProcessor::SampleRole { l.preparedCategory, l.preparedSubtype };
+}
 } // namespace
+
+std::optional<VantrelAudioProcessor::SampleRole> readPreparedRole (const juce::XmlElement& tune)
+{
+    const int category = readInt (tune, "preparedCategory", -1);
+    if (category < 0 || category >= Category::count)
+        return std::nullopt;
+    const int subtype = readInt (tune, "preparedSubtype", 0);
+    const bool subtypeFits = subtype == 0 || (subtype >= Category::snare && subtype < Category::count && parentCategory (subtype) == category);
+    return VantrelAudioProcessor::SampleRole { category, subtypeFits ? subtype : 0 };
+}
 
 bool AudioTextBudget::take (juce::int64 samples, const juce::String& what)
 {
@@ -284,6 +303,12 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
     setFloat (t, "pumpRelease", l.pump.release);
     t.setAttribute ("pumpShape", l.pump.shape);
     t.setAttribute ("pumpSource", l.pump.source);
+    // A sample prepared for another role (a lane copied onto this one) is prepared that way again.
+    if (const auto role = preparedRoleToSave (l, laneIndex))
+    {
+        t.setAttribute ("preparedCategory", role->category);
+        t.setAttribute ("preparedSubtype", role->subtype);
+    }
 
     t.addChildElement (writeShaper (l.transientShaper));
     for (int module = 0; module < fxModuleCount; ++module)
@@ -292,11 +317,16 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
         for (int band = 0; band < eqBandsPerSet; ++band)
             t.addChildElement (writeBand (set, band, l.eqBands[(size_t) set][(size_t) band]));
 
-    if (hasEditedAudio (l)
-        && budget.take ((juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels(),
-                        "lane " + juce::String (laneIndex) + " edited audio"))
+    const bool editedAudio = hasEditedAudio (l)
+                             && budget.take ((juce::int64) l.playBuffer->getNumSamples() * l.playBuffer->getNumChannels(),
+                                             "lane " + juce::String (laneIndex) + " edited audio");
+    if (editedAudio)
         t.addChildElement (writeEditedAudio (l, blob));
-    if (! l.editOps.empty())
+    // A log longer than the reader takes is saved as the audio it made.
+    if (l.editOps.size() > (size_t) maxLogOps)
+        budget.folded.add ("lane " + juce::String (laneIndex) + " edit log of " + juce::String ((int) l.editOps.size())
+                           + (editedAudio ? " ops saved as its edited audio" : " ops left out"));
+    else if (! l.editOps.empty())
         t.addChildElement (writeEditLog (l, laneIndex, budget, blob));
     return tune;
 }
@@ -338,7 +368,7 @@ void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
     updateLaneAutoTranspose (l, laneIndex);
 }
 
-void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion, const TakenAudio& audio)
+void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion, TakenAudio& audio)
 {
     l.fadeIn = readFloat (tune, "fadeIn", 0.0f, 0.0f, 1.0f);
     l.fadeOut = readFloat (tune, "fadeOut", 0.0f, 0.0f, 1.0f);
@@ -374,11 +404,11 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     l.pump.source = readIntClamped (tune, "pumpSource", -1, -1, 9);
 
     if (const auto* edited = tune.getChildByName ("EDITED_AUDIO"))
-        readEditedAudio (l, *edited, audio);
+        readEditedAudio (l, laneIndex, *edited, audio);
     if (const auto* log = tune.getChildByName ("EDIT_LOG"))
     {
         forgetClipHistory (l);
-        l.editOps = readEditLog (*log, audio);
+        l.editOps = readEditLog (*log, audio, laneIndex);
         const int count = (int) l.editOps.size();
         l.activeOps = readIntClamped (*log, "active", count, 0, count);
         l.clipCount = readInt (*log, "clipCount", -1);
@@ -388,7 +418,7 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     }
 }
 
-std::vector<EditOp> readEditLog (const juce::XmlElement& log, const TakenAudio& audio)
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, TakenAudio& audio, int laneIndex)
 {
     std::vector<EditOp> ops;
     for (const auto* e : log.getChildWithTagNameIterator ("OP"))
@@ -405,7 +435,8 @@ std::vector<EditOp> readEditLog (const juce::XmlElement& log, const TakenAudio& 
         op.src = readInt (*e, "src", -1);
         if (e->hasAttribute ("clip"))
             op.clip = decodeAudio (e->getStringAttribute ("clip"), audio, readInt (*e, "clipFrames", 0),
-                                   readInt (*e, "clipChannels", 0), maxClipSamples);
+                                   readInt (*e, "clipChannels", 0), maxClipSamples,
+                                   "lane " + juce::String (laneIndex) + " op " + juce::String ((int) ops.size()) + " clip");
         ops.push_back (std::move (op));
     }
     return ops;
@@ -413,7 +444,8 @@ std::vector<EditOp> readEditLog (const juce::XmlElement& log, const TakenAudio& 
 
 void readLaneSlip (LaneState& l, const juce::XmlElement& tune)
 {
-    const float slip = readFloat (tune, "slip", 0.0f, -1.0f, 1.0f);
+    // Each slip gesture moves at most one length, and a saved log holds at most maxLogOps of them.
+    const float slip = readFloat (tune, "slip", 0.0f, -(float) maxLogOps, (float) maxLogOps);
     if (std::abs (slip) <= 1.0e-6f || l.playBuffer == nullptr)
         return;
     l.slipNoWrap = readInt (tune, "slipNoWrap", 0) != 0;

@@ -3,6 +3,7 @@
 #include "engine/LaneState.h"
 #include "engine/StateBlob.h"
 #include "engine/StateBlobWriter.h"
+#include "engine/VantrelAudioProcessor.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -12,6 +13,7 @@ struct AudioTextBudget
 {
     juce::int64 remaining;
     juce::StringArray skipped;   // one line per block left out
+    juce::StringArray folded = {};   // one line per edit log too long to save as a log
 
     /** Takes a block of that many samples from the budget; false when it no longer fits. */
     bool take (juce::int64 samples, const juce::String& what);
@@ -32,7 +34,7 @@ void readLaneSound (LaneState& lane, int laneIndex, const juce::XmlElement& tune
     are in audio). The slip and the replay of a loaded log are the caller's: readLaneSlip and
     replayLoadedEditLog. */
 void readLaneRest (LaneState& lane, int laneIndex, const juce::XmlElement& tune, int stateVersion,
-                   const StateBlob::TakenAudio& audio);
+                   StateBlob::TakenAudio& audio);
 
 /** Applies a saved slip to the lane's audio, rotating it (round for loops unless slipNoWrap).
     Nothing happens without audio or for a slip of zero. */
@@ -42,5 +44,9 @@ void readLaneSlip (LaneState& lane, const juce::XmlElement& tune);
     anything changed. */
 void replayLoadedEditLog (LaneState& lane);
 
+/** The role a TUNE element's sample was prepared for when it was not the lane's own; none when the
+    element names none or a category outside the codes. */
+std::optional<VantrelAudioProcessor::SampleRole> readPreparedRole (const juce::XmlElement& tune);
+
 /** The loaded edit log of an EDIT_LOG element, ops of type 0 or less dropped. */
-std::vector<EditOp> readEditLog (const juce::XmlElement& log, const StateBlob::TakenAudio& audio);
+std::vector<EditOp> readEditLog (const juce::XmlElement& log, StateBlob::TakenAudio& audio, int laneIndex);

@@ -11,6 +11,8 @@ constexpr int stateVersion = 14;
 constexpr int maxPackElements = 1024;
 constexpr int maxTuneElements = 8 * laneCount;
 const std::array<int, laneCount> defaultRowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
+// A lane writes 50 elements besides its log's ops: the writer stays within what the reader takes.
+static_assert (1 + maxPackElements + laneCount * (50 + maxLogOps) <= maxElements);
 
 /** A file only from an absolute path; a relative, Windows or "~" path is treated as missing. */
 std::optional<juce::File> absoluteFile (const juce::String& path)
@@ -87,6 +89,8 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             root.addChildElement (writeLaneElement (laneCopies[(size_t) lane], lane, stereo[(size_t) lane], budget, blob).release());
         for (const auto& block : budget.skipped)
             writeLog ("STATE SAVE  " + block + " left out: the state's audio is over its size budget");
+        for (const auto& log : budget.folded)
+            writeLog ("STATE SAVE  " + log);
         blob.write (root, destData);
     }
     catch (const std::exception& e)
@@ -104,9 +108,10 @@ void VantrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
 {
+    const LoadNotes notes;   // what the readers refuse or clamp, logged once per load
     try
     {
-        const auto state = parse (data, size);
+        auto state = parse (data, size);
         if (state.root == nullptr)
         {
             writeLog ("STATE LOAD refused: the data is not a Quillmoth state");
@@ -114,6 +119,8 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
         }
         const std::lock_guard<std::mutex> noGeneration (stateRestoreMutex);
         applyState (*state.root, state.audio);
+        for (const auto& line : notes.lines())
+            writeLog ("STATE LOAD  " + line);
     }
     catch (const std::exception& e)
     {
@@ -126,7 +133,7 @@ bool VantrelAudioProcessor::restoreState (const void* data, size_t size)
     return true;
 }
 
-void VantrelAudioProcessor::applyState (const juce::XmlElement& root, const TakenAudio& audio)
+void VantrelAudioProcessor::applyState (const juce::XmlElement& root, TakenAudio& audio)
 {
     const int version = readInt (root, "stateVersion", 0);
     restorePacks (root);
@@ -208,13 +215,13 @@ void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)
     setScopes (selected);
 }
 
-void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version, const TakenAudio& audio)
+void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune, int version, TakenAudio& audio)
 {
     const auto path = tune.getStringAttribute ("samplePath");
     if (version >= stateVersion && path.isNotEmpty())
     {
         const auto file = absoluteFile (path);
-        if (! file || ! loadLaneSample (lane, *file))
+        if (! file || ! loadLaneSample (lane, *file, readPreparedRole (tune)))
             writeLog ("STATE LOAD  lane " + juce::String (lane) + " keeps its sample: cannot load " + path);
     }
 

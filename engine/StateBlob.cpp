@@ -4,10 +4,13 @@
 #include "library/SamplePreparation.h"
 #include "library/XmlTextCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
 
 namespace StateBlob
 {
@@ -73,7 +76,7 @@ std::string takeOutAudio (const char* text, size_t length, TakenAudio& taken)
         if (end >= length || text[end] != '"' || end - start < minTakenCharacters)
             continue;
         kept.append (text + copied, start - copied);
-        kept += '#';
+        kept += taken.marker;
         kept += std::to_string (taken.texts.size());
         taken.texts.emplace_back (text + start, end - start);
         copied = end;
@@ -83,11 +86,22 @@ std::string takeOutAudio (const char* text, size_t length, TakenAudio& taken)
 }
 } // namespace
 
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept
+namespace
 {
-    // Counts the way the parser recurses: one level per open tag, none for comments, CDATA,
-    // declarations or processing instructions, quoted attribute values skipped whole.
-    int depth = 0, elements = 0;
+/** One tag of an XML text: its characters [start, end) and its name. */
+struct Tag
+{
+    size_t start, end;
+    std::string_view name;
+    bool closing, selfClosing;
+};
+
+/** Calls fn (tag) for each element tag of the text in order, the way the parser reads them: no
+    tags in comments, CDATA, declarations or processing instructions, quoted attribute values
+    skipped whole. Stops when fn returns false. */
+template <typename Fn>
+void forEachTag (const char* text, size_t length, Fn&& fn)
+{
     size_t i = 0;
     while (i < length)
     {
@@ -104,17 +118,16 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
             i = skipPast (text, length, i + 2, "?>");
         else if (startsWith (text, length, i, "<!"))
             i = skipPast (text, length, i + 2, ">");
-        else if (startsWith (text, length, i, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            i = skipPast (text, length, i + 2, ">");
-        }
         else
         {
-            if (++depth > maxDepth || ++elements > maxElements)
-                return false;
+            Tag tag { i, length, {}, i + 1 < length && text[i + 1] == '/', false };
+            size_t nameStart = i + (tag.closing ? 2 : 1), nameEnd = nameStart;
+            while (nameEnd < length && text[nameEnd] != '>' && text[nameEnd] != '/' && text[nameEnd] != '"'
+                   && text[nameEnd] != '\'' && ! juce::CharacterFunctions::isWhitespace (text[nameEnd]))
+                ++nameEnd;
+            tag.name = std::string_view (text + nameStart, nameEnd - nameStart);
             char quote = 0;
-            for (++i; i < length; ++i)
+            for (i = nameEnd; i < length; ++i)
             {
                 const char c = text[i];
                 if (quote != 0)
@@ -123,18 +136,100 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
                     quote = c;
                 else if (c == '>')
                 {
-                    if (text[i - 1] == '/')
-                        --depth;
-                    ++i;
+                    tag.selfClosing = ! tag.closing && text[i - 1] == '/';
+                    tag.end = ++i;
                     break;
                 }
             }
+            if (! fn (tag))
+                return;
         }
     }
-    return true;
 }
 
-ParsedState parse (const void* data, size_t size)
+bool isEditLogTag (std::string_view name) noexcept
+{
+    // Tags match without regard to case; the text is not yet known to be UTF-8.
+    constexpr std::string_view tag = "EDIT_LOG";
+    return name.size() == tag.size()
+           && std::equal (name.begin(), name.end(), tag.begin(), [] (char a, char b) { return (a >= 'a' && a <= 'z' ? (char) (a - 'a' + 'A') : a) == b; });
+}
+
+/** The text without the EDIT_LOG elements of more than maxOps children, each noted. */
+std::string withoutLongEditLogs (std::string text, int maxOps)
+{
+    std::vector<std::pair<size_t, size_t>> cut;
+    int depth = 0, logDepth = -1, children = 0;
+    size_t logStart = 0;
+    forEachTag (text.data(), text.size(), [&] (const Tag& tag) {
+        if (tag.closing)
+        {
+            depth = std::max (0, depth - 1);
+            if (depth == logDepth)
+            {
+                if (children > maxOps)
+                {
+                    cut.emplace_back (logStart, tag.end);
+                    LoadNotes::note ("edit logs over " + juce::String (maxOps) + " ops refused (the lane keeps its edited audio)",
+                                     "a log of " + juce::String (children) + " ops");
+                }
+                logDepth = -1;
+            }
+            return true;
+        }
+        if (logDepth >= 0 && depth == logDepth + 1)
+            ++children;
+        if (logDepth < 0 && ! tag.selfClosing && isEditLogTag (tag.name))
+        {
+            logDepth = depth;
+            logStart = tag.start;
+            children = 0;
+        }
+        if (! tag.selfClosing)
+            ++depth;
+        return true;
+    });
+    if (cut.empty())
+        return text;
+    std::string kept;
+    kept.reserve (text.size());
+    size_t copied = 0;
+    for (const auto& [start, end] : cut)
+    {
+        kept.append (text, copied, start - copied);
+        copied = end;
+    }
+    kept.append (text, copied, std::string::npos);
+    return kept;
+}
+
+/** A marker no blob can be made to hold in advance. */
+std::string newReferenceMarker()
+{
+    std::random_device device;   // the shared system Random is not safe on two restoring threads
+    const auto bits = (juce::int64) (((uint64_t) device() << 32) ^ device());
+    return "#" + juce::String::toHexString (bits).toStdString() + "x";
+}
+} // namespace
+
+bool isShallowEnough (const char* text, size_t length, int depthLimit, int elementLimit) noexcept
+{
+    // One level per open tag, as the parser recurses.
+    int depth = 0, elements = 0;
+    bool shallow = true;
+    forEachTag (text, length, [&] (const Tag& tag) {
+        if (tag.closing)
+            depth = std::max (0, depth - 1);
+        else if (++depth > depthLimit || ++elements > elementLimit)
+            return shallow = false;
+        else if (tag.selfClosing)
+            --depth;
+        return true;
+    });
+    return shallow;
+}
+
+ParsedState parse (const void* data, size_t size, const char* tag)
 {
     try
     {
@@ -144,13 +239,15 @@ ParsedState parse (const void* data, size_t size)
         if (declared <= 0)
             return {};
         ParsedState state;
-        const auto text = takeOutAudio (static_cast<const char*> (data) + 8, std::min ((size_t) declared, size - 8),
-                                        state.audio);
+        state.audio.marker = newReferenceMarker();
+        const auto text = withoutLongEditLogs (takeOutAudio (static_cast<const char*> (data) + 8,
+                                                             std::min ((size_t) declared, size - 8), state.audio),
+                                               maxLogOps);
         if (! isShallowEnough (text.data(), text.size(), maxNesting, maxElements) || ! isPlainXmlText (text.data(), text.size()))
             return {};
 
         state.root = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
-        if (state.root == nullptr || ! state.root->hasTagName (rootTag))
+        if (state.root == nullptr || (tag != nullptr && ! state.root->hasTagName (tag)))
             return {};
         return state;
     }
@@ -269,11 +366,15 @@ void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 
         });
 }
 
-SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken, juce::int64 frames, juce::int64 channels,
-                               juce::int64 maxSamples)
+SharedAudioBuffer decodeAudio (const juce::String& text, TakenAudio& taken, juce::int64 frames, juce::int64 channels,
+                               juce::int64 maxSamples, const juce::String& what)
 {
+    auto refuse = [&what] (const char* why) {
+        LoadNotes::note (juce::String ("audio blocks refused: ") + why, what);
+        return SharedAudioBuffer();
+    };
     if (frames < 1 || (channels != 1 && channels != 2) || frames > maxSamples / channels)
-        return {};
+        return refuse ("sizes out of range");
     const juce::int64 samples = frames * channels;
 
     // The count before the dot and the length of what follows must match before anything is
@@ -283,19 +384,31 @@ SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken
     const auto count = juce::String (samples * 4);
     if (dot == nullptr || (size_t) (dot - raw) != count.getNumBytesAsUTF8()
         || std::memcmp (raw, count.toRawUTF8(), (size_t) (dot - raw)) != 0)
-        return {};
+        return refuse ("byte count does not match");
     std::string_view characters (dot + 1);
+    std::optional<size_t> takenText;
     if (! characters.empty() && characters[0] == '#')
     {
-        if (characters.size() > 12)
-            return {};
-        const auto number = parseInteger (juce::String (dot + 2).getCharPointer(), -1, -1, (juce::int64) taken.texts.size());
-        if (number < 0 || number >= (juce::int64) taken.texts.size() || juce::String (number) != juce::String (dot + 2))
-            return {};
+        // Only the reader's own references, each once: a blob cannot make one text decode many times.
+        if (characters.compare (0, taken.marker.size(), taken.marker) != 0 || characters.size() > taken.marker.size() + 10)
+            return refuse ("a reference the reader did not make");
+        const auto digits = juce::String (dot + 1 + taken.marker.size());
+        const auto number = parseInteger (digits.getCharPointer(), -1, -1, (juce::int64) taken.texts.size());
+        if (number < 0 || number >= (juce::int64) taken.texts.size() || juce::String (number) != digits)
+            return refuse ("a reference the reader did not make");
+        taken.decoded.resize (taken.texts.size(), false);
+        if (taken.decoded[(size_t) number])
+            return refuse ("a text referred to twice");
+        takenText = (size_t) number;
         characters = taken.texts[(size_t) number];
     }
     if ((juce::int64) characters.size() != audioCharacterCount (samples))
-        return {};
+        return refuse ("text length does not match");
+    if (samples * 4 > taken.budgetBytes)
+        return refuse ("over the state's audio budget");
+    taken.budgetBytes -= samples * 4;
+    if (takenText)
+        taken.decoded[*takenText] = true;
 
     try
     {
@@ -318,13 +431,13 @@ SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken
         const ParallelScope fewThreads (nullptr);
         if (parallelFor ((int) ((samples + audioSamplesPerRun - 1) / audioSamplesPerRun), decode).failedItems > 0
             || decode.bad)
-            return {};
+            return refuse ("characters outside the encoding");
         replaceNonFiniteSamples (*buffer);
         return buffer;
     }
     catch (const std::bad_alloc&)
     {
-        return {};
+        return refuse ("out of memory");
     }
 }
 
@@ -350,6 +463,52 @@ juce::int64 parseInteger (juce::String::CharPointerType p, juce::int64 fallback,
     return value;
 }
 
+namespace
+{
+thread_local LoadNotes* currentNotes = nullptr;
+
+/** The value clamped to low..high; a value that needed it is noted. */
+template <typename Value>
+Value clampNoted (Value value, Value low, Value high, const char* name)
+{
+    if (value < low || value > high)
+        LoadNotes::note ("values out of range clamped", name);
+    return juce::jlimit (low, high, value);
+}
+} // namespace
+
+LoadNotes::LoadNotes() noexcept : outer (currentNotes)
+{
+    currentNotes = this;
+}
+
+LoadNotes::~LoadNotes()
+{
+    currentNotes = outer;
+}
+
+void LoadNotes::note (const juce::String& kind, const juce::String& where)
+{
+    if (currentNotes == nullptr)
+        return;
+    auto& kinds = currentNotes->kinds;
+    for (auto& k : kinds)
+        if (k.kind == kind)
+        {
+            ++k.count;
+            return;
+        }
+    kinds.push_back ({ kind, where, 1 });
+}
+
+juce::StringArray LoadNotes::lines() const
+{
+    juce::StringArray result;
+    for (const auto& k : kinds)
+        result.add (k.kind + ": " + (k.count == 1 ? k.first : juce::String (k.count) + ", the first " + k.first));
+    return result;
+}
+
 double readDouble (const juce::XmlElement& e, const char* name, double fallback)
 {
     if (! e.hasAttribute (name))
@@ -360,7 +519,7 @@ double readDouble (const juce::XmlElement& e, const char* name, double fallback)
 
 float readFloat (const juce::XmlElement& e, const char* name, float fallback, float low, float high)
 {
-    return (float) juce::jlimit ((double) low, (double) high, readDouble (e, name, fallback));
+    return (float) clampNoted (readDouble (e, name, fallback), (double) low, (double) high, name);
 }
 
 int readInt (const juce::XmlElement& e, const char* name, int fallback)
@@ -373,7 +532,7 @@ int readInt (const juce::XmlElement& e, const char* name, int fallback)
 
 int readIntClamped (const juce::XmlElement& e, const char* name, int fallback, int low, int high)
 {
-    return juce::jlimit (low, high, readInt (e, name, fallback));
+    return clampNoted (readInt (e, name, fallback), low, high, name);
 }
 
 bool readBool (const juce::XmlElement& e, const char* name, bool fallback)

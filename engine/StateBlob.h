@@ -20,15 +20,47 @@ constexpr int maxNesting = 16;                       // the state itself nests f
 constexpr int maxElements = 60000;                   // nine full lanes with long edit logs fit easily
 constexpr juce::int64 maxEditedSamples = 16777216;   // largest EDITED_AUDIO the writer stores
 constexpr juce::int64 maxClipSamples = 4194304;      // largest OP clip the writer stores
-constexpr juce::int64 audioTextBudget = juce::int64 (1) << 30;   // all audio text of one state
+constexpr juce::int64 audioTextBudget = juce::int64 (1) << 30;   // all audio text of one state, and all audio decoded from one
+constexpr int maxLogOps = 6000;                      // most ops of one lane's saved edit log
 
 /** Long audio texts of a blob, taken out of its XML text before the framework parses it: its
     parser and strings would copy each twice, a character at a time, into fresh memory. Such an
-    attribute keeps its count and dot, followed by "#" and the text's number here. The texts
-    point into the blob, so they live no longer than it. */
+    attribute keeps its count and dot, followed by marker and the text's number here. The texts
+    point into the blob, so they live no longer than it.
+    It is also what the audio of one state may still take: each text is decoded at most once, and
+    every block decoded, taken out or not, comes out of one budget before it is allocated. */
 struct TakenAudio
 {
     std::vector<std::string_view> texts;
+    std::string marker = "#";                 // unguessable per parse: a blob cannot forge a reference
+    std::vector<bool> decoded = {};           // texts already decoded once
+    juce::int64 budgetBytes = audioTextBudget;
+};
+
+/** What one load refused or clamped, gathered so that each kind is logged once per load. While
+    one exists, the readers on its thread add to it. */
+class LoadNotes
+{
+public:
+    LoadNotes() noexcept;
+    ~LoadNotes();
+
+    /** Adds one case of kind, found at where, to the notes of the calling thread, if it has any. */
+    static void note (const juce::String& kind, const juce::String& where);
+
+    /** One line per kind: how many, and the first place. */
+    juce::StringArray lines() const;
+
+private:
+    struct Kind
+    {
+        juce::String kind, first;
+        int count;
+    };
+    std::vector<Kind> kinds;
+    LoadNotes* outer;
+
+    JUCE_DECLARE_NON_COPYABLE (LoadNotes)
 };
 
 /** A parsed state blob. */
@@ -40,11 +72,13 @@ struct ParsedState
 
 /** The state tree, with null root when the blob is not a plug-in state: too short, wrong magic or
     length field, nested deeper than maxNesting, more than maxElements elements, markup the
-    framework's parser can loop on, XML that does not parse, or another root tag. Never throws. */
-ParsedState parse (const void* data, size_t size);
+    framework's parser can loop on, XML that does not parse, or another root tag (any root is
+    taken when tag is null). An EDIT_LOG of more than maxLogOps elements is left out before the
+    count, and noted: the rest of the state still loads. Never throws. */
+ParsedState parse (const void* data, size_t size, const char* tag = rootTag);
 
-/** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
+/** True when the XML text nests at most depthLimit elements and holds at most elementLimit. */
+bool isShallowEnough (const char* text, size_t length, int depthLimit, int elementLimit) noexcept;
 
 /** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
     juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */
@@ -66,10 +100,11 @@ juce::int64 encodedAudioLength (juce::int64 samples) noexcept;
 void encodeAudioCharacters (const juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end, char* out) noexcept;
 
 /** Decodes audio text that must hold exactly frames x channels samples: 1 or 2 channels, at least
-    one frame, at most maxSamples samples, the text's count prefix and length matching. A text taken
-    out before parsing is read from taken. Non-finite samples become 0. Null on any mismatch. */
-SharedAudioBuffer decodeAudio (const juce::String& text, const TakenAudio& taken, juce::int64 frames, juce::int64 channels,
-                               juce::int64 maxSamples);
+    one frame, at most maxSamples samples, the text's count prefix and length matching, and within
+    what taken still allows. A text taken out before parsing is read from taken, once. Non-finite
+    samples become 0. Null on any mismatch; a refusal is noted as the block named what. */
+SharedAudioBuffer decodeAudio (const juce::String& text, TakenAudio& taken, juce::int64 frames, juce::int64 channels,
+                               juce::int64 maxSamples, const juce::String& what = "an audio block");
 
 /** Attribute readers: a missing attribute, or one whose number is not finite, takes the default. */
 double readDouble (const juce::XmlElement& e, const char* name, double fallback);

@@ -48,6 +48,12 @@ struct PrefetchSlots;
 class VantrelAudioProcessor : public juce::AudioProcessor
 {
 public:
+    /** What a lane asks of its sample: cuts, levels and key detection follow the category. */
+    struct SampleRole
+    {
+        int32_t category = -1, subtype = 0;
+    };
+
     /** A decoded, trimmed sample with its analysis; never changed once handed out. */
     struct PreparedSample
     {
@@ -65,6 +71,7 @@ public:
         double keyConfidence = 0.0;
         juce::String fileName;
         juce::File file;
+        SampleRole role;   // the category and subtype it was prepared for
     };
 
     VantrelAudioProcessor();
@@ -134,7 +141,8 @@ public:
 
     // Lane accessors of the editor; a bad lane makes a setter do nothing and a getter return its
     // default, and setters ignore non-finite numbers. Loads decode and warp outside the lane lock.
-    bool loadLaneSample (int lane, const juce::File& file);
+    /** role, when given, prepares the file as for a lane of that role instead of the lane's own. */
+    bool loadLaneSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
     void setLanePlaybackEnabled (int lane, bool enabled);
     void enableLaneAndTrigger (int lane);
     void disableLane (int lane);
@@ -305,7 +313,7 @@ public:
         normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
         was prepared for the same category and whole host tempo. Empty on failure (logged).
         Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
-    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file);
+    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
 
     //==============================================================================
     // Loop vetting and lane loop rendering.
@@ -584,9 +592,9 @@ private:
     // A state restore and a generation request never interleave: each sees the other whole.
     std::mutex stateRestoreMutex;
     bool restoreState (const void* data, size_t size);   // false when the data is not a state
-    void applyState (const juce::XmlElement& root, const StateBlob::TakenAudio& audio);
+    void applyState (const juce::XmlElement& root, StateBlob::TakenAudio& audio);
     void restorePacks (const juce::XmlElement& root);
-    void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, const StateBlob::TakenAudio& audio);
+    void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, StateBlob::TakenAudio& audio);
 
     // Workers.
     std::thread libraryThread;

@@ -63,6 +63,7 @@ void VantrelAudioProcessor::emptyLane (int lane)
     state.trimEnd = 1.0f;
     state.name.clear();
     state.samplePath.clear();
+    state.preparedCategory = -1;
 
     writeLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

@@ -29,6 +29,20 @@ double duplicatePosition (double hi, int end, int n)
     return pasteFrame (hi, n) == end ? hi : (end + 0.5) / n;
 }
 
+/** True when a gain op may be folded into the lane's last one: the same range, that op alone since
+    the undo step's buffer, no clipboard taken from its result, and the two gains together within
+    what one op applies exactly (above silence, at most the boost limit), so the sum sounds as both. */
+bool mergesWithLastGain (const LaneState& l, const EditOp& op)
+{
+    if (! gestureOpIsLast (l, editOpGain) || l.editUndo.back().buffer == nullptr
+        || l.editUndo.back().opCount != l.activeOps - 1 || l.clipCount == l.activeOps)
+        return false;
+    const auto& last = l.editOps.back();
+    const double sum = last.c + op.c;
+    return last.a == op.a && last.b == op.b && last.c > gainSilenceDb && last.c <= gainBoostLimitDb
+           && op.c > gainSilenceDb && op.c <= gainBoostLimitDb && sum > gainSilenceDb && sum <= gainBoostLimitDb;
+}
+
 void addCutMark (std::vector<float>& cuts, float position)
 {
     const auto at = std::lower_bound (cuts.begin(), cuts.end(), position);
@@ -156,11 +170,22 @@ bool VantrelAudioProcessor::setRangeGain (int lane, float selStart, float selEnd
         op.a = std::min (selStart, selEnd);
         op.b = std::max (selStart, selEnd);
         op.c = dB;
-        auto result = applyEditOp (op, l.playBuffer, l.sourceBuffer, nullptr, l.loopBars);
 
-        // Repeated changes of one range share the undo step of the first.
+        // Repeated changes of one range share the undo step of the first, and its op.
         const bool sameStep = ! l.editUndo.empty() && range.start == l.lastGainStart && range.end == l.lastGainEnd
                               && l.editUndo.back().editId == l.lastGainUndoId;
+        const bool merged = sameStep && mergesWithLastGain (l, op);
+        SharedAudioBuffer result;
+        if (merged)
+        {
+            op.c += l.editOps.back().c;
+            result = applyEditOp (op, l.editUndo.back().buffer, l.sourceBuffer, nullptr, l.loopBars);
+        }
+        else
+        {
+            result = applyEditOp (op, l.playBuffer, l.sourceBuffer, nullptr, l.loopBars);
+        }
+
         if (sameStep)
         {
             l.editRedo.clear();
@@ -171,7 +196,10 @@ bool VantrelAudioProcessor::setRangeGain (int lane, float selStart, float selEnd
         {
             pushEditUndoStep (l, nextEditId (editIdCounter));
         }
-        l.appendEditOp (op);
+        if (merged)
+            l.editOps.back().c = op.c;
+        else
+            l.appendEditOp (op);
         l.lastGainStart = range.start;
         l.lastGainEnd = range.end;
         l.lastGainUndoId = l.editUndo.back().editId;

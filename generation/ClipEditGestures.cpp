@@ -22,10 +22,12 @@ void redrawGesture (LaneState& l, const SharedAudioBuffer& base)
     replacePlayBuffer (l, applyEditOp (l.editOps.back(), base, l.sourceBuffer, nullptr, l.loopBars), false);
 }
 
+/** A nudge right after a slip continues its op, unless the clipboard was copied since: its edit
+    state is the one the op makes, which must stay as it was copied. */
 bool continuesSlipGesture (const LaneState& l)
 {
     return gestureOpIsLast (l, editOpSlip) && ! l.editUndo.empty() && l.editUndo.back().buffer != nullptr
-           && l.editUndo.back().opCount == l.activeOps - 1;
+           && l.editUndo.back().opCount == l.activeOps - 1 && l.clipCount != l.activeOps;
 }
 } // namespace
 

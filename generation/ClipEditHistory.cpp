@@ -2,6 +2,8 @@
 
 #include "library/WaveOverview.h"
 
+#include <algorithm>
+
 void pushEditUndoStep (LaneState& lane, int64_t editId)
 {
     EditUndoEntry entry { lane.playBuffer, lane.cuts, lane.slip, editId, lane.activeOps };
@@ -30,7 +32,9 @@ bool gestureOpIsLast (const LaneState& lane, int32_t type) noexcept
 
 ClipEditBackup::ClipEditBackup (LaneState& l)
     : lane (l), playBuffer (l.playBuffer), slipBase (l.slipBase), moveBase (l.moveBase), flipSource (l.flipSource),
-      flipResult (l.flipResult), editOps (l.editOps), editUndo (l.editUndo), editRedo (l.editRedo), cuts (l.cuts),
+      flipResult (l.flipResult),
+      opsBeforeTail ((size_t) std::clamp ((int) l.activeOps - 1, 0, (int) l.editOps.size())),
+      opsTail (l.editOps.begin() + (std::ptrdiff_t) opsBeforeTail, l.editOps.end()), editUndo (l.editUndo), editRedo (l.editRedo), cuts (l.cuts),
       activeOps (l.activeOps), clipCount (l.clipCount), flipSrc (l.flipSrc), lastGainStart (l.lastGainStart),
       lastGainEnd (l.lastGainEnd), restartCounter (l.restartCounter), clipA (l.clipA), clipB (l.clipB),
       slip (l.slip), slipBefore (l.slipBefore), slipInGesture (l.slipInGesture), slipNoWrap (l.slipNoWrap),
@@ -49,7 +53,15 @@ ClipEditBackup::~ClipEditBackup()
     lane.moveBase = std::move (moveBase);
     lane.flipSource = std::move (flipSource);
     lane.flipResult = std::move (flipResult);
-    lane.editOps = std::move (editOps);
+    // The log's own storage held all of it before, so putting the tail back does not allocate.
+    lane.editOps.resize (std::min (lane.editOps.size(), opsBeforeTail));
+    try
+    {
+        lane.editOps.insert (lane.editOps.end(), std::make_move_iterator (opsTail.begin()), std::make_move_iterator (opsTail.end()));
+    }
+    catch (...)
+    {
+    }
     lane.editUndo = std::move (editUndo);
     lane.editRedo = std::move (editRedo);
     lane.cuts = std::move (cuts);

@@ -38,7 +38,10 @@ private:
     bool clipboardReplaced = false;
     juce::AudioBuffer<float> previousClipboard;
     SharedAudioBuffer playBuffer, slipBase, moveBase, flipSource, flipResult;
-    std::vector<EditOp> editOps;
+    // Commands append to the log or change its last active op and drop undone ones: only that tail
+    // is kept, so an edit costs the same on a log of any length.
+    size_t opsBeforeTail;
+    std::vector<EditOp> opsTail;
     std::vector<EditUndoEntry> editUndo, editRedo;
     std::vector<float> cuts;
     int32_t activeOps, clipCount, flipSrc, lastGainStart, lastGainEnd, restartCounter;

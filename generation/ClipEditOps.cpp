@@ -84,10 +84,10 @@ float peakOf (const juce::AudioBuffer<float>& b, FrameRange r)
 
 float gainFactor (float dB) noexcept
 {
-    if (dB < -60.0f)
+    if (dB < gainSilenceDb)
         return 0.0f;
-    const float m = std::min (dB, 18.0f);
-    return m > -60.0f ? std::pow (10.0f, m / 20.0f) : 0.0f;
+    const float m = std::min (dB, gainBoostLimitDb);
+    return m > gainSilenceDb ? std::pow (10.0f, m / 20.0f) : 0.0f;
 }
 
 SharedAudioBuffer pasteInto (const EditOp& op, const juce::AudioBuffer<float>& current,

@@ -2,6 +2,10 @@
 
 #include "generation/EditOp.h"
 
+/** A Gain op silences its range at or below gainSilenceDb and boosts by at most gainBoostLimitDb. */
+constexpr float gainSilenceDb = -60.0f;
+constexpr float gainBoostLimitDb = 18.0f;
+
 /** A range of frames [start, end); never empty for a buffer of at least one frame. */
 struct FrameRange
 {

@@ -39,7 +39,9 @@ bool lastActiveOpIsTheFlip (const LaneState& lane, int active)
 void LaneState::appendEditOp (const EditOp& op)
 {
     const auto kept = (size_t) clampedCount (activeOps, (int) editOps.size());
-    editOps.reserve (kept + 1);
+    // Grows by doubling, so a long log is not copied on every edit.
+    if (kept + 1 > editOps.capacity())
+        editOps.reserve (std::max (kept + 1, editOps.capacity() * 2));
     editOps.resize (kept);
     if (clipCount > (int32_t) kept)
         clipCount = -1;

@@ -48,6 +48,8 @@ void forEachContentField (Lane& lane, LaneContentSnapshot& s, Fn&& fn)
     fn (lane.renderSwing, s.renderSwing);
     fn (lane.name, s.name);
     fn (lane.samplePath, s.samplePath);
+    fn (lane.preparedCategory, s.preparedCategory);
+    fn (lane.preparedSubtype, s.preparedSubtype);
 }
 } // namespace
 

@@ -29,4 +29,5 @@ struct LaneContentSnapshot
     double renderSemitones = 0.0, renderBpm = 0.0;
     float renderSwing = 0.0f;
     juce::String name, samplePath;
+    int32_t preparedCategory = -1, preparedSubtype = 0;
 };

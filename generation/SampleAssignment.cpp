@@ -61,6 +61,8 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     state.trimEnd = 1.0f;
     state.name = sample->fileName;
     state.samplePath = sample->file.getFullPathName();
+    state.preparedCategory = sample->role.category;
+    state.preparedSubtype = sample->role.subtype;
 
     updateLaneAutoTranspose (lane);
 

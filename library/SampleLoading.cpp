@@ -153,14 +153,8 @@ void copyKey (const KeyEstimate& key, PreparedSample& sample)
     sample.keyConfidence = key.confidence;
 }
 
-/** What the lane asks of a sample, copied out of the lane lock. */
-struct LaneRole
-{
-    int category = 0, subtype = 0;
-};
-
 /** Decides loop or one-shot, trims, aligns and normalises the decoded audio for its role. */
-std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce::File& file, LaneRole role,
+std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce::File& file, VantrelAudioProcessor::SampleRole role,
                                                double hostBpm, std::optional<bool> indexedLoop, const Log& log)
 {
     auto& audio = decoded.audio;
@@ -198,6 +192,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     sample->bpm = bpm;
     sample->fileName = file.getFileName();
     sample->file = file;
+    sample->role = role;
 
     if (isMelodicCategory (role.category))
     {
@@ -216,7 +211,8 @@ SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file
     return analyseFileCategory (audioFormats, file, isLoop);
 }
 
-VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file)
+VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file,
+                                                                                    std::optional<SampleRole> asked)
 {
     if (! isValidLane (lane) || abortRequested.load())
         return {};
@@ -225,7 +221,12 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
 
     try
     {
-        LaneRole role;
+        SampleRole role;
+        if (asked)
+        {
+            role = *asked;
+        }
+        else
         {
             const juce::ScopedLock lock (laneLock);
             role.category = lanes[(size_t) lane].category;

@@ -28,3 +28,7 @@ struct FileStamp
 /** The stamp of a regular file (links followed); empty for anything else (folder, FIFO, device,
     dangling link) or when it cannot be read. One system call, for walks over many files. */
 std::optional<FileStamp> regularFileStamp (const juce::File& file);
+
+/** True when the path leads to an existing file marked read-only: no owner write permission (which
+    binds even a process allowed to write anything), or none for this process. */
+bool isReadOnlyFile (const juce::File& file);

@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include "display/VirtualDisplay.h"
+#include "engine/StateBlob.h"
 #include "png/PngFile.h"
 
 #include <dlfcn.h>
@@ -501,7 +502,8 @@ void restoreStateFile (juce::AudioPluginInstance& instance, const juce::File& fi
     }
     // A host's saved state goes back as it is; the plug-in's own blob (a groove file) is what the
     // plug-in's component keeps, so it is wrapped as the component's part of a host state.
-    const auto head = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    // The file is outside input: it is read with the plug-in's checked reader, never a deep parse.
+    const auto head = StateBlob::parse (data.getData(), data.getSize(), nullptr).root;
     if (head == nullptr || ! head->hasTagName ("VST3PluginState"))
     {
         juce::XmlElement state ("VST3PluginState");

@@ -154,9 +154,26 @@ TEST_F (ClipEditing, repeatedGainOnOneRangeSharesAnUndoStep)
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, -3.0f));
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.4f, 0.2f, -3.0f));
     EXPECT_EQ (lane().editUndo.size(), 1u);
-    EXPECT_EQ (lane().editOps.size(), 2u) << "every call logs its op";
+    ASSERT_EQ (lane().editOps.size(), 1u) << "the user sees one change, and the log holds one op";
+    EXPECT_EQ (lane().editOps[0].c, -6.0);
     ASSERT_TRUE (p.undoClipEdit (loopLane, false));
     EXPECT_EQ (lane().playBuffer, loop);
+
+    // Past what one op applies, or after a copy of its result, the next change starts an op.
+    const struct { float first, second; bool copyBetween; size_t ops; } rows[] = {
+        { 12.0f, 6.0f, false, 1 }, { 12.0f, 7.0f, false, 2 }, { -30.0f, -29.0f, false, 1 }, { -30.0f, -30.0f, false, 2 },
+        { -3.0f, -3.0f, true, 2 },
+    };
+    for (const auto& row : rows)
+    {
+        p.changeLane (loopLane, [this] (LaneState& l) { clearLaneEditState (l); l.playBuffer = loop; });
+        ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, row.first));
+        if (row.copyBetween)
+            ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.2f, 0.4f, 0.0f));
+        ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, row.second));
+        EXPECT_EQ (lane().editOps.size(), row.ops) << row.first << " then " << row.second;
+        EXPECT_EQ (lane().editUndo.size(), 1u);
+    }
 
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, -3.0f));
     ASSERT_TRUE (p.setRangeGain (loopLane, 0.5f, 0.6f, -3.0f));
