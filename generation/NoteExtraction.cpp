@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -27,9 +28,21 @@ int32_t roundHalfAway (double x) noexcept
     return (int32_t) std::lround (x);
 }
 
+/** Bands in which a drum hit is heard over another's tail, and by which it is named. */
+enum Band
+{
+    lowBand,       // below 150 Hz: kick bodies, bass
+    lowMidBand,    // 150 to 600 Hz: snare and tom bodies
+    highMidBand,   // 600 Hz to 4 kHz: snare noise, claps
+    highBand,      // above 4 kHz: hats, the top of snare noise
+    bandCount
+};
+constexpr double bandEdgesHz[] = { 150.0, 600.0, 4000.0 };
+
 struct FrameAnalysis
 {
     std::vector<float> rms, flux, centroid;
+    std::array<std::vector<float>, bandCount> bandRms;    // per frame: the part of rms in each band
 };
 
 FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
@@ -40,10 +53,18 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
     a.rms.resize (frames);
     a.flux.resize (frames);
     a.centroid.resize (frames);
+    for (auto& band : a.bandRms)
+        band.resize (frames);
 
     std::array<float, window> hann {};
     for (int k = 0; k < window; ++k)
         hann[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * k / (window - 1)));
+    std::array<int, bins + 1> bandOf {};
+    for (int k = 1; k <= bins; ++k)
+    {
+        const double hz = k * sr / window;
+        bandOf[(size_t) k] = (int) (std::upper_bound (std::begin (bandEdgesHz), std::end (bandEdgesHz), hz) - std::begin (bandEdgesHz));
+    }
 
     std::vector<std::complex<float>> spectrum ((size_t) window);
     std::array<float, bins + 1> previous {}, current {};
@@ -64,18 +85,28 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
         fftInPlace (spectrum);
         float flux = 0.0f;
         double weighted = 0.0, total = 0.0;
+        std::array<double, bandCount> bandEnergy {};
         for (int k = 1; k <= bins; ++k)
         {
-            const float m = std::sqrt (std::norm (spectrum[(size_t) k]));
+            const float power = std::norm (spectrum[(size_t) k]);
+            const float m = std::sqrt (power);
             current[(size_t) k] = std::log (1.0f + 100.0f * m);
             const float before = std::max ({ previous[(size_t) k - 1], previous[(size_t) k],
                                              previous[(size_t) std::min (k + 1, bins)] });
             flux += std::max (current[(size_t) k] - before, 0.0f);
             weighted += k * (sr / window) * m;
             total += m;
+            bandEnergy[(size_t) bandOf[(size_t) k]] += power;
         }
         a.flux[j] = flux;
         a.centroid[j] = total > 0.0 ? (float) (weighted / total) : 0.0f;
+        // The band's share of the windowed spectrum times the plain rms: the window alone makes a
+        // held chord's band levels swell and fall with its beats.
+        double energy = 0.0;
+        for (double e : bandEnergy)
+            energy += e;
+        for (int b = 0; b < bandCount; ++b)
+            a.bandRms[(size_t) b][j] = energy > 0.0 ? (float) (a.rms[j] * std::sqrt (bandEnergy[(size_t) b] / energy)) : 0.0f;
         previous = current;
     }
     return a;
@@ -87,6 +118,111 @@ float largestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcept
     for (int64_t i = std::max<int64_t> (from, 0); i <= std::min<int64_t> (to, (int64_t) v.size() - 1); ++i)
         best = std::max (best, v[(size_t) i]);
     return best;
+}
+
+/** The value at rank floor((c - 1) x 0.99) of the c positive values; 0 when there are none. */
+float percentile99 (const std::vector<float>& values)
+{
+    std::vector<float> positive;
+    for (float f : values)
+        if (f > 0.0f)
+            positive.push_back (f);
+    if (positive.empty())
+        return 0.0f;
+    const auto at = positive.begin() + (std::ptrdiff_t) ((double) (positive.size() - 1) * 0.99);
+    std::nth_element (positive.begin(), at, positive.end());
+    return *at;
+}
+
+float smallestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcept   // [from, to], clipped; 0 when empty
+{
+    from = std::max<int64_t> (from, 0);
+    to = std::min<int64_t> (to, (int64_t) v.size() - 1);
+    if (from > to)
+        return 0.0f;
+    float least = v[(size_t) from];
+    for (int64_t i = from + 1; i <= to; ++i)
+        least = std::min (least, v[(size_t) i]);
+    return least;
+}
+
+/** A hit is heard when the level rises by 4 dB over its quietest value in the 23 ms before the
+    frame: a note after a short gap or a dip. A steady or decaying sound does not rise, whatever
+    rang 20..50 ms earlier. On drum lanes a band that carries at least a tenth of the level may rise
+    instead while the whole does not fall: a hat over a ringing kick. (On pitched lanes band shares
+    swing with where a low note's wave edges fall in the window, so they are not used there.) */
+bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float floorRms) noexcept
+{
+    // Well above the slow swell of a held chord or a detuned pad, well below any real re-attack.
+    constexpr float riseFactor = 1.6f;
+    const float after = largestIn (a.rms, j, j + 4), before = smallestIn (a.rms, j - 8, j - 1);
+    if (after > riseFactor * before)
+        return true;
+    if (! drums || after < before)
+        return false;
+    return std::any_of (a.bandRms.begin(), a.bandRms.end(), [&] (const std::vector<float>& band)
+    {
+        const float bandAfter = largestIn (band, j, j + 4);
+        return bandAfter >= std::max (4.0f * floorRms, 0.1f * after) && bandAfter > riseFactor * smallestIn (band, j - 8, j - 1);
+    });
+}
+
+/** Where sound starts again after at least 3 ms below 6 % of the peak of its next 10 ms (a gap a
+    listener hears between two notes, however short the notes are), to the millisecond. The new
+    sound must reach loudEnough (on the rms scale). */
+std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, float loudEnough)
+{
+    const auto block = std::max<int64_t> ((int64_t) (0.001 * sr), 1);
+    const auto count = (int64_t) x.size() / block;
+    std::vector<float> peaks ((size_t) count);
+    for (int64_t b = 0; b < count; ++b)
+        for (int64_t i = b * block; i < (b + 1) * block; ++i)
+            peaks[(size_t) b] = std::max (peaks[(size_t) b], std::abs (x[(size_t) i]));
+
+    constexpr int64_t quietBlocks = 3, aheadBlocks = 10;
+    const float loudPeak = loudEnough * std::sqrt (2.0f);
+    std::vector<int32_t> onsets;
+    for (int64_t b = quietBlocks; b < count; ++b)
+    {
+        const float quiet = 0.06f * largestIn (peaks, b, b + aheadBlocks - 1);
+        if (peaks[(size_t) b] < quiet || quiet < 0.06f * loudPeak || largestIn (peaks, b - quietBlocks, b - 1) >= quiet)
+            continue;
+        auto i = b * block;
+        while (std::abs (x[(size_t) i]) < quiet)
+            ++i;
+        // Back to where the rise leaves silence (1 % of the peak), within the block before.
+        const float silent = quiet / 6.0f;
+        while (i > (b - 1) * block && std::abs (x[(size_t) i - 1]) >= silent)
+            --i;
+        onsets.push_back ((int32_t) i);
+    }
+    return onsets;
+}
+
+/** Both detectors' onsets in time order. Of two closer than the minimum distance the one after a
+    gap wins (its position is exact), else the earlier. */
+std::vector<int32_t> mergeDetections (const std::vector<int32_t>& fromFlux, const std::vector<int32_t>& afterGaps,
+                                      int64_t minimumDistance)
+{
+    std::vector<std::pair<int32_t, bool>> all;
+    for (int32_t p : fromFlux)
+        all.push_back ({ p, false });
+    for (int32_t p : afterGaps)
+        all.push_back ({ p, true });
+    std::sort (all.begin(), all.end());
+
+    std::vector<std::pair<int32_t, bool>> kept;
+    for (const auto& onset : all)
+    {
+        if (kept.empty() || (int64_t) onset.first - kept.back().first >= minimumDistance)
+            kept.push_back (onset);
+        else if (onset.second && ! kept.back().second)
+            kept.back() = onset;
+    }
+    std::vector<int32_t> positions;
+    for (const auto& onset : kept)
+        positions.push_back (onset.first);
+    return positions;
 }
 
 /** Frames where a note starts: flux peaks above their surroundings while the level is up. */
@@ -101,18 +237,10 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
         if ((j + 4) * hop > n)
             flux[(size_t) j] = 0.0f;
 
-    std::vector<float> positive;
-    for (float f : flux)
-        if (f > 0.0f)
-            positive.push_back (f);
-    if (! positive.empty())
-    {
-        const auto at = positive.begin() + (std::ptrdiff_t) ((double) (positive.size() - 1) * 0.99);
-        std::nth_element (positive.begin(), at, positive.end());
-        const float p99 = *at;
+    const float p99 = percentile99 (flux);
+    if (p99 > 0.0f)
         for (float& f : flux)
             f = std::min (f / p99, 1.5f);
-    }
 
     const double minimumGapSeconds = drums ? 0.035 : 0.08;
     const auto gap = (int64_t) std::ceil (sr * minimumGapSeconds / hop);
@@ -135,15 +263,18 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
         if (f < sum / (double) (meanTo - meanFrom + 1) + 0.05)
             continue;
         const float after = largestIn (rms, j, j + 4);
-        if (after < 4.0f * floorRms)
-            continue;
-        if (j >= 9 && 1.25f * largestIn (rms, j - 16, j - 9) > after)
+        if (after < 4.0f * floorRms || ! risesOverWhatRings (a, j, drums, floorRms))
             continue;
         last = j;
 
         int32_t position;
         if (drums)
-            position = search.peakAround ((int32_t) (j * hop));
+        {
+            // The walk back from the peak runs on through the tail of the hit before; the
+            // sharpest rise does not, but is only as exact as its short window.
+            const int32_t fromPeak = search.peakAround ((int32_t) (j * hop)), rise = search.sharpestRise ((int32_t) (j * hop));
+            position = std::abs (fromPeak - rise) <= (int32_t) (0.005 * sr) ? fromPeak : rise;
+        }
         else
         {
             int64_t b = j;
@@ -155,13 +286,13 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
                 b = i;
             }
             position = b < j && rms[(size_t) b] < 0.7f * rj ? search.attackStart ((int32_t) (b * hop))
-                                                             : search.peakAround ((int32_t) (j * hop));
+                                                             : search.riseStart ((int32_t) (j * hop), smallestIn (rms, j - 8, j - 1));
         }
         if (! detected.empty() && (int64_t) position - detected.back() < minimumDistance)
             continue;
         detected.push_back (position);
     }
-    return detected;
+    return mergeDetections (detected, onsetsAfterGaps (x, sr, 4.0f * floorRms), minimumDistance);
 }
 
 /** Trigger positions first, then the detected onsets that are not within 40 ms of one already kept. */
@@ -200,9 +331,19 @@ struct Segment
     float level = -100.0f;
 };
 
-std::vector<Segment> cutSegments (const std::vector<int32_t>& onsets, int64_t n, double sr, bool drums,
-                                  const FrameAnalysis& a, float floorRms)
+/** One past the last sample in [from, to) that reaches the level; from when none does. */
+int64_t lastSoundBefore (const std::vector<float>& x, int64_t from, int64_t to, float level) noexcept
 {
+    for (int64_t i = to - 1; i >= from; --i)
+        if (std::abs (x[(size_t) i]) >= level)
+            return i + 1;
+    return from;
+}
+
+std::vector<Segment> cutSegments (const std::vector<float>& x, const std::vector<int32_t>& onsets, double sr,
+                                  bool drums, const FrameAnalysis& a, float floorRms)
+{
+    const auto n = (int64_t) x.size();
     const auto& rms = a.rms;
     const auto frames = (int64_t) rms.size();
     const float threshold = (float) std::pow (10.0, (drums ? -25.0 : -35.0) / 20.0);
@@ -231,6 +372,9 @@ std::vector<Segment> cutSegments (const std::vector<int32_t>& onsets, int64_t n,
                 end = k * hop;
                 break;
             }
+        // A frame falls quiet only half a window after the sound does: back to the last sample
+        // that still reaches the level (a sine's crest at the quiet rms).
+        end = lastSoundBefore (x, std::max (s, peakFrame * hop), end, quiet * std::sqrt (2.0f));
         end = std::min (std::max (end, s + (int64_t) (0.015 * sr)), next);
         segments.push_back ({ (int32_t) s, (int32_t) end, peakFrame, peakToDecibels (peak, -100.0f) });
     }
@@ -295,7 +439,14 @@ struct NoteRun
 {
     double start = 0.0, end = 0.0;
     int32_t note = 0;
+    double pitchSum = 0.0;   // of the frames that name this note, for its exact period
+    int pitchCount = 0;
+
+    double pitch() const noexcept { return pitchCount > 0 ? pitchSum / pitchCount : (double) note; }
 };
+
+/** A legato change of note counts when the new note lasts this long; shorter ones are slides. */
+constexpr double shortestRunSec = 0.04;
 
 /** Runs of one smoothed note, short or repeated runs folded into their neighbours. */
 std::vector<NoteRun> mergedRuns (const std::vector<PitchFrame>& frames)
@@ -308,27 +459,133 @@ std::vector<NoteRun> mergedRuns (const std::vector<PitchFrame>& frames)
         for (int64_t k = std::max<int64_t> (i - 2, 0); k <= std::min (i + 2, count - 1); ++k)
             around.push_back (frames[(size_t) k].midi);
         const int32_t note = std::clamp (roundHalfAway (upperMedian (around)), 0, 127);
-        const double t = frames[(size_t) i].time;
-        if (! runs.empty() && runs.back().note == note)
-            runs.back().end = t;
-        else
-            runs.push_back ({ t, t, note });
+        const auto& frame = frames[(size_t) i];
+        if (runs.empty() || runs.back().note != note)
+            runs.push_back ({ frame.time, frame.time, note });
+        auto& run = runs.back();
+        run.end = frame.time;
+        if (roundHalfAway (frame.midi) == note)
+        {
+            run.pitchSum += frame.midi;
+            ++run.pitchCount;
+        }
     }
 
     std::vector<NoteRun> merged;
     for (const auto& run : runs)
     {
-        if (! merged.empty() && (run.end - run.start < 0.06 || run.note == merged.back().note))
+        if (! merged.empty() && (run.end - run.start < shortestRunSec || run.note == merged.back().note))
+        {
             merged.back().end = run.end;
+            if (run.note == merged.back().note)
+            {
+                merged.back().pitchSum += run.pitchSum;
+                merged.back().pitchCount += run.pitchCount;
+            }
+        }
         else
             merged.push_back (run);
     }
-    if (merged.size() > 1 && merged[0].end - merged[0].start < 0.06)
+    if (merged.size() > 1 && merged[0].end - merged[0].start < shortestRunSec)
     {
         merged[1].start = merged[0].start;
         merged.erase (merged.begin());
     }
     return merged;
+}
+
+/**
+    Where one note gives way to the next without a gap, found on the decimated signal between
+    the last frame of the first run and the first frame of the second (the pitch frames see
+    46 ms and more at once): the time before which the signal repeats with the old period and
+    after which it repeats with the new one. Seconds.
+*/
+double legatoBoundary (const std::vector<float>& d, double dsr, const NoteRun& before, const NoteRun& after,
+                       double earliest, double latest)
+{
+    const auto periodOf = [dsr] (double midi) { return dsr / (440.0 * std::pow (2.0, (midi - 69.0) / 12.0)); };
+    const double oldPeriod = periodOf (before.pitch()), newPeriod = periodOf (after.pitch());
+    const auto span = (int64_t) std::ceil (std::max (oldPeriod, newPeriod));
+    const auto n = (int64_t) d.size();
+    const auto sampleAt = [&d, n] (double t)
+    {
+        const auto i = (int64_t) std::floor (t);
+        if (i < 0 || i + 1 >= n)
+            return 0.0;
+        const double f = t - (double) i;
+        return (double) d[(size_t) i] * (1.0 - f) + (double) d[(size_t) i + 1] * f;
+    };
+
+    const auto lo = std::max ((int64_t) (std::max (earliest, before.end - 0.03) * dsr), span + (int64_t) oldPeriod + 1);
+    const auto hi = std::min ((int64_t) (std::min (latest, after.start + 0.03) * dsr), n - span - (int64_t) newPeriod - 2);
+    if (hi <= lo)
+        return after.start;
+
+    // Prefix sums of how far each sample is from one old period back and one new period on.
+    const int64_t first = lo - span, last = hi + span;
+    std::vector<double> oldMiss ((size_t) (last - first + 1), 0.0), newMiss ((size_t) (last - first + 1), 0.0);
+    for (int64_t t = first; t < last; ++t)
+    {
+        const double v = d[(size_t) t];
+        const double o = v - sampleAt ((double) t - oldPeriod), w = v - sampleAt ((double) t + newPeriod);
+        oldMiss[(size_t) (t - first + 1)] = oldMiss[(size_t) (t - first)] + o * o;
+        newMiss[(size_t) (t - first + 1)] = newMiss[(size_t) (t - first)] + w * w;
+    }
+    int64_t best = lo;
+    double bestMiss = std::numeric_limits<double>::max();
+    for (int64_t t = lo; t <= hi; ++t)
+    {
+        const auto i = (size_t) (t - first);
+        const double miss = oldMiss[i] - oldMiss[i - (size_t) span] + newMiss[i + (size_t) span] - newMiss[i];
+        if (miss < bestMiss)
+        {
+            bestMiss = miss;
+            best = t;
+        }
+    }
+    return (double) best / dsr;
+}
+
+/** The YIN pitch frames of one segment and how many were tried. */
+struct PitchTrack
+{
+    std::vector<PitchFrame> frames;
+    int attempts = 0;
+
+    bool voiced() const noexcept { return ! frames.empty() && (int64_t) frames.size() * 100 >= (int64_t) attempts * 35; }
+};
+
+PitchTrack trackPitch (const std::vector<float>& decimated, double dsr, double startSec, double endSec)
+{
+    PitchTrack track;
+    for (auto p = (int64_t) ((startSec + std::min ((endSec - startSec) * 0.25, 0.025)) * dsr);
+         (double) p / dsr < endSec - 0.005; p += 192)
+    {
+        ++track.attempts;
+        const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (p - 256));
+        if (estimate.voiced() && estimate.aperiodicity < 0.25)
+            track.frames.push_back ({ (double) p / dsr, estimate.midi });
+    }
+    if (track.attempts == 0)
+    {
+        track.attempts = 1;
+        const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (startSec * dsr) - 256);
+        if (estimate.voiced() && estimate.aperiodicity < 0.3)
+            track.frames.push_back ({ startSec, estimate.midi });
+    }
+    return track;
+}
+
+/** Notes that the pitch track finds one after another are a line, not a chord, even when a
+    window over both hears them together. */
+bool playedInTurn (const std::vector<NoteRun>& runs, const std::vector<int32_t>& chord)
+{
+    std::vector<int32_t> inChord;
+    for (const auto& run : runs)
+        if (std::find (chord.begin(), chord.end(), run.note) != chord.end()
+            && std::find (inChord.begin(), inChord.end(), run.note) == inChord.end())
+            inChord.push_back (run.note);
+    return inChord.size() >= 2;
 }
 
 std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const std::vector<Segment>& segments,
@@ -346,12 +603,14 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
         const double startSec = seg.start / sr, endSec = seg.end / sr;
         const int32_t velocity = velocityOf (seg.level, maxLevel);
         const auto onsetSkip = (int32_t) (0.03 * sr);
+        const auto track = trackPitch (decimated, dsr, startSec, endSec);
+        auto runs = track.voiced() ? mergedRuns (track.frames) : std::vector<NoteRun>();
 
         if (chordLane && (int64_t) seg.end - seg.start >= 8192 + (int64_t) onsetSkip)
         {
             const auto chord = detectChordNotes (x, sr, seg.start + onsetSkip,
                                                  (int32_t) std::min<int64_t> (seg.end, (int64_t) seg.start + (int64_t) (0.5 * sr)), 4);
-            if (chord.size() >= 2)
+            if (chord.size() >= 2 && ! playedInTurn (runs, chord))
             {
                 for (int32_t member : chord)
                 {
@@ -362,32 +621,16 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
             }
         }
 
-        std::vector<PitchFrame> track;
-        int attempts = 0;
-        for (auto p = (int64_t) ((startSec + std::min ((endSec - startSec) * 0.25, 0.025)) * dsr);
-             (double) p / dsr < endSec - 0.005; p += 192)
-        {
-            ++attempts;
-            const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (p - 256));
-            if (estimate.voiced() && estimate.aperiodicity < 0.25)
-                track.push_back ({ (double) p / dsr, estimate.midi });
-        }
-        if (attempts == 0)
-        {
-            attempts = 1;
-            const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (startSec * dsr) - 256);
-            if (estimate.voiced() && estimate.aperiodicity < 0.3)
-                track.push_back ({ startSec, estimate.midi });
-        }
-
-        if (track.empty() || (int64_t) track.size() * 100 < (int64_t) attempts * 35)
+        if (runs.empty())
         {
             placeholders.push_back (notes.size());
             notes.push_back ({ startSec, endSec, -1, velocity });
             continue;
         }
 
-        const auto runs = mergedRuns (track);
+        for (size_t k = 1; k < runs.size(); ++k)
+            runs[k].start = legatoBoundary (decimated, dsr, runs[k - 1], runs[k],
+                                            std::max (startSec, runs[k - 1].start) + 0.01, endSec - 0.01);
         for (size_t k = 0; k < runs.size(); ++k)
         {
             const double from = k == 0 ? startSec : runs[k].start;
@@ -442,32 +685,34 @@ float OnsetSearch::largestMagnitude (int32_t from, int32_t to) const noexcept
     return best;
 }
 
-int32_t OnsetSearch::peakAround (int32_t p) const noexcept
+OnsetSearch::Loudest OnsetSearch::loudestAround (int32_t p) const noexcept
 {
     const auto reach = (int32_t) (0.03 * sr);
-    const int32_t lo = std::max (p - reach, 0), hi = std::min (p + reach, n - 1);
-    if (lo > hi)
-        return p;
-
-    int32_t e = lo;
-    float g = 0.0f;
-    for (int32_t i = lo; i <= hi; ++i)
-        if (std::abs (x[i]) > g)
+    Loudest loudest { std::max (p - reach, 0), p, 0.0f };
+    for (int32_t i = loudest.lo; i <= std::min (p + reach, n - 1); ++i)
+        if (std::abs (x[i]) > loudest.value)
         {
-            g = std::abs (x[i]);
-            e = i;
+            loudest.value = std::abs (x[i]);
+            loudest.at = i;
         }
-    if (g <= 0.0f)
+    return loudest;
+}
+
+int32_t OnsetSearch::peakAround (int32_t p) const noexcept
+{
+    const auto loudest = loudestAround (p);
+    if (loudest.value <= 0.0f)
         return p;
 
-    while (e - block >= lo && largestMagnitude (e - block, e) >= 0.1f * g)
+    int32_t e = loudest.at;
+    while (e - block >= loudest.lo && largestMagnitude (e - block, e) >= 0.1f * loudest.value)
         e -= block;
     return e;
 }
 
 int32_t OnsetSearch::attackStart (int32_t p) const noexcept
 {
-    int32_t st = std::max (p - window / 2, 0);
+    int32_t st = std::max (p, 0);
     const int32_t en = (int32_t) std::min<int64_t> ((int64_t) p + (int64_t) (0.25 * sr), n);
     const float pk = largestMagnitude (st, en);
     for (; st + block <= en; st += block)
@@ -518,7 +763,7 @@ std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, doub
     if (onsets.empty())
         return {};
 
-    const auto segments = cutSegments (onsets, n, sampleRate, drums, frames, floorRms);
+    const auto segments = cutSegments (x, onsets, sampleRate, drums, frames, floorRms);
     float maxLevel = -100.0f;
     for (const auto& seg : segments)
         maxLevel = std::max (maxLevel, seg.level);
@@ -526,4 +771,64 @@ std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, doub
     if (drums)
         return drumNotesFor (segments, maxLevel, laneType, bpm, sampleRate, frames);
     return pitchedNotesFor (x, segments, maxLevel, laneType, sampleRate);
+}
+
+int32_t OnsetSearch::riseStart (int32_t p, float beforeRms) const noexcept
+{
+    const auto loudest = loudestAround (p);
+    if (loudest.value <= 0.0f)
+        return p;
+
+    const auto span = std::max ((int32_t) (0.005 * sr), block);
+    const float before = std::min (beforeRms * std::sqrt (2.0f), loudest.value);
+    const float halfway = before + 0.5f * (loudest.value - before);
+    int32_t e = loudest.at;
+    while (e - block >= loudest.lo && largestMagnitude (e - span, e) >= halfway)
+        e -= block;
+    return e;
+}
+
+int32_t OnsetSearch::sharpestRise (int32_t p) const noexcept
+{
+    constexpr int size = 256, step = 32, half = size / 2;
+    const auto from = (int64_t) p - (int64_t) (0.03 * sr), to = (int64_t) p + (int64_t) (0.015 * sr);
+    std::array<float, size> hann {};
+    for (int k = 0; k < size; ++k)
+        hann[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * k / (size - 1)));
+
+    // Log spectra every step from one window before the range; each centre is compared with the
+    // window that ends where its own begins.
+    const auto first = from - size;
+    const auto count = (size_t) ((to - first) / step + 1);
+    std::vector<std::array<float, half + 1>> logs (count);
+    std::vector<std::complex<float>> buffer ((size_t) size);
+    for (size_t f = 0; f < count; ++f)
+    {
+        const int64_t centre = first + (int64_t) f * step;
+        for (int k = 0; k < size; ++k)
+        {
+            const int64_t i = centre - half + k;
+            buffer[(size_t) k] = { i >= 0 && i < n ? x[i] * hann[(size_t) k] : 0.0f, 0.0f };
+        }
+        fftInPlace (buffer);
+        for (int k = 1; k <= half; ++k)
+            logs[f][(size_t) k] = std::log (1.0f + 100.0f * std::abs (buffer[(size_t) k]));
+    }
+
+    const size_t lag = size / step;
+    int64_t best = p;
+    float bestRise = 0.0f;
+    for (size_t f = lag; f < count; ++f)
+    {
+        float rise = 0.0f;
+        for (int k = 1; k <= half; ++k)
+            rise += std::max (logs[f][(size_t) k] - logs[f - lag][(size_t) k], 0.0f);
+        if (rise > bestRise)
+        {
+            bestRise = rise;
+            best = first + (int64_t) f * step;
+        }
+    }
+    // The new sound fills the window best when it starts a little before the centre.
+    return (int32_t) std::clamp<int64_t> (best - half / 2, 0, std::max (n - 1, 0));
 }
