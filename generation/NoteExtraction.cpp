@@ -148,13 +148,15 @@ float smallestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcep
 
 /** A hit is heard when the level rises by 4 dB over its quietest value in the 23 ms before the
     frame: a note after a short gap or a dip. A steady or decaying sound does not rise, whatever
-    rang 20..50 ms earlier. On drum lanes a band that carries at least a tenth of the level may rise
-    instead while the whole does not fall: a hat over a ringing kick. (On pitched lanes band shares
-    swing with where a low note's wave edges fall in the window, so they are not used there.) */
+    rang 20..50 ms earlier. On drum lanes a band may rise instead while the whole does not fall: by
+    4 dB when it carries a tenth of the level (a hat over a ringing kick), by 1.6 dB when it carries
+    a third (a hat over a snare's noise; a band that holds that much noise hardly wavers within a
+    window). On pitched lanes band shares swing with where a low note's wave edges fall in the
+    window, so they are not used there. */
 bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float floorRms) noexcept
 {
     // Well above the slow swell of a held chord or a detuned pad, well below any real re-attack.
-    constexpr float riseFactor = 1.6f;
+    constexpr float riseFactor = 1.6f, heldBandRiseFactor = 1.2f;
     const float after = largestIn (a.rms, j, j + 4), before = smallestIn (a.rms, j - 8, j - 1);
     if (after > riseFactor * before)
         return true;
@@ -162,14 +164,17 @@ bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float fl
         return false;
     return std::any_of (a.bandRms.begin(), a.bandRms.end(), [&] (const std::vector<float>& band)
     {
-        const float bandAfter = largestIn (band, j, j + 4);
-        return bandAfter >= std::max (4.0f * floorRms, 0.1f * after) && bandAfter > riseFactor * smallestIn (band, j - 8, j - 1);
+        const float bandAfter = largestIn (band, j, j + 4), bandBefore = smallestIn (band, j - 8, j - 1);
+        if (bandAfter < 4.0f * floorRms)
+            return false;
+        return (bandAfter >= 0.1f * after && bandAfter > riseFactor * bandBefore)
+               || (bandAfter >= 0.33f * after && bandAfter > heldBandRiseFactor * bandBefore);
     });
 }
 
-/** Where sound starts again after at least 3 ms below 6 % of the peak of its next 10 ms (a gap a
-    listener hears between two notes, however short the notes are), to the millisecond. The new
-    sound must reach loudEnough (on the rms scale). */
+/** Where sound starts again after at least 3 ms below 6 % of the peak of its next 10 ms and below
+    a tenth of the 10 ms before (a gap a listener hears between two notes, however short the notes
+    are), to the millisecond. The new sound must reach loudEnough (on the rms scale). */
 std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, float loudEnough)
 {
     const auto block = std::max<int64_t> ((int64_t) (0.001 * sr), 1);
@@ -185,7 +190,13 @@ std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, fl
     for (int64_t b = quietBlocks; b < count; ++b)
     {
         const float quiet = 0.06f * largestIn (peaks, b, b + aheadBlocks - 1);
-        if (peaks[(size_t) b] < quiet || quiet < 0.06f * loudPeak || largestIn (peaks, b - quietBlocks, b - 1) >= quiet)
+        if (peaks[(size_t) b] < quiet || quiet < 0.06f * loudPeak)
+            continue;
+        // The quiet must also be a drop from what sounded before (or silence all along): near a
+        // zero crossing of a low tail the samples dip for a few ms without any gap.
+        const float inGap = largestIn (peaks, b - quietBlocks, b - 1);
+        const float before = largestIn (peaks, b - quietBlocks - aheadBlocks, b - quietBlocks - 1);
+        if (inGap >= quiet || (inGap > 0.1f * before && before >= quiet))
             continue;
         auto i = b * block;
         while (std::abs (x[(size_t) i]) < quiet)
@@ -260,10 +271,16 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
         double sum = 0.0;
         for (int64_t i = meanFrom; i <= meanTo; ++i)
             sum += flux[(size_t) i];
-        if (f < sum / (double) (meanTo - meanFrom + 1) + 0.05)
+        // A hat over the noise of a snare adds little flux to a busy stretch; on drum lanes its
+        // rise in its own band (below) is evidence enough.
+        if (! drums && f < sum / (double) (meanTo - meanFrom + 1) + 0.05)
             continue;
         const float after = largestIn (rms, j, j + 4);
         if (after < 4.0f * floorRms || ! risesOverWhatRings (a, j, drums, floorRms))
+            continue;
+        // A ripple in a drum's noise tail just ahead of the next hit borrows that hit's rise;
+        // the hit itself, with the stronger flux, must not be shut out by the minimum gap.
+        if (drums && largestIn (flux, j + 1, j + gap - 1) > f)
             continue;
         last = j;
 
@@ -387,35 +404,77 @@ int32_t velocityOf (float level, float maxLevel) noexcept
     return std::clamp (roundHalfAway (20.0 + 107.0 * v), 1, 127);
 }
 
-/** TOP LOOP hits: kick, snare, closed or open hat by the brightness of their first 40 ms. */
-int32_t topLoopNote (const Segment& seg, const FrameAnalysis& a, double sr)
+/** What a hit of a drum loop adds over what rang before it, band by band, and how fast its top
+    falls away. */
+struct HitSound
 {
-    const auto frames = (int64_t) a.centroid.size();
-    const int64_t pf = seg.start / hop, to = std::min (pf + (int64_t) (0.04 * sr / hop), frames - 1);
-    double sum = 0.0;
-    for (int64_t k = pf; k <= to; ++k)
-        sum += a.centroid[(size_t) k];
-    const double c = to >= pf ? sum / (double) (to - pf + 1) : 0.0;
-    if (c < 300.0)
+    std::array<double, bandCount> share {};   // of the energy the hit adds
+    double topDecayDbPerSec = -1.0;           // of the band above 4 kHz after its peak; -1 when unknown
+};
+
+HitSound hitSoundOf (int64_t start, int64_t next, const FrameAnalysis& a, double sr)
+{
+    const auto frames = (int64_t) a.rms.size();
+    const int64_t pf = start / hop;
+    // Frame pf - 4 hears the 23 ms before the hit; frames from pf + 4 hear only the hit, up to
+    // the last whose window ends before the next hit.
+    const int64_t first = std::min (pf + 4, frames - 1);
+    const int64_t last = std::clamp ((next - window / 2) / hop, first, std::min (first + 6, frames - 1));
+    HitSound sound;
+    double total = 0.0;
+    std::array<double, bandCount> added {};
+    for (size_t b = 0; b < bandCount; ++b)
+    {
+        const double before = pf >= 4 ? a.bandRms[b][(size_t) (pf - 4)] : 0.0;
+        const double during = largestIn (a.bandRms[b], first, last);
+        added[b] = std::max (during * during - before * before, 0.0);
+        total += added[b];
+    }
+    for (size_t b = 0; b < bandCount; ++b)
+        sound.share[b] = total > 0.0 ? added[b] / total : 0.0;
+
+    const auto& top = a.bandRms[highBand];
+    int64_t peakFrame = first;
+    for (int64_t k = first; k <= last; ++k)
+        if (top[(size_t) k] > top[(size_t) peakFrame])
+            peakFrame = k;
+    const int64_t later = std::min ({ peakFrame + (int64_t) (0.08 * sr / hop), (next - window / 2) / hop, frames - 1 });
+    const double seconds = (double) (later - peakFrame) * hop / sr;
+    if (seconds >= 0.025)
+        sound.topDecayDbPerSec = top[(size_t) later] > 0.0f ? 20.0 * std::log10 (top[(size_t) peakFrame] / top[(size_t) later]) / seconds
+                                                            : std::numeric_limits<double>::max();
+    return sound;
+}
+
+/** TOP LOOP hits named by what they add: a low body is a kick, a body with noise a snare, a top
+    that falls away fast a closed hat, one that rings an open hat. */
+int32_t drumLoopNote (const HitSound& sound)
+{
+    if (sound.share[lowBand] >= 0.5)
         return 36;
-    if (c < 2500.0)
+    if (sound.share[lowMidBand] + sound.share[highMidBand] >= 0.35)
         return 38;
-    return (double) (seg.end - seg.start) / sr > 0.15 ? 46 : 42;
+    // A closed hat falls by 20 dB or more within 80 ms; an open one by a few dB.
+    return sound.topDecayDbPerSec >= 0.0 && sound.topDecayDbPerSec < 60.0 ? 46 : 42;
 }
 
 std::vector<ExtractedNote> drumNotesFor (const std::vector<Segment>& segments, float maxLevel, int32_t laneType,
                                          double bpm, double sr, const FrameAnalysis& a)
 {
     const double sixteenth = 15.0 / exportTempo (bpm);
+    const auto end = (int64_t) a.rms.size() * hop;
     std::vector<ExtractedNote> notes;
-    for (const auto& seg : segments)
+    for (size_t i = 0; i < segments.size(); ++i)
     {
+        const auto& seg = segments[i];
         ExtractedNote note;
         note.startSec = seg.start / sr;
         note.endSec = std::min (note.startSec + sixteenth, seg.end / sr);
         if (note.endSec <= note.startSec)
             note.endSec = note.startSec + 0.01;
-        note.note = laneType == Category::topLoop ? topLoopNote (seg, a, sr) : drumNotes[(size_t) laneType];
+        const int64_t next = i + 1 < segments.size() ? segments[i + 1].start : end;
+        note.note = laneType == Category::topLoop ? drumLoopNote (hitSoundOf (seg.start, next, a, sr))
+                                                  : drumNotes[(size_t) laneType];
         note.velocity = velocityOf (seg.level, maxLevel);
         notes.push_back (note);
     }
@@ -790,17 +849,18 @@ int32_t OnsetSearch::riseStart (int32_t p, float beforeRms) const noexcept
 
 int32_t OnsetSearch::sharpestRise (int32_t p) const noexcept
 {
-    constexpr int size = 256, step = 32, half = size / 2;
+    constexpr int size = 512, step = 32, half = size / 2, octaves = 8;
     const auto from = (int64_t) p - (int64_t) (0.03 * sr), to = (int64_t) p + (int64_t) (0.015 * sr);
     std::array<float, size> hann {};
     for (int k = 0; k < size; ++k)
         hann[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * k / (size - 1)));
 
-    // Log spectra every step from one window before the range; each centre is compared with the
-    // window that ends where its own begins.
+    // Log energy per octave band (bins 1-2, 3-4, 5-8, ... 65-128) every step from one window
+    // before the range: summed over an octave, a noise tail's level holds still where single
+    // bins waver by a factor of two.
     const auto first = from - size;
     const auto count = (size_t) ((to - first) / step + 1);
-    std::vector<std::array<float, half + 1>> logs (count);
+    std::vector<std::array<float, octaves>> logs (count);
     std::vector<std::complex<float>> buffer ((size_t) size);
     for (size_t f = 0; f < count; ++f)
     {
@@ -811,18 +871,24 @@ int32_t OnsetSearch::sharpestRise (int32_t p) const noexcept
             buffer[(size_t) k] = { i >= 0 && i < n ? x[i] * hann[(size_t) k] : 0.0f, 0.0f };
         }
         fftInPlace (buffer);
-        for (int k = 1; k <= half; ++k)
-            logs[f][(size_t) k] = std::log (1.0f + 100.0f * std::abs (buffer[(size_t) k]));
+        for (int o = 0; o < octaves; ++o)
+        {
+            float energy = 0.0f;
+            for (int k = o == 0 ? 1 : (1 << o) + 1; k <= (2 << o); ++k)
+                energy += std::norm (buffer[(size_t) k]);
+            logs[f][(size_t) o] = std::log (energy + 1.0e-9f);
+        }
     }
 
+    // Each centre is compared with the window that ends where its own begins.
     const size_t lag = size / step;
     int64_t best = p;
     float bestRise = 0.0f;
     for (size_t f = lag; f < count; ++f)
     {
         float rise = 0.0f;
-        for (int k = 1; k <= half; ++k)
-            rise += std::max (logs[f][(size_t) k] - logs[f - lag][(size_t) k], 0.0f);
+        for (int o = 0; o < octaves; ++o)
+            rise += std::max (logs[f][(size_t) o] - logs[f - lag][(size_t) o], 0.0f);
         if (rise > bestRise)
         {
             bestRise = rise;

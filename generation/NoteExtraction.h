@@ -47,8 +47,8 @@ public:
     int32_t riseStart (int32_t position, float beforeRms) const noexcept;
 
     /** Within 30 ms before and 15 ms after the position, where a 6 ms window holds the most
-        sound that the window before it did not (rises of log magnitude, every 32 samples): the
-        attack of a hit over the ringing tail of another. */
+        sound that the window before it did not (rises of log energy per octave, every 32
+        samples): the attack of a hit over the ringing tail of another. */
     int32_t sharpestRise (int32_t position) const noexcept;
 
 private:

@@ -197,7 +197,7 @@ enum class Drum
 /** The sound of one kit: how long the kick rings and where the snare and hats sit. */
 struct Kit
 {
-    double kickDecay = 0.12, kickLow = 50.0, snareBody = 190.0, snareNoise = 0.15, hatHz = 8000.0, openDecay = 0.3;
+    double kickDecay = 0.12, kickLow = 50.0, snareBody = 190.0, snareNoise = 0.08, hatHz = 8000.0, openDecay = 0.3;
 };
 
 /** Adds one drum hit at a time (seconds) with a level; a hat is choked (5 ms fade) at chokeSec. */

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -13,24 +14,36 @@ namespace
 using made::Note;
 using made::Wave;
 
-/** Every played note must come out once: same count, onset within 10 ms, pitch exact and
-    duration within 20 ms (pitch and duration only where asked). Returns a description of the
-    first mismatches, empty when all match. */
+/** Every played note must come out once: onset within 10 ms, pitch exact and duration within
+    20 ms (pitch and duration only where asked), and nothing else may come out. Returns a
+    description of what does not match, empty when all do. */
 std::string compareNotes (const std::vector<Note>& played, const std::vector<ExtractedNote>& got, bool pitches,
                           bool durations)
 {
     std::ostringstream out;
-    if (played.size() != got.size())
-        out << got.size() << " notes for " << played.size() << "; ";
-    for (size_t i = 0; i < std::min (played.size(), got.size()); ++i)
+    std::vector<bool> used (got.size(), false);
+    for (const auto& p : played)
     {
-        const auto& p = played[i];
-        const auto& g = got[i];
-        const double onset = g.startSec - p.start, length = (g.endSec - g.startSec) - p.length;
-        if (std::abs (onset) > 0.010 || (pitches && g.note != p.note) || (durations && std::abs (length) > 0.020))
-            out << "#" << i << " played " << p.note << " at " << p.start << " for " << p.length << ", got " << g.note
-                << " at " << g.startSec << " for " << g.endSec - g.startSec << "; ";
+        size_t best = got.size();
+        for (size_t i = 0; i < got.size(); ++i)
+            if (! used[i] && std::abs (got[i].startSec - p.start) <= 0.010
+                && (best == got.size() || std::abs (got[i].startSec - p.start) < std::abs (got[best].startSec - p.start)))
+                best = i;
+        if (best == got.size())
+        {
+            out << "missed " << p.note << " at " << p.start << "; ";
+            continue;
+        }
+        used[best] = true;
+        const auto& g = got[best];
+        const double length = (g.endSec - g.startSec) - p.length;
+        if ((pitches && g.note != p.note) || (durations && std::abs (length) > 0.020))
+            out << "played " << p.note << " at " << p.start << " for " << p.length << ", got " << g.note << " at "
+                << g.startSec << " for " << g.endSec - g.startSec << "; ";
     }
+    for (size_t i = 0; i < got.size(); ++i)
+        if (! used[i])
+            out << "extra " << got[i].note << " at " << got[i].startSec << "; ";
     return out.str();
 }
 
@@ -92,4 +105,51 @@ TEST (NoteExtractionMaterial, DrumLoopHitsAreAllExportedOnTime)
     for (const auto& h : hits)
         played.push_back ({ h.at, 0.0, (int) h.drum });
     EXPECT_EQ (compareNotes (played, extractLine (x, Category::topLoop), false, false), "");
+}
+
+TEST (NoteExtractionMaterial, DrumLoopHitsAreNamedByHowTheySound)
+{
+    // Hits off the beat, ghost snares, open hats choked by the next hat, kicks under hats.
+    const std::vector<const char*> bars { "x.h.s.hkh.k.s.ho", "x.hgs.h.hkk.s.hh", "xhhhshhkhhkhshho", "k.hks.hgh.k.s.o." };
+    made::Kit tight, boomy;
+    boomy.kickDecay = 0.2;   // an 808-like kick ringing under the hats
+    boomy.kickLow = 45.0;
+    boomy.snareBody = 230.0;
+    boomy.snareNoise = 0.12;
+    boomy.hatHz = 6500.0;
+    boomy.openDecay = 0.35;
+    int hitCount = 0, named = 0, unmatchedCount = 0;
+    std::ostringstream wrong, unmatched;
+    for (const made::Kit* kit : { &tight, &boomy })
+        for (double bpm : { 80.0, 100.0, 124.0, 150.0, 174.0 })
+            for (double swing : { 0.0, 0.4 })
+            {
+                std::vector<made::Hit> hits;
+                const auto x = made::drumLoop (bars, bpm, swing, *kit, hits, 0.3);
+                const auto notes = extractLine (x, Category::topLoop);
+                for (const auto& h : hits)
+                {
+                    ++hitCount;
+                    const auto found = std::find_if (notes.begin(), notes.end(), [&h] (const ExtractedNote& e)
+                                                     { return std::abs (e.startSec - h.at) <= 0.010; });
+                    if (found == notes.end())
+                    {
+                        ++unmatchedCount;
+                        unmatched << "missed " << (int) h.drum << " at " << h.at << " (" << bpm << " BPM, swing " << swing << "); ";
+                    }
+                    else if (found->note == (int) h.drum)
+                        ++named;
+                    else
+                        wrong << (int) h.drum << "->" << found->note << " at " << h.at << ", ";
+                }
+                if (notes.size() > hits.size())
+                {
+                    unmatchedCount += (int) (notes.size() - hits.size());
+                    unmatched << notes.size() << " notes for " << hits.size() << " hits (" << bpm << " BPM, swing " << swing << "); ";
+                }
+            }
+    // A closed hat that chokes a still ringing open hat over an 808 at 174 BPM is the one hit
+    // that can slip through.
+    EXPECT_LE (unmatchedCount * 100, hitCount) << unmatched.str();
+    EXPECT_GE (named * 100, hitCount * 90) << named << " of " << hitCount << " named right; wrong: " << wrong.str();
 }
