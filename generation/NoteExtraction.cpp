@@ -172,7 +172,7 @@ bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float fl
     });
 }
 
-/** Where sound starts again after at least 3 ms below 6 % of the peak of its next 10 ms and below
+/** Where sound starts again after at least 5 ms below 6 % of the peak of its next 10 ms and below
     a tenth of the 10 ms before (a gap a listener hears between two notes, however short the notes
     are), to the millisecond. The new sound must reach loudEnough (on the rms scale). */
 std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, float loudEnough)
@@ -184,7 +184,7 @@ std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, fl
         for (int64_t i = b * block; i < (b + 1) * block; ++i)
             peaks[(size_t) b] = std::max (peaks[(size_t) b], std::abs (x[(size_t) i]));
 
-    constexpr int64_t quietBlocks = 3, aheadBlocks = 10;
+    constexpr int64_t quietBlocks = 5, aheadBlocks = 10;
     const float loudPeak = loudEnough * std::sqrt (2.0f);
     std::vector<int32_t> onsets;
     for (int64_t b = quietBlocks; b < count; ++b)
@@ -635,16 +635,27 @@ PitchTrack trackPitch (const std::vector<float>& decimated, double dsr, double s
     return track;
 }
 
-/** Notes that the pitch track finds one after another are a line, not a chord, even when a
-    window over both hears them together. */
-bool playedInTurn (const std::vector<NoteRun>& runs, const std::vector<int32_t>& chord)
+/** Whether the chord heard over the start of a segment is held, not a line played legato that
+    a window hears several notes of at once: a second look from the middle of the segment must
+    hear at least two of its notes again. A segment too short for that is a line when its pitch
+    track moves from one of the chord's notes to another. */
+bool chordIsHeld (const std::vector<float>& x, double sr, const Segment& seg, const std::vector<int32_t>& chord,
+                  const std::vector<NoteRun>& runs)
 {
-    std::vector<int32_t> inChord;
+    const int64_t middle = seg.start + ((int64_t) seg.end - seg.start) / 2;
+    if (middle + 8192 <= seg.end)
+    {
+        const auto later = detectChordNotes (x, sr, (int32_t) middle, (int32_t) std::min<int64_t> (seg.end, middle + (int64_t) (0.47 * sr)), 4);
+        const auto heard = std::count_if (chord.begin(), chord.end(), [&later] (int32_t note)
+                                          { return std::find (later.begin(), later.end(), note) != later.end(); });
+        return heard >= 2;
+    }
+    std::vector<int32_t> inTurn;
     for (const auto& run : runs)
         if (std::find (chord.begin(), chord.end(), run.note) != chord.end()
-            && std::find (inChord.begin(), inChord.end(), run.note) == inChord.end())
-            inChord.push_back (run.note);
-    return inChord.size() >= 2;
+            && std::find (inTurn.begin(), inTurn.end(), run.note) == inTurn.end())
+            inTurn.push_back (run.note);
+    return inTurn.size() < 2;
 }
 
 std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const std::vector<Segment>& segments,
@@ -657,6 +668,12 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
     std::vector<ExtractedNote> notes;
     std::vector<int32_t> pitched;
     std::vector<size_t> placeholders;
+    struct
+    {
+        std::vector<int32_t> notes;
+        size_t first = 0;    // its members in notes, from here to the end
+        int32_t end = -1;    // sample
+    } lastChord;
     for (const auto& seg : segments)
     {
         const double startSec = seg.start / sr, endSec = seg.end / sr;
@@ -669,13 +686,24 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
         {
             const auto chord = detectChordNotes (x, sr, seg.start + onsetSkip,
                                                  (int32_t) std::min<int64_t> (seg.end, (int64_t) seg.start + (int64_t) (0.5 * sr)), 4);
-            if (chord.size() >= 2 && ! playedInTurn (runs, chord))
+            if (chord.size() >= 2 && chordIsHeld (x, sr, seg, chord, runs))
             {
-                for (int32_t member : chord)
+                // The same chord straight on from the one before, with no quiet between, is the
+                // chord's own beating (equal-tempered tones cancel for a moment), not a new attack.
+                if (chord == lastChord.notes && lastChord.end == seg.start)
+                    for (size_t i = lastChord.first; i < notes.size(); ++i)
+                        notes[i].endSec = endSec;
+                else
                 {
-                    notes.push_back ({ startSec, endSec, member, velocity });
-                    pitched.push_back (member);
+                    lastChord.first = notes.size();
+                    for (int32_t member : chord)
+                    {
+                        notes.push_back ({ startSec, endSec, member, velocity });
+                        pitched.push_back (member);
+                    }
                 }
+                lastChord.notes = chord;
+                lastChord.end = seg.end;
                 continue;
             }
         }
