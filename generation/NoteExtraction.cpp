@@ -639,8 +639,9 @@ PitchTrack trackPitch (const std::vector<float>& decimated, double dsr, double s
     a window hears several notes of at once: a second look from the middle of the segment must
     hear at least two of its notes again. A segment too short for that is a line when its pitch
     track moves from one of the chord's notes to another. */
+template <typename RunsOf>
 bool chordIsHeld (const std::vector<float>& x, double sr, const Segment& seg, const std::vector<int32_t>& chord,
-                  const std::vector<NoteRun>& runs)
+                  RunsOf&& runsOf)
 {
     const int64_t middle = seg.start + ((int64_t) seg.end - seg.start) / 2;
     if (middle + 8192 <= seg.end)
@@ -651,7 +652,7 @@ bool chordIsHeld (const std::vector<float>& x, double sr, const Segment& seg, co
         return heard >= 2;
     }
     std::vector<int32_t> inTurn;
-    for (const auto& run : runs)
+    for (const auto& run : runsOf())
         if (std::find (chord.begin(), chord.end(), run.note) != chord.end()
             && std::find (inTurn.begin(), inTurn.end(), run.note) == inTurn.end())
             inTurn.push_back (run.note);
@@ -679,14 +680,17 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
         const double startSec = seg.start / sr, endSec = seg.end / sr;
         const int32_t velocity = velocityOf (seg.level, maxLevel);
         const auto onsetSkip = (int32_t) (0.03 * sr);
-        const auto track = trackPitch (decimated, dsr, startSec, endSec);
-        auto runs = track.voiced() ? mergedRuns (track.frames) : std::vector<NoteRun>();
+        const auto runsOf = [&]
+        {
+            const auto track = trackPitch (decimated, dsr, startSec, endSec);
+            return track.voiced() ? mergedRuns (track.frames) : std::vector<NoteRun>();
+        };
 
         if (chordLane && (int64_t) seg.end - seg.start >= 8192 + (int64_t) onsetSkip)
         {
             const auto chord = detectChordNotes (x, sr, seg.start + onsetSkip,
                                                  (int32_t) std::min<int64_t> (seg.end, (int64_t) seg.start + (int64_t) (0.5 * sr)), 4);
-            if (chord.size() >= 2 && chordIsHeld (x, sr, seg, chord, runs))
+            if (chord.size() >= 2 && chordIsHeld (x, sr, seg, chord, runsOf))
             {
                 // The same chord straight on from the one before, with no quiet between, is the
                 // chord's own beating (equal-tempered tones cancel for a moment), not a new attack.
@@ -707,6 +711,8 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
                 continue;
             }
         }
+
+        auto runs = runsOf();
 
         if (runs.empty())
         {
@@ -877,7 +883,7 @@ int32_t OnsetSearch::riseStart (int32_t p, float beforeRms) const noexcept
 
 int32_t OnsetSearch::sharpestRise (int32_t p) const noexcept
 {
-    constexpr int size = 512, step = 32, half = size / 2, octaves = 8;
+    constexpr int size = 512, step = 64, half = size / 2, octaves = 8;
     const auto from = (int64_t) p - (int64_t) (0.03 * sr), to = (int64_t) p + (int64_t) (0.015 * sr);
     std::array<float, size> hann {};
     for (int k = 0; k < size; ++k)

@@ -46,8 +46,8 @@ public:
         another without a dip. */
     int32_t riseStart (int32_t position, float beforeRms) const noexcept;
 
-    /** Within 30 ms before and 15 ms after the position, where a 6 ms window holds the most
-        sound that the window before it did not (rises of log energy per octave, every 32
+    /** Within 30 ms before and 15 ms after the position, where a 12 ms window holds the most
+        sound that the window before it did not (rises of log energy per octave, every 64
         samples): the attack of a hit over the ringing tail of another. */
     int32_t sharpestRise (int32_t position) const noexcept;
 
