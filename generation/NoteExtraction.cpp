@@ -148,28 +148,34 @@ float smallestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcep
 
 /** A hit is heard when the level rises by 4 dB over its quietest value in the 23 ms before the
     frame: a note after a short gap or a dip. A steady or decaying sound does not rise, whatever
-    rang 20..50 ms earlier. On drum lanes a band may rise instead while the whole does not fall: by
-    4 dB when it carries a tenth of the level (a hat over a ringing kick), by 1.6 dB when it carries
-    a third (a hat over a snare's noise; a band that holds that much noise hardly wavers within a
+    rang 20..50 ms earlier. On drum lanes a band may rise instead while the whole goes on (an 808
+    tail may die away under the hit, but the splatter of a sound that stops is no hit): by
+    4 dB when it carries a tenth of the level (a hat over a ringing kick; 8 dB below 150 Hz, where
+    two overlapping kicks beat), by 1.6 dB when one of the noise bands above 600 Hz carries a third
+    (a hat over a snare's noise or choking an open hat; that much noise hardly wavers within a
     window). On pitched lanes band shares swing with where a low note's wave edges fall in the
     window, so they are not used there. */
 bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float floorRms) noexcept
 {
     // Well above the slow swell of a held chord or a detuned pad, well below any real re-attack.
-    constexpr float riseFactor = 1.6f, heldBandRiseFactor = 1.2f;
+    constexpr float riseFactor = 1.6f;
+    constexpr std::array<float, bandCount> bandRiseFactor { 2.5f, riseFactor, riseFactor, riseFactor };
+    constexpr float noiseBandRiseFactor = 1.2f;
     const float after = largestIn (a.rms, j, j + 4), before = smallestIn (a.rms, j - 8, j - 1);
     if (after > riseFactor * before)
         return true;
-    if (! drums || after < before)
+    if (! drums || after < 0.9f * before || largestIn (a.rms, j + 4, j + 8) < 0.75f * before)
         return false;
-    return std::any_of (a.bandRms.begin(), a.bandRms.end(), [&] (const std::vector<float>& band)
+    for (size_t b = 0; b < bandCount; ++b)
     {
-        const float bandAfter = largestIn (band, j, j + 4), bandBefore = smallestIn (band, j - 8, j - 1);
+        const float bandAfter = largestIn (a.bandRms[b], j, j + 4), bandBefore = smallestIn (a.bandRms[b], j - 8, j - 1);
         if (bandAfter < 4.0f * floorRms)
-            return false;
-        return (bandAfter >= 0.1f * after && bandAfter > riseFactor * bandBefore)
-               || (bandAfter >= 0.33f * after && bandAfter > heldBandRiseFactor * bandBefore);
-    });
+            continue;
+        if ((bandAfter >= 0.1f * after && bandAfter > bandRiseFactor[b] * bandBefore)
+            || (b >= highMidBand && bandAfter >= 0.33f * after && bandAfter > noiseBandRiseFactor * bandBefore))
+            return true;
+    }
+    return false;
 }
 
 /** Where sound starts again after at least 5 ms below 6 % of the peak of its next 10 ms and below

@@ -118,7 +118,7 @@ TEST (NoteExtractionMaterial, DrumLoopHitsAreNamedByHowTheySound)
     boomy.snareNoise = 0.12;
     boomy.hatHz = 6500.0;
     boomy.openDecay = 0.35;
-    int hitCount = 0, named = 0, unmatchedCount = 0;
+    int hitCount = 0, named = 0;
     std::ostringstream wrong, unmatched;
     for (const made::Kit* kit : { &tight, &boomy })
         for (double bpm : { 80.0, 100.0, 124.0, 150.0, 174.0 })
@@ -133,23 +133,15 @@ TEST (NoteExtractionMaterial, DrumLoopHitsAreNamedByHowTheySound)
                     const auto found = std::find_if (notes.begin(), notes.end(), [&h] (const ExtractedNote& e)
                                                      { return std::abs (e.startSec - h.at) <= 0.010; });
                     if (found == notes.end())
-                    {
-                        ++unmatchedCount;
                         unmatched << "missed " << (int) h.drum << " at " << h.at << " (" << bpm << " BPM, swing " << swing << "); ";
-                    }
                     else if (found->note == (int) h.drum)
                         ++named;
                     else
                         wrong << (int) h.drum << "->" << found->note << " at " << h.at << ", ";
                 }
-                if (notes.size() > hits.size())
-                {
-                    unmatchedCount += (int) (notes.size() - hits.size());
+                if (notes.size() != hits.size())
                     unmatched << notes.size() << " notes for " << hits.size() << " hits (" << bpm << " BPM, swing " << swing << "); ";
-                }
             }
-    // A closed hat that chokes a still ringing open hat over an 808 at 174 BPM is the one hit
-    // that can slip through.
-    EXPECT_LE (unmatchedCount * 100, hitCount) << unmatched.str();
+    EXPECT_EQ (unmatched.str(), "");
     EXPECT_GE (named * 100, hitCount * 90) << named << " of " << hitCount << " named right; wrong: " << wrong.str();
 }
