@@ -292,12 +292,7 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
 
         int32_t position;
         if (drums)
-        {
-            // The walk back from the peak runs on through the tail of the hit before; the
-            // sharpest rise does not, but is only as exact as its short window.
-            const int32_t fromPeak = search.peakAround ((int32_t) (j * hop)), rise = search.sharpestRise ((int32_t) (j * hop));
-            position = std::abs (fromPeak - rise) <= (int32_t) (0.005 * sr) ? fromPeak : rise;
-        }
+            position = search.hitStart ((int32_t) (j * hop));
         else
         {
             int64_t b = j;

@@ -51,6 +51,20 @@ int32_t OnsetSearch::peakAround (int32_t p) const noexcept
     return e;
 }
 
+int32_t OnsetSearch::hitStart (int32_t p) const noexcept
+{
+    const int32_t fromPeak = peakAround (p);
+    // After 5 ms of quiet the walk back from the peak is exact; otherwise it may have run on
+    // through the tail of the hit before, which the sharpest rise does not, though it is only as
+    // exact as its window.
+    const auto loudest = loudestAround (p);
+    const auto quiet = std::max ((int32_t) (0.005 * sr), block);
+    if (fromPeak - quiet >= 0 && largestMagnitude (fromPeak - quiet, fromPeak) < 0.1f * loudest.value)
+        return fromPeak;
+    const int32_t rise = sharpestRise (p);
+    return std::abs (fromPeak - rise) <= quiet ? fromPeak : rise;
+}
+
 int32_t OnsetSearch::attackStart (int32_t p) const noexcept
 {
     int32_t st = std::max (p, 0);

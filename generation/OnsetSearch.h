@@ -12,6 +12,10 @@ public:
         that still reaches 10 % of it. */
     int32_t peakAround (int32_t position) const noexcept;
 
+    /** A drum hit's start near the position: peakAround where silence comes before it, else the
+        sharpestRise unless the two agree within 5 ms. */
+    int32_t hitStart (int32_t position) const noexcept;
+
     /** The first 1 ms block from the position on that reaches 6 % of the peak of the next
         250 ms; the position itself when none does. */
     int32_t attackStart (int32_t position) const noexcept;
