@@ -1,8 +1,9 @@
 // Offline render, transform, pitch and MIDI export costs. Goals: nine-lane mix of 16 beats at
 // 120 BPM <= 150 ms; 256 beats at 40 BPM (16.9 M frames) <= 10 s and <= 600 MB extra memory;
 // 1024-point fftInPlace <= 25 us; estimatePitchYin <= 200 us; nine-lane MIDI export of 16 beats
-// at 120 BPM <= 2 s.
+// at 120 BPM <= 2 s, of 8 bars <= 1 s; note extraction of one 8-bar lane reported.
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/NoteExtraction.h"
 #include "generation/OfflineRenderer.h"
 #include "generation/PitchEstimation.h"
 #include "support/BenchHome.h"
@@ -77,11 +78,47 @@ double peakResidentMegabytes()
     return (double) usage.ru_maxrss / 1024.0;
 }
 
-/** The groove of fillGroove with tone buffers, put into a processor's lanes. */
-void fillLane (LaneState& lane, int m)
+/** The groove of fillGroove with tone buffers of the given bars at 120 BPM, put into a processor's lanes. */
+void fillLane (LaneState& lane, int m, int bars)
 {
-    fillGroove (lane, m, 4, false);
-    lane.playBuffer = toneBuffer (lane.isLoop ? (int) (8 * rate) : (int) (0.4 * rate), 55.0 * (m + 1), lane.isLoop ? 2 : 1);
+    fillGroove (lane, m, bars, false);
+    lane.playBuffer = toneBuffer (lane.isLoop ? (int) (bars * 2 * rate) : (int) (0.4 * rate), 55.0 * (m + 1), lane.isLoop ? 2 : 1);
+}
+
+/** Eight bars at 124 BPM of what a lane plays: a saw bass line in sixteenths at 70 % length
+    (BASS), held three-note saw chords of a bar each (SYNTH), or a noise-and-sine drum loop in
+    sixteenths (TOP LOOP). */
+std::vector<float> eightBarLane (int32_t laneType)
+{
+    const double sixteenth = 15.0 / 124.0;
+    std::vector<float> x ((size_t) (128 * sixteenth * rate), 0.0f);
+    uint32_t noise = 1;
+    const auto saw = [] (double hz, int64_t k) { const double p = hz * (double) k / rate; return 2.0 * (p - std::floor (p)) - 1.0; };
+    for (int step = 0; step < 128; ++step)
+    {
+        const auto start = (int64_t) (step * sixteenth * rate);
+        if (laneType == 5)
+        {
+            const double hz = 55.0 * std::pow (2.0, (double) ((step * 5) % 12) / 12.0);
+            for (int64_t k = 0; k < (int64_t) (0.7 * sixteenth * rate); ++k)
+                x[(size_t) (start + k)] += (float) (0.4 * saw (hz, k));
+        }
+        else if (laneType == 6 && step % 16 == 0)
+        {
+            for (int note : { 0, 4, 7 })
+                for (int64_t k = 0; k < (int64_t) (15.5 * sixteenth * rate); ++k)
+                    x[(size_t) (start + k)] += (float) (0.15 * saw (261.63 * std::pow (2.0, (note + step / 16 % 3) / 12.0), k));
+        }
+        else if (laneType == 9)
+            for (int64_t k = 0; k < (int64_t) (0.1 * rate) && start + k < (int64_t) x.size(); ++k)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                const double white = (double) (noise >> 8) / (double) (1u << 23) - 1.0;
+                const double body = step % 4 == 0 ? std::sin (6.283185307 * 55.0 * (double) k / rate) : 0.0;
+                x[(size_t) (start + k)] += (float) (std::exp (-(double) k / (0.02 * rate)) * (0.6 * body + 0.3 * white));
+            }
+    }
+    return x;
 }
 } // namespace
 
@@ -144,7 +181,8 @@ static void BM_ExportMidiNineLanes (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     LaneSetUpProcessor processor;
     processor.hostBpm.store (120.0);
-    processor.setUpLanes (fillLane);
+    const auto bars = (int) state.range (0);
+    processor.setUpLanes ([bars] (LaneState& lane, int m) { fillLane (lane, m, bars); });
     const auto target = BenchHome::get().folder.getChildFile ("groove.mid");
     for (auto _ : state)
     {
@@ -153,4 +191,18 @@ static void BM_ExportMidiNineLanes (benchmark::State& state)
         state.counters["notes"] = notes;
     }
 }
-BENCHMARK (BM_ExportMidiNineLanes)->Unit (benchmark::kMillisecond)->Iterations (3);
+// Argument: the bars of the loop lanes (4: 16 beats at 120 BPM; 8: eight bars).
+BENCHMARK (BM_ExportMidiNineLanes)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+static void BM_ExtractNotesEightBars (benchmark::State& state)
+{
+    const auto laneType = (int32_t) state.range (0);
+    const auto x = eightBarLane (laneType);
+    for (auto _ : state)
+    {
+        const auto notes = extractNotes (x, rate, laneType, {}, 124.0, nullptr);
+        state.counters["notes"] = (double) notes.size();
+    }
+}
+// Argument: the lane type (5 BASS line, 6 SYNTH chords, 9 TOP LOOP).
+BENCHMARK (BM_ExtractNotesEightBars)->Arg (5)->Arg (6)->Arg (9)->Unit (benchmark::kMillisecond);

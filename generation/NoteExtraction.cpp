@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -19,7 +20,7 @@ constexpr int window = 1024;
 constexpr int bins = window / 2;
 constexpr int minimumSamples = 2048;
 
-/** Fixed General MIDI drum notes by lane type; -1 where the type is pitched or chosen by brightness. */
+/** Fixed General MIDI drum notes by lane type; -1 where the type is pitched or named hit by hit. */
 constexpr std::array<int32_t, 13> drumNotes { 36, 39, 42, 60, 61, -1, -1, -1, -1, -1, 38, 46, 70 };
 
 int32_t roundHalfAway (double x) noexcept
@@ -27,9 +28,21 @@ int32_t roundHalfAway (double x) noexcept
     return (int32_t) std::lround (x);
 }
 
+/** Bands in which a drum hit is heard over another's tail, and by which it is named. */
+enum Band
+{
+    lowBand,       // below 150 Hz: kick bodies, bass
+    lowMidBand,    // 150 to 600 Hz: snare and tom bodies
+    highMidBand,   // 600 Hz to 4 kHz: snare noise, claps
+    highBand,      // above 4 kHz: hats, the top of snare noise
+    bandCount
+};
+constexpr double bandEdgesHz[] = { 150.0, 600.0, 4000.0 };
+
 struct FrameAnalysis
 {
     std::vector<float> rms, flux, centroid;
+    std::array<std::vector<float>, bandCount> bandRms;    // per frame: the part of rms in each band
 };
 
 FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
@@ -40,10 +53,18 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
     a.rms.resize (frames);
     a.flux.resize (frames);
     a.centroid.resize (frames);
+    for (auto& band : a.bandRms)
+        band.resize (frames);
 
     std::array<float, window> hann {};
     for (int k = 0; k < window; ++k)
         hann[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * k / (window - 1)));
+    std::array<int, bins + 1> bandOf {};
+    for (int k = 1; k <= bins; ++k)
+    {
+        const double hz = k * sr / window;
+        bandOf[(size_t) k] = (int) (std::upper_bound (std::begin (bandEdgesHz), std::end (bandEdgesHz), hz) - std::begin (bandEdgesHz));
+    }
 
     std::vector<std::complex<float>> spectrum ((size_t) window);
     std::array<float, bins + 1> previous {}, current {};
@@ -64,18 +85,28 @@ FrameAnalysis analyseFrames (const std::vector<float>& x, double sr)
         fftInPlace (spectrum);
         float flux = 0.0f;
         double weighted = 0.0, total = 0.0;
+        std::array<double, bandCount> bandEnergy {};
         for (int k = 1; k <= bins; ++k)
         {
-            const float m = std::sqrt (std::norm (spectrum[(size_t) k]));
+            const float power = std::norm (spectrum[(size_t) k]);
+            const float m = std::sqrt (power);
             current[(size_t) k] = std::log (1.0f + 100.0f * m);
             const float before = std::max ({ previous[(size_t) k - 1], previous[(size_t) k],
                                              previous[(size_t) std::min (k + 1, bins)] });
             flux += std::max (current[(size_t) k] - before, 0.0f);
             weighted += k * (sr / window) * m;
             total += m;
+            bandEnergy[(size_t) bandOf[(size_t) k]] += power;
         }
         a.flux[j] = flux;
         a.centroid[j] = total > 0.0 ? (float) (weighted / total) : 0.0f;
+        // The band's share of the windowed spectrum times the plain rms: the window alone makes a
+        // held chord's band levels swell and fall with its beats.
+        double energy = 0.0;
+        for (double e : bandEnergy)
+            energy += e;
+        for (int b = 0; b < bandCount; ++b)
+            a.bandRms[(size_t) b][j] = energy > 0.0 ? (float) (a.rms[j] * std::sqrt (bandEnergy[(size_t) b] / energy)) : 0.0f;
         previous = current;
     }
     return a;
@@ -87,6 +118,128 @@ float largestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcept
     for (int64_t i = std::max<int64_t> (from, 0); i <= std::min<int64_t> (to, (int64_t) v.size() - 1); ++i)
         best = std::max (best, v[(size_t) i]);
     return best;
+}
+
+/** The value at rank floor((c - 1) x 0.99) of the c positive values; 0 when there are none. */
+float percentile99 (const std::vector<float>& values)
+{
+    std::vector<float> positive;
+    for (float f : values)
+        if (f > 0.0f)
+            positive.push_back (f);
+    if (positive.empty())
+        return 0.0f;
+    const auto at = positive.begin() + (std::ptrdiff_t) ((double) (positive.size() - 1) * 0.99);
+    std::nth_element (positive.begin(), at, positive.end());
+    return *at;
+}
+
+float smallestIn (const std::vector<float>& v, int64_t from, int64_t to) noexcept   // [from, to], clipped; 0 when empty
+{
+    from = std::max<int64_t> (from, 0);
+    to = std::min<int64_t> (to, (int64_t) v.size() - 1);
+    if (from > to)
+        return 0.0f;
+    float least = v[(size_t) from];
+    for (int64_t i = from + 1; i <= to; ++i)
+        least = std::min (least, v[(size_t) i]);
+    return least;
+}
+
+/** A hit is heard when the level rises by 4 dB over its quietest value in the 23 ms before the
+    frame: a note after a short gap or a dip. A steady or decaying sound does not rise, whatever
+    rang 20..50 ms earlier. On drum lanes a band may rise instead while the whole goes on (an 808
+    tail may die away under the hit, but the splatter of a sound that stops is no hit): by
+    4 dB when it carries a tenth of the level (a hat over a ringing kick; 8 dB below 150 Hz, where
+    two overlapping kicks beat), by 1.6 dB when one of the noise bands above 600 Hz carries a third
+    (a hat over a snare's noise or choking an open hat; that much noise hardly wavers within a
+    window). On pitched lanes band shares swing with where a low note's wave edges fall in the
+    window, so they are not used there. */
+bool risesOverWhatRings (const FrameAnalysis& a, int64_t j, bool drums, float floorRms) noexcept
+{
+    // Well above the slow swell of a held chord or a detuned pad, well below any real re-attack.
+    constexpr float riseFactor = 1.6f;
+    constexpr std::array<float, bandCount> bandRiseFactor { 2.5f, riseFactor, riseFactor, riseFactor };
+    constexpr float noiseBandRiseFactor = 1.2f;
+    const float after = largestIn (a.rms, j, j + 4), before = smallestIn (a.rms, j - 8, j - 1);
+    if (after > riseFactor * before)
+        return true;
+    if (! drums || after < 0.9f * before || largestIn (a.rms, j + 4, j + 8) < 0.75f * before)
+        return false;
+    for (size_t b = 0; b < bandCount; ++b)
+    {
+        const float bandAfter = largestIn (a.bandRms[b], j, j + 4), bandBefore = smallestIn (a.bandRms[b], j - 8, j - 1);
+        if (bandAfter < 4.0f * floorRms)
+            continue;
+        if ((bandAfter >= 0.1f * after && bandAfter > bandRiseFactor[b] * bandBefore)
+            || (b >= highMidBand && bandAfter >= 0.33f * after && bandAfter > noiseBandRiseFactor * bandBefore))
+            return true;
+    }
+    return false;
+}
+
+/** Where sound starts again after at least 5 ms below 6 % of the peak of its next 10 ms and below
+    a tenth of the 10 ms before (a gap a listener hears between two notes, however short the notes
+    are), to the millisecond. The new sound must reach loudEnough (on the rms scale). */
+std::vector<int32_t> onsetsAfterGaps (const std::vector<float>& x, double sr, float loudEnough)
+{
+    const auto block = std::max<int64_t> ((int64_t) (0.001 * sr), 1);
+    const auto count = (int64_t) x.size() / block;
+    std::vector<float> peaks ((size_t) count);
+    for (int64_t b = 0; b < count; ++b)
+        for (int64_t i = b * block; i < (b + 1) * block; ++i)
+            peaks[(size_t) b] = std::max (peaks[(size_t) b], std::abs (x[(size_t) i]));
+
+    constexpr int64_t quietBlocks = 5, aheadBlocks = 10;
+    const float loudPeak = loudEnough * std::sqrt (2.0f);
+    std::vector<int32_t> onsets;
+    for (int64_t b = quietBlocks; b < count; ++b)
+    {
+        const float quiet = 0.06f * largestIn (peaks, b, b + aheadBlocks - 1);
+        if (peaks[(size_t) b] < quiet || quiet < 0.06f * loudPeak)
+            continue;
+        // The quiet must also be a drop from what sounded before (or silence all along): near a
+        // zero crossing of a low tail the samples dip for a few ms without any gap.
+        const float inGap = largestIn (peaks, b - quietBlocks, b - 1);
+        const float before = largestIn (peaks, b - quietBlocks - aheadBlocks, b - quietBlocks - 1);
+        if (inGap >= quiet || (inGap > 0.1f * before && before >= quiet))
+            continue;
+        auto i = b * block;
+        while (std::abs (x[(size_t) i]) < quiet)
+            ++i;
+        // Back to where the rise leaves silence (1 % of the peak), within the block before.
+        const float silent = quiet / 6.0f;
+        while (i > (b - 1) * block && std::abs (x[(size_t) i - 1]) >= silent)
+            --i;
+        onsets.push_back ((int32_t) i);
+    }
+    return onsets;
+}
+
+/** Both detectors' onsets in time order. Of two closer than the minimum distance the one after a
+    gap wins (its position is exact), else the earlier. */
+std::vector<int32_t> mergeDetections (const std::vector<int32_t>& fromFlux, const std::vector<int32_t>& afterGaps,
+                                      int64_t minimumDistance)
+{
+    std::vector<std::pair<int32_t, bool>> all;
+    for (int32_t p : fromFlux)
+        all.push_back ({ p, false });
+    for (int32_t p : afterGaps)
+        all.push_back ({ p, true });
+    std::sort (all.begin(), all.end());
+
+    std::vector<std::pair<int32_t, bool>> kept;
+    for (const auto& onset : all)
+    {
+        if (kept.empty() || (int64_t) onset.first - kept.back().first >= minimumDistance)
+            kept.push_back (onset);
+        else if (onset.second && ! kept.back().second)
+            kept.back() = onset;
+    }
+    std::vector<int32_t> positions;
+    for (const auto& onset : kept)
+        positions.push_back (onset.first);
+    return positions;
 }
 
 /** Frames where a note starts: flux peaks above their surroundings while the level is up. */
@@ -101,18 +254,10 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
         if ((j + 4) * hop > n)
             flux[(size_t) j] = 0.0f;
 
-    std::vector<float> positive;
-    for (float f : flux)
-        if (f > 0.0f)
-            positive.push_back (f);
-    if (! positive.empty())
-    {
-        const auto at = positive.begin() + (std::ptrdiff_t) ((double) (positive.size() - 1) * 0.99);
-        std::nth_element (positive.begin(), at, positive.end());
-        const float p99 = *at;
+    const float p99 = percentile99 (flux);
+    if (p99 > 0.0f)
         for (float& f : flux)
             f = std::min (f / p99, 1.5f);
-    }
 
     const double minimumGapSeconds = drums ? 0.035 : 0.08;
     const auto gap = (int64_t) std::ceil (sr * minimumGapSeconds / hop);
@@ -132,18 +277,22 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
         double sum = 0.0;
         for (int64_t i = meanFrom; i <= meanTo; ++i)
             sum += flux[(size_t) i];
-        if (f < sum / (double) (meanTo - meanFrom + 1) + 0.05)
+        // A hat over the noise of a snare adds little flux to a busy stretch; on drum lanes its
+        // rise in its own band (below) is evidence enough.
+        if (! drums && f < sum / (double) (meanTo - meanFrom + 1) + 0.05)
             continue;
         const float after = largestIn (rms, j, j + 4);
-        if (after < 4.0f * floorRms)
+        if (after < 4.0f * floorRms || ! risesOverWhatRings (a, j, drums, floorRms))
             continue;
-        if (j >= 9 && 1.25f * largestIn (rms, j - 16, j - 9) > after)
+        // A ripple in a drum's noise tail just ahead of the next hit borrows that hit's rise;
+        // the hit itself, with the stronger flux, must not be shut out by the minimum gap.
+        if (drums && largestIn (flux, j + 1, j + gap - 1) > f)
             continue;
         last = j;
 
         int32_t position;
         if (drums)
-            position = search.peakAround ((int32_t) (j * hop));
+            position = search.hitStart ((int32_t) (j * hop));
         else
         {
             int64_t b = j;
@@ -155,13 +304,13 @@ std::vector<int32_t> detectOnsets (const std::vector<float>& x, double sr, bool 
                 b = i;
             }
             position = b < j && rms[(size_t) b] < 0.7f * rj ? search.attackStart ((int32_t) (b * hop))
-                                                             : search.peakAround ((int32_t) (j * hop));
+                                                             : search.riseStart ((int32_t) (j * hop), smallestIn (rms, j - 8, j - 1));
         }
         if (! detected.empty() && (int64_t) position - detected.back() < minimumDistance)
             continue;
         detected.push_back (position);
     }
-    return detected;
+    return mergeDetections (detected, onsetsAfterGaps (x, sr, 4.0f * floorRms), minimumDistance);
 }
 
 /** Trigger positions first, then the detected onsets that are not within 40 ms of one already kept. */
@@ -200,9 +349,19 @@ struct Segment
     float level = -100.0f;
 };
 
-std::vector<Segment> cutSegments (const std::vector<int32_t>& onsets, int64_t n, double sr, bool drums,
-                                  const FrameAnalysis& a, float floorRms)
+/** One past the last sample in [from, to) that reaches the level; from when none does. */
+int64_t lastSoundBefore (const std::vector<float>& x, int64_t from, int64_t to, float level) noexcept
 {
+    for (int64_t i = to - 1; i >= from; --i)
+        if (std::abs (x[(size_t) i]) >= level)
+            return i + 1;
+    return from;
+}
+
+std::vector<Segment> cutSegments (const std::vector<float>& x, const std::vector<int32_t>& onsets, double sr,
+                                  bool drums, const FrameAnalysis& a, float floorRms)
+{
+    const auto n = (int64_t) x.size();
     const auto& rms = a.rms;
     const auto frames = (int64_t) rms.size();
     const float threshold = (float) std::pow (10.0, (drums ? -25.0 : -35.0) / 20.0);
@@ -231,6 +390,9 @@ std::vector<Segment> cutSegments (const std::vector<int32_t>& onsets, int64_t n,
                 end = k * hop;
                 break;
             }
+        // A frame falls quiet only half a window after the sound does: back to the last sample
+        // that still reaches the level (a sine's crest at the quiet rms).
+        end = lastSoundBefore (x, std::max (s, peakFrame * hop), end, quiet * std::sqrt (2.0f));
         end = std::min (std::max (end, s + (int64_t) (0.015 * sr)), next);
         segments.push_back ({ (int32_t) s, (int32_t) end, peakFrame, peakToDecibels (peak, -100.0f) });
     }
@@ -243,35 +405,77 @@ int32_t velocityOf (float level, float maxLevel) noexcept
     return std::clamp (roundHalfAway (20.0 + 107.0 * v), 1, 127);
 }
 
-/** TOP LOOP hits: kick, snare, closed or open hat by the brightness of their first 40 ms. */
-int32_t topLoopNote (const Segment& seg, const FrameAnalysis& a, double sr)
+/** What a hit of a drum loop adds over what rang before it, band by band, and how fast its top
+    falls away. */
+struct HitSound
 {
-    const auto frames = (int64_t) a.centroid.size();
-    const int64_t pf = seg.start / hop, to = std::min (pf + (int64_t) (0.04 * sr / hop), frames - 1);
-    double sum = 0.0;
-    for (int64_t k = pf; k <= to; ++k)
-        sum += a.centroid[(size_t) k];
-    const double c = to >= pf ? sum / (double) (to - pf + 1) : 0.0;
-    if (c < 300.0)
+    std::array<double, bandCount> share {};   // of the energy the hit adds
+    double topDecayDbPerSec = -1.0;           // of the band above 4 kHz after its peak; -1 when unknown
+};
+
+HitSound hitSoundOf (int64_t start, int64_t next, const FrameAnalysis& a, double sr)
+{
+    const auto frames = (int64_t) a.rms.size();
+    const int64_t pf = start / hop;
+    // Frame pf - 4 hears the 23 ms before the hit; frames from pf + 4 hear only the hit, up to
+    // the last whose window ends before the next hit.
+    const int64_t first = std::min (pf + 4, frames - 1);
+    const int64_t last = std::clamp ((next - window / 2) / hop, first, std::min (first + 6, frames - 1));
+    HitSound sound;
+    double total = 0.0;
+    std::array<double, bandCount> added {};
+    for (size_t b = 0; b < bandCount; ++b)
+    {
+        const double before = pf >= 4 ? a.bandRms[b][(size_t) (pf - 4)] : 0.0;
+        const double during = largestIn (a.bandRms[b], first, last);
+        added[b] = std::max (during * during - before * before, 0.0);
+        total += added[b];
+    }
+    for (size_t b = 0; b < bandCount; ++b)
+        sound.share[b] = total > 0.0 ? added[b] / total : 0.0;
+
+    const auto& top = a.bandRms[highBand];
+    int64_t peakFrame = first;
+    for (int64_t k = first; k <= last; ++k)
+        if (top[(size_t) k] > top[(size_t) peakFrame])
+            peakFrame = k;
+    const int64_t later = std::min ({ peakFrame + (int64_t) (0.08 * sr / hop), (next - window / 2) / hop, frames - 1 });
+    const double seconds = (double) (later - peakFrame) * hop / sr;
+    if (seconds >= 0.025)
+        sound.topDecayDbPerSec = top[(size_t) later] > 0.0f ? 20.0 * std::log10 (top[(size_t) peakFrame] / top[(size_t) later]) / seconds
+                                                            : std::numeric_limits<double>::max();
+    return sound;
+}
+
+/** TOP LOOP hits named by what they add: a low body is a kick, a body with noise a snare, a top
+    that falls away fast a closed hat, one that rings an open hat. */
+int32_t drumLoopNote (const HitSound& sound)
+{
+    if (sound.share[lowBand] >= 0.5)
         return 36;
-    if (c < 2500.0)
+    if (sound.share[lowMidBand] + sound.share[highMidBand] >= 0.35)
         return 38;
-    return (double) (seg.end - seg.start) / sr > 0.15 ? 46 : 42;
+    // A closed hat falls by 20 dB or more within 80 ms; an open one by a few dB.
+    return sound.topDecayDbPerSec >= 0.0 && sound.topDecayDbPerSec < 60.0 ? 46 : 42;
 }
 
 std::vector<ExtractedNote> drumNotesFor (const std::vector<Segment>& segments, float maxLevel, int32_t laneType,
                                          double bpm, double sr, const FrameAnalysis& a)
 {
     const double sixteenth = 15.0 / exportTempo (bpm);
+    const auto end = (int64_t) a.rms.size() * hop;
     std::vector<ExtractedNote> notes;
-    for (const auto& seg : segments)
+    for (size_t i = 0; i < segments.size(); ++i)
     {
+        const auto& seg = segments[i];
         ExtractedNote note;
         note.startSec = seg.start / sr;
         note.endSec = std::min (note.startSec + sixteenth, seg.end / sr);
         if (note.endSec <= note.startSec)
             note.endSec = note.startSec + 0.01;
-        note.note = laneType == Category::topLoop ? topLoopNote (seg, a, sr) : drumNotes[(size_t) laneType];
+        const int64_t next = i + 1 < segments.size() ? segments[i + 1].start : end;
+        note.note = laneType == Category::topLoop ? drumLoopNote (hitSoundOf (seg.start, next, a, sr))
+                                                  : drumNotes[(size_t) laneType];
         note.velocity = velocityOf (seg.level, maxLevel);
         notes.push_back (note);
     }
@@ -295,7 +499,14 @@ struct NoteRun
 {
     double start = 0.0, end = 0.0;
     int32_t note = 0;
+    double pitchSum = 0.0;   // of the frames that name this note, for its exact period
+    int pitchCount = 0;
+
+    double pitch() const noexcept { return pitchCount > 0 ? pitchSum / pitchCount : (double) note; }
 };
+
+/** A legato change of note counts when the new note lasts this long; shorter ones are slides. */
+constexpr double shortestRunSec = 0.04;
 
 /** Runs of one smoothed note, short or repeated runs folded into their neighbours. */
 std::vector<NoteRun> mergedRuns (const std::vector<PitchFrame>& frames)
@@ -308,27 +519,145 @@ std::vector<NoteRun> mergedRuns (const std::vector<PitchFrame>& frames)
         for (int64_t k = std::max<int64_t> (i - 2, 0); k <= std::min (i + 2, count - 1); ++k)
             around.push_back (frames[(size_t) k].midi);
         const int32_t note = std::clamp (roundHalfAway (upperMedian (around)), 0, 127);
-        const double t = frames[(size_t) i].time;
-        if (! runs.empty() && runs.back().note == note)
-            runs.back().end = t;
-        else
-            runs.push_back ({ t, t, note });
+        const auto& frame = frames[(size_t) i];
+        if (runs.empty() || runs.back().note != note)
+            runs.push_back ({ frame.time, frame.time, note });
+        auto& run = runs.back();
+        run.end = frame.time;
+        if (roundHalfAway (frame.midi) == note)
+        {
+            run.pitchSum += frame.midi;
+            ++run.pitchCount;
+        }
     }
 
     std::vector<NoteRun> merged;
     for (const auto& run : runs)
     {
-        if (! merged.empty() && (run.end - run.start < 0.06 || run.note == merged.back().note))
+        if (! merged.empty() && (run.end - run.start < shortestRunSec || run.note == merged.back().note))
+        {
             merged.back().end = run.end;
+            if (run.note == merged.back().note)
+            {
+                merged.back().pitchSum += run.pitchSum;
+                merged.back().pitchCount += run.pitchCount;
+            }
+        }
         else
             merged.push_back (run);
     }
-    if (merged.size() > 1 && merged[0].end - merged[0].start < 0.06)
+    if (merged.size() > 1 && merged[0].end - merged[0].start < shortestRunSec)
     {
         merged[1].start = merged[0].start;
         merged.erase (merged.begin());
     }
     return merged;
+}
+
+/**
+    Where one note gives way to the next without a gap, found on the decimated signal between
+    the last frame of the first run and the first frame of the second (the pitch frames see
+    46 ms and more at once): the time before which the signal repeats with the old period and
+    after which it repeats with the new one. Seconds.
+*/
+double legatoBoundary (const std::vector<float>& d, double dsr, const NoteRun& before, const NoteRun& after,
+                       double earliest, double latest)
+{
+    const auto periodOf = [dsr] (double midi) { return dsr / (440.0 * std::pow (2.0, (midi - 69.0) / 12.0)); };
+    const double oldPeriod = periodOf (before.pitch()), newPeriod = periodOf (after.pitch());
+    const auto span = (int64_t) std::ceil (std::max (oldPeriod, newPeriod));
+    const auto n = (int64_t) d.size();
+    const auto sampleAt = [&d, n] (double t)
+    {
+        const auto i = (int64_t) std::floor (t);
+        if (i < 0 || i + 1 >= n)
+            return 0.0;
+        const double f = t - (double) i;
+        return (double) d[(size_t) i] * (1.0 - f) + (double) d[(size_t) i + 1] * f;
+    };
+
+    const auto lo = std::max ((int64_t) (std::max (earliest, before.end - 0.03) * dsr), span + (int64_t) oldPeriod + 1);
+    const auto hi = std::min ((int64_t) (std::min (latest, after.start + 0.03) * dsr), n - span - (int64_t) newPeriod - 2);
+    if (hi <= lo)
+        return after.start;
+
+    // Prefix sums of how far each sample is from one old period back and one new period on.
+    const int64_t first = lo - span, last = hi + span;
+    std::vector<double> oldMiss ((size_t) (last - first + 1), 0.0), newMiss ((size_t) (last - first + 1), 0.0);
+    for (int64_t t = first; t < last; ++t)
+    {
+        const double v = d[(size_t) t];
+        const double o = v - sampleAt ((double) t - oldPeriod), w = v - sampleAt ((double) t + newPeriod);
+        oldMiss[(size_t) (t - first + 1)] = oldMiss[(size_t) (t - first)] + o * o;
+        newMiss[(size_t) (t - first + 1)] = newMiss[(size_t) (t - first)] + w * w;
+    }
+    int64_t best = lo;
+    double bestMiss = std::numeric_limits<double>::max();
+    for (int64_t t = lo; t <= hi; ++t)
+    {
+        const auto i = (size_t) (t - first);
+        const double miss = oldMiss[i] - oldMiss[i - (size_t) span] + newMiss[i + (size_t) span] - newMiss[i];
+        if (miss < bestMiss)
+        {
+            bestMiss = miss;
+            best = t;
+        }
+    }
+    return (double) best / dsr;
+}
+
+/** The YIN pitch frames of one segment and how many were tried. */
+struct PitchTrack
+{
+    std::vector<PitchFrame> frames;
+    int attempts = 0;
+
+    bool voiced() const noexcept { return ! frames.empty() && (int64_t) frames.size() * 100 >= (int64_t) attempts * 35; }
+};
+
+PitchTrack trackPitch (const std::vector<float>& decimated, double dsr, double startSec, double endSec)
+{
+    PitchTrack track;
+    for (auto p = (int64_t) ((startSec + std::min ((endSec - startSec) * 0.25, 0.025)) * dsr);
+         (double) p / dsr < endSec - 0.005; p += 192)
+    {
+        ++track.attempts;
+        const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (p - 256));
+        if (estimate.voiced() && estimate.aperiodicity < 0.25)
+            track.frames.push_back ({ (double) p / dsr, estimate.midi });
+    }
+    if (track.attempts == 0)
+    {
+        track.attempts = 1;
+        const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (startSec * dsr) - 256);
+        if (estimate.voiced() && estimate.aperiodicity < 0.3)
+            track.frames.push_back ({ startSec, estimate.midi });
+    }
+    return track;
+}
+
+/** Whether the chord heard over the start of a segment is held, not a line played legato that
+    a window hears several notes of at once: a second look from the middle of the segment must
+    hear at least two of its notes again. A segment too short for that is a line when its pitch
+    track moves from one of the chord's notes to another. */
+template <typename RunsOf>
+bool chordIsHeld (const std::vector<float>& x, double sr, const Segment& seg, const std::vector<int32_t>& chord,
+                  RunsOf&& runsOf)
+{
+    const int64_t middle = seg.start + ((int64_t) seg.end - seg.start) / 2;
+    if (middle + 8192 <= seg.end)
+    {
+        const auto later = detectChordNotes (x, sr, (int32_t) middle, (int32_t) std::min<int64_t> (seg.end, middle + (int64_t) (0.47 * sr)), 4);
+        const auto heard = std::count_if (chord.begin(), chord.end(), [&later] (int32_t note)
+                                          { return std::find (later.begin(), later.end(), note) != later.end(); });
+        return heard >= 2;
+    }
+    std::vector<int32_t> inTurn;
+    for (const auto& run : runsOf())
+        if (std::find (chord.begin(), chord.end(), run.note) != chord.end()
+            && std::find (inTurn.begin(), inTurn.end(), run.note) == inTurn.end())
+            inTurn.push_back (run.note);
+    return inTurn.size() < 2;
 }
 
 std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const std::vector<Segment>& segments,
@@ -341,53 +670,61 @@ std::vector<ExtractedNote> pitchedNotesFor (const std::vector<float>& x, const s
     std::vector<ExtractedNote> notes;
     std::vector<int32_t> pitched;
     std::vector<size_t> placeholders;
+    struct
+    {
+        std::vector<int32_t> notes;
+        size_t first = 0;    // its members in notes, from here to the end
+        int32_t end = -1;    // sample
+    } lastChord;
     for (const auto& seg : segments)
     {
         const double startSec = seg.start / sr, endSec = seg.end / sr;
         const int32_t velocity = velocityOf (seg.level, maxLevel);
         const auto onsetSkip = (int32_t) (0.03 * sr);
+        const auto runsOf = [&]
+        {
+            const auto track = trackPitch (decimated, dsr, startSec, endSec);
+            return track.voiced() ? mergedRuns (track.frames) : std::vector<NoteRun>();
+        };
 
         if (chordLane && (int64_t) seg.end - seg.start >= 8192 + (int64_t) onsetSkip)
         {
             const auto chord = detectChordNotes (x, sr, seg.start + onsetSkip,
                                                  (int32_t) std::min<int64_t> (seg.end, (int64_t) seg.start + (int64_t) (0.5 * sr)), 4);
-            if (chord.size() >= 2)
+            if (chord.size() >= 2 && chordIsHeld (x, sr, seg, chord, runsOf))
             {
-                for (int32_t member : chord)
+                // The same chord straight on from the one before, with no quiet between, is the
+                // chord's own beating (equal-tempered tones cancel for a moment), not a new attack.
+                if (chord == lastChord.notes && lastChord.end == seg.start)
+                    for (size_t i = lastChord.first; i < notes.size(); ++i)
+                        notes[i].endSec = endSec;
+                else
                 {
-                    notes.push_back ({ startSec, endSec, member, velocity });
-                    pitched.push_back (member);
+                    lastChord.first = notes.size();
+                    for (int32_t member : chord)
+                    {
+                        notes.push_back ({ startSec, endSec, member, velocity });
+                        pitched.push_back (member);
+                    }
                 }
+                lastChord.notes = chord;
+                lastChord.end = seg.end;
                 continue;
             }
         }
 
-        std::vector<PitchFrame> track;
-        int attempts = 0;
-        for (auto p = (int64_t) ((startSec + std::min ((endSec - startSec) * 0.25, 0.025)) * dsr);
-             (double) p / dsr < endSec - 0.005; p += 192)
-        {
-            ++attempts;
-            const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (p - 256));
-            if (estimate.voiced() && estimate.aperiodicity < 0.25)
-                track.push_back ({ (double) p / dsr, estimate.midi });
-        }
-        if (attempts == 0)
-        {
-            attempts = 1;
-            const auto estimate = estimatePitchYin (decimated, dsr, (int32_t) (startSec * dsr) - 256);
-            if (estimate.voiced() && estimate.aperiodicity < 0.3)
-                track.push_back ({ startSec, estimate.midi });
-        }
+        auto runs = runsOf();
 
-        if (track.empty() || (int64_t) track.size() * 100 < (int64_t) attempts * 35)
+        if (runs.empty())
         {
             placeholders.push_back (notes.size());
             notes.push_back ({ startSec, endSec, -1, velocity });
             continue;
         }
 
-        const auto runs = mergedRuns (track);
+        for (size_t k = 1; k < runs.size(); ++k)
+            runs[k].start = legatoBoundary (decimated, dsr, runs[k - 1], runs[k],
+                                            std::max (startSec, runs[k - 1].start) + 0.01, endSec - 0.01);
         for (size_t k = 0; k < runs.size(); ++k)
         {
             const double from = k == 0 ? startSec : runs[k].start;
@@ -427,53 +764,6 @@ bool isDrumLaneType (int32_t laneType) noexcept
 float peakToDecibels (float peak, float floorDb) noexcept
 {
     return peak > 0.0f ? std::max (20.0f * std::log10 (peak), floorDb) : floorDb;
-}
-
-OnsetSearch::OnsetSearch (const float* samples, int32_t numSamples, double sampleRate) noexcept
-    : x (samples), n (numSamples), sr (sampleRate), block (std::max ((int32_t) (0.001 * sampleRate), 1))
-{
-}
-
-float OnsetSearch::largestMagnitude (int32_t from, int32_t to) const noexcept
-{
-    float best = 0.0f;
-    for (int32_t i = std::max (from, 0); i < std::min (to, n); ++i)
-        best = std::max (best, std::abs (x[i]));
-    return best;
-}
-
-int32_t OnsetSearch::peakAround (int32_t p) const noexcept
-{
-    const auto reach = (int32_t) (0.03 * sr);
-    const int32_t lo = std::max (p - reach, 0), hi = std::min (p + reach, n - 1);
-    if (lo > hi)
-        return p;
-
-    int32_t e = lo;
-    float g = 0.0f;
-    for (int32_t i = lo; i <= hi; ++i)
-        if (std::abs (x[i]) > g)
-        {
-            g = std::abs (x[i]);
-            e = i;
-        }
-    if (g <= 0.0f)
-        return p;
-
-    while (e - block >= lo && largestMagnitude (e - block, e) >= 0.1f * g)
-        e -= block;
-    return e;
-}
-
-int32_t OnsetSearch::attackStart (int32_t p) const noexcept
-{
-    int32_t st = std::max (p - window / 2, 0);
-    const int32_t en = (int32_t) std::min<int64_t> ((int64_t) p + (int64_t) (0.25 * sr), n);
-    const float pk = largestMagnitude (st, en);
-    for (; st + block <= en; st += block)
-        if (largestMagnitude (st, st + block) >= 0.06f * pk)
-            return st;
-    return p;
 }
 
 std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, double sampleRate, int32_t laneType,
@@ -518,7 +808,7 @@ std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, doub
     if (onsets.empty())
         return {};
 
-    const auto segments = cutSegments (onsets, n, sampleRate, drums, frames, floorRms);
+    const auto segments = cutSegments (x, onsets, sampleRate, drums, frames, floorRms);
     float maxLevel = -100.0f;
     for (const auto& seg : segments)
         maxLevel = std::max (maxLevel, seg.level);
@@ -527,3 +817,4 @@ std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, doub
         return drumNotesFor (segments, maxLevel, laneType, bpm, sampleRate, frames);
     return pitchedNotesFor (x, segments, maxLevel, laneType, sampleRate);
 }
+

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generation/OnsetSearch.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -27,34 +29,13 @@ bool isDrumLaneType (int32_t laneType) noexcept;
 /** 20 log10(peak), not below floorDb; floorDb for a peak that is not positive. */
 float peakToDecibels (float peak, float floorDb) noexcept;
 
-/** Refines an onset position on one signal. */
-class OnsetSearch
-{
-public:
-    OnsetSearch (const float* samples, int32_t numSamples, double sampleRate) noexcept;
-
-    /** Walking back from the loudest sample within 30 ms, the start of the earliest 1 ms block
-        that still reaches 10 % of it. */
-    int32_t peakAround (int32_t position) const noexcept;
-
-    /** The first 1 ms block from half a window before the position that reaches 6 % of the
-        peak of the next 250 ms; the position itself when none does. */
-    int32_t attackStart (int32_t position) const noexcept;
-
-private:
-    float largestMagnitude (int32_t from, int32_t to) const noexcept;   // [from, to)
-
-    const float* x;
-    int32_t n;
-    double sr;
-    int32_t block;
-};
-
 /**
-    Turns one lane's mono render into notes: onsets from a spectral-flux detector merged with the
-    renderer's trigger times (seconds; NaN, negative or out-of-range ones are ignored), one segment
-    per onset with a level-based velocity, then fixed drum notes, chords (SYNTH, PAD / CHORD) or a
-    YIN pitch track. Ordered by start, ties by note. Pure; stats may be null.
+    Turns one lane's mono render into notes: onsets from a spectral-flux detector and from rises
+    after short gaps, merged with the renderer's trigger times (seconds; NaN, negative or
+    out-of-range ones are ignored), one segment per onset with a level-based velocity, then fixed
+    drum notes (TOP LOOP hits named by what each adds), chords (SYNTH, PAD / CHORD) or a YIN
+    pitch track split where the pitch moves legato. Ordered by start, ties by note. Pure; stats
+    may be null.
 */
 std::vector<ExtractedNote> extractNotes (const std::vector<float>& samples, double sampleRate, int32_t laneType,
                                          const std::vector<double>& hitTimes, double bpm, NoteExtractionStats* stats);

@@ -36,9 +36,55 @@ struct DecimationFilter
     }
 };
 
-int roundHalfAway (double x) noexcept
+/** A tone of a chord must reach this share of the strongest peak of the spectrum... */
+constexpr double chordToneShare = 0.15;
+/** ...and newly explain at least this share of what the first tone explained. */
+constexpr double chordNextGainShare = 0.2;
+/** A peak is a partial of a note within a third of a semitone (detuned voices and the mistuned
+    thirds of equal temperament stay inside). */
+constexpr double partialToleranceCents = 35.0;
+
+double noteHz (int note) noexcept
 {
-    return (int) std::lround (x);
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+struct SpectralPeak
+{
+    double hz = 0.0, magnitude = 0.0;
+};
+
+/** Local maxima of a magnitude spectrum down to 60 dB below its largest bin, ascending in
+    frequency, each placed between bins by a parabola through the log magnitudes. */
+std::vector<SpectralPeak> spectralPeaks (const std::vector<double>& spectrum, double binWidth)
+{
+    const double largest = *std::max_element (spectrum.begin(), spectrum.end());
+    std::vector<SpectralPeak> peaks;
+    if (! (largest > 0.0))
+        return peaks;
+    for (size_t k = 2; k + 1 < spectrum.size(); ++k)
+    {
+        const double m = spectrum[k];
+        if (! (m > spectrum[k - 1] && m >= spectrum[k + 1] && m >= 1.0e-3 * largest))
+            continue;
+        const double a = std::log (spectrum[k - 1] + 1.0e-30), b = std::log (m), c = std::log (spectrum[k + 1] + 1.0e-30);
+        const double den = a - 2.0 * b + c;
+        const double offset = den < 0.0 ? std::clamp (0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+        peaks.push_back ({ ((double) k + offset) * binWidth, std::exp (b - 0.25 * (a - c) * offset) });
+    }
+    return peaks;
+}
+
+/** Indices of the peaks within the partial tolerance of a frequency. */
+std::vector<size_t> partialsNear (const std::vector<SpectralPeak>& peaks, double hz)
+{
+    const double ratio = std::pow (2.0, partialToleranceCents / 1200.0);
+    const auto first = std::lower_bound (peaks.begin(), peaks.end(), hz / ratio,
+                                         [] (const SpectralPeak& p, double f) { return p.hz < f; });
+    std::vector<size_t> near;
+    for (auto it = first; it != peaks.end() && it->hz <= hz * ratio; ++it)
+        near.push_back ((size_t) (it - peaks.begin()));
+    return near;
 }
 } // namespace
 
@@ -161,49 +207,53 @@ std::vector<int32_t> detectChordNotes (const std::vector<float>& signal, double 
         off += chordHop;
     }
 
-    const double binWidth = sampleRate / chordFrame;
-    const auto binOf = [binWidth] (double f) { return roundHalfAway (f / binWidth); };
-    const auto peakNear = [&] (double f)
-    {
-        const int b = binOf (f);
-        double best = 0.0;
-        for (int i = b - 1; i <= b + 1; ++i)
-            if (i >= 1 && i < chordBins)
-                best = std::max (best, spectrum[(size_t) i]);
-        return best;
-    };
+    const auto peaks = spectralPeaks (spectrum, sampleRate / chordFrame);
+    if (peaks.empty())
+        return notes;
+    double strongest = 0.0;
+    for (const auto& p : peaks)
+        strongest = std::max (strongest, p.magnitude);
 
-    double firstBest = 0.0;
-    for (int pass = 0; pass < maxNotes; ++pass)
+    // Notes are taken greedily by how much of the spectrum they newly explain; a note's own
+    // partials (up to the 20th) count as explained once it is taken, so the octave of a taken
+    // note, or a note sitting on its partials, explains nothing new and stays out.
+    std::vector<bool> explained (peaks.size(), false);
+    double firstGain = 0.0;
+    while ((int) notes.size() < maxNotes)
     {
         int bestNote = -1;
-        double bestScore = 0.0;
+        double bestGain = 0.0;
         for (int j = chordLowestNote; j <= chordHighestNote; ++j)
         {
-            const double f0 = 440.0 * std::pow (2.0, (j - 69) / 12.0);
-            double score = 0.0;
+            if (std::find (notes.begin(), notes.end(), j) != notes.end())
+                continue;
+            const double f0 = noteHz (j);
+            const auto fundamental = partialsNear (peaks, f0);
+            double fundamentalMagnitude = 0.0;
+            for (size_t p : fundamental)
+                fundamentalMagnitude = std::max (fundamentalMagnitude, peaks[p].magnitude);
+            if (fundamentalMagnitude < chordToneShare * strongest)
+                continue;
+            double gain = 0.0;
             for (int h = 1; h <= chordHarmonics && h * f0 <= 0.45 * sampleRate; ++h)
-                score += peakNear (h * f0) / std::pow ((double) h, 0.6);
-            if (peakNear (f0) >= 0.08 * score && score > bestScore)
+                for (size_t p : partialsNear (peaks, h * f0))
+                    if (! explained[p])
+                        gain += peaks[p].magnitude / std::pow ((double) h, 0.6);
+            if (gain > bestGain)
             {
-                bestScore = score;
+                bestGain = gain;
                 bestNote = j;
             }
         }
-        if (bestNote < 0 || (pass > 0 && bestScore < 0.4 * firstBest))
+        if (bestNote < 0 || (! notes.empty() && bestGain < chordNextGainShare * firstGain))
             break;
-        if (pass == 0)
-            firstBest = bestScore;
-
+        if (notes.empty())
+            firstGain = bestGain;
         notes.push_back (bestNote);
-        const double f0 = 440.0 * std::pow (2.0, (bestNote - 69) / 12.0);
-        for (int h = 1; h <= chordHarmonics; ++h)
-        {
-            const int b = binOf (h * f0);
-            for (int i = b - 2; i <= b + 2; ++i)
-                if (i >= 1 && i < chordBins)
-                    spectrum[(size_t) i] *= 0.15;
-        }
+        const double f0 = noteHz (bestNote);
+        for (int h = 1; h <= 2 * chordHarmonics && h * f0 <= 0.45 * sampleRate; ++h)
+            for (size_t p : partialsNear (peaks, h * f0))
+                explained[p] = true;
     }
 
     std::sort (notes.begin(), notes.end());

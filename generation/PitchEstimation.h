@@ -6,8 +6,8 @@
 
 /**
     Signal functions that name the pitch of melodic notes for the note extraction: a transform,
-    a decimator, a YIN pitch estimator and a harmonic-sum chord detector. Stateless, lock-free,
-    local buffers only; any thread.
+    a decimator, a YIN pitch estimator and a chord detector that takes notes by how much of the
+    spectrum's peaks their partials explain. Stateless, lock-free, local buffers only; any thread.
 */
 
 /** Forward radix-2 complex transform in place, unscaled. A length that is not a power of two
@@ -32,6 +32,7 @@ struct PitchEstimate
 PitchEstimate estimatePitchYin (const std::vector<float>& signal, double sampleRate, int32_t start);
 
 /** Up to maxNotes simultaneous MIDI notes (33..96) found in signal[from, to), ascending and
-    distinct; empty when the stretch is shorter than one 8192-sample frame. */
+    distinct; empty when the stretch is shorter than one 8192-sample frame. A tone must reach
+    15 % of the strongest peak; an octave doubling of a tone is not told apart from its partials. */
 std::vector<int32_t> detectChordNotes (const std::vector<float>& signal, double sampleRate, int32_t from, int32_t to,
                                        int32_t maxNotes);

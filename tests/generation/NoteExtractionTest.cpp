@@ -92,13 +92,14 @@ TEST (NoteExtraction, OnsetsCloserThanTheMinimumGapCountOnce)
     EXPECT_EQ (stats.attackCount, 1);
 }
 
-TEST (NoteExtraction, TopLoopHitsAreNamedByBrightness)
+TEST (NoteExtraction, TopLoopHitsAreNamedByWhatTheyAdd)
 {
+    // A low body, a body in the middle, a bright top that stops at once or rings on.
     struct Case
     {
         double hz, lengthSec;
         int32_t note;
-    } cases[] = { { 200.0, 0.1, 36 }, { 1500.0, 0.1, 38 }, { 6000.0, 0.1, 42 }, { 6000.0, 0.2, 46 } };
+    } cases[] = { { 60.0, 0.1, 36 }, { 1500.0, 0.1, 38 }, { 6000.0, 0.1, 42 }, { 6000.0, 0.2, 46 } };
     for (const auto& c : cases)
     {
         std::vector<float> x ((size_t) rate, 0.0f);
