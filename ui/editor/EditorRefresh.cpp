@@ -3,6 +3,7 @@
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/FaderLaw.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -24,6 +25,18 @@ float readPlayPosition (const std::atomic<float>& value) noexcept
     return std::isfinite (p) ? p : -1.0f;
 }
 } // namespace
+
+namespace
+{
+std::atomic<long> refreshTicksInProcess { 0 };
+} // namespace
+
+/** The refresh ticks of every window of the plug-in in this process, for a host that measures how
+    well the window keeps its rate (the project's headless host looks it up by name). */
+extern "C" __attribute__ ((visibility ("default"))) long quillmothEditorRefreshTicks()
+{
+    return refreshTicksInProcess.load (std::memory_order_relaxed);
+}
 
 void VantrelAudioProcessorEditor::refreshAllRows()
 {
@@ -65,6 +78,8 @@ void VantrelAudioProcessorEditor::refreshSampleLabels()
 
 void VantrelAudioProcessorEditor::timerCallback()
 {
+    refreshTicksInProcess.fetch_add (1, std::memory_order_relaxed);
+
     // 1. Row order, unless the user is dragging a row.
     if (processor.rowOrderVersion.load() != rowOrderVersion && draggedRow < 0)
         refreshAllRows();
