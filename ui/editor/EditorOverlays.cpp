@@ -261,6 +261,34 @@ void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
     }
 }
 
+juce::String VantrelAudioProcessorEditor::peakReadoutKey (int row) const
+{
+    const int c = row >= 0 && row < EditorLayout::rowCount ? rowChannel[(size_t) row] : -1;
+    const float v = c >= 0 && c <= 9 ? EditorMeters::sanitiseLevel (processor.meters.peakHold[(size_t) c].load (std::memory_order_relaxed)) : 0.0f;
+    return peakText (v) + (v > 1.0f ? "!" : "");
+}
+
+juce::String VantrelAudioProcessorEditor::masterMeterKey() const
+{
+    // The same thresholds as the paint: a segment is lit from half a segment below its top.
+    const float L = juce::jmax (master.smooth[0], master.smooth[1]);
+    const float P = juce::jmax (master.peak[0], master.peak[1]);
+    int ringLit = 0;
+    for (int i = 0; i < 36; ++i)
+        ringLit += L >= (float) (i + 1) / 36.0f - 0.013888889f ? 1 : 0;
+    juce::String key;
+    key << ringLit << "/" << (P > 0.02f ? (int) std::floor (36.0f * P) : -1) << "/" << (master.clipTicks > 0 ? 1 : 0);
+    for (size_t side = 0; side < 2; ++side)
+    {
+        int lit = 0;
+        for (int j = 1; j <= 22; ++j)
+            lit += master.level[side] >= (float) j / 22.0f - 0.022727273f ? 1 : 0;
+        key << "/" << lit << ":" << (master.peak[side] > 0.02f ? juce::jlimit (0, 21, (int) std::floor (22.0f * master.peak[side])) : -1);
+    }
+    key << "/" << (master.peakDb <= -99.0f ? juce::String ("-inf") : juce::String (master.peakDb, 1)) << (master.peakDb >= -0.05f ? "!" : "");
+    return key;
+}
+
 juce::String VantrelAudioProcessorEditor::peakText (float linear)
 {
     const float v = EditorMeters::sanitiseLevel (linear);

@@ -155,9 +155,18 @@ void VantrelAudioProcessorEditor::timerCallback()
     master.update (rms, peaks);
 
     const auto f = frame();
+    // The meters only when what they show changes.
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
-    tickRepaints.add (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
+        if (auto key = peakReadoutKey (r); key != peakReadoutShown[(size_t) r])
+        {
+            peakReadoutShown[(size_t) r] = std::move (key);
+            tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
+        }
+    if (auto key = masterMeterKey(); key != masterMeterShown)
+    {
+        masterMeterShown = std::move (key);
+        tickRepaints.add (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
+    }
     // The selected lane's copy first: its play head is drawn from it.
     if (const auto w = processor.getLaneWaveform (getChannel()); w.frames > 0)
     {

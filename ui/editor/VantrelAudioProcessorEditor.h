@@ -144,6 +144,12 @@ public:
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
+    /** What the master meter shows (its lit segments, peak marks, clip lights and peak text) and
+        what row r's peak readout shows: a tick repaints a meter only when this changes. */
+    juce::String masterMeterKey() const;
+    juce::String peakReadoutKey (int row) const;
+    juce::String masterMeterShown;
+    std::array<juce::String, 9> peakReadoutShown;
 
     /** Re-reads the row order, the rows' names and their waveforms. */
     void refreshAllRows();
