@@ -233,9 +233,12 @@ void messageThreadLoad (benchmark::State& state)
     }
     PlayingGroove groove;
     auto editor = openEditor (groove.processor);
+    if (state.range (0) == 1)
+        editor->setSize (WindowScale::maxWidth, WindowScale::maxHeight);
     putOnScreen (*editor);
     RealtimeAudio audio (groove.processor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    const int ticksBefore = editor->refreshTicks;
     double cpu = 0.0, wall = 0.0;
     for (auto _ : state)
     {
@@ -246,9 +249,10 @@ void messageThreadLoad (benchmark::State& state)
         wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
     }
     state.counters["percent_of_core"] = 100.0 * cpu / wall;
+    state.counters["ticks_per_second"] = (editor->refreshTicks - ticksBefore) / wall;
     closeEditor (groove.processor, editor);
 }
-BENCHMARK (messageThreadLoad)->Iterations (4)->Unit (benchmark::kMillisecond);
+BENCHMARK (messageThreadLoad)->Arg (0)->Arg (1)->ArgName ("atSizeLimit")->Iterations (4)->Unit (benchmark::kMillisecond);
 
 /** processBlock's mean time in microseconds while the groove plays in real time, with the window
     open on screen (1) or no window at all (0). */

@@ -20,3 +20,5 @@ quillmoth_link_product(virtual_display)
 target_include_directories(virtual_display PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 target_link_libraries(virtual_display PUBLIC X11::X11)
 target_link_libraries(quillmoth_host PRIVATE virtual_display)
+# The host's window-load measurement.
+target_sources(quillmoth_host PRIVATE "${PROJECT_SOURCE_DIR}/tools/host/WindowLoad.cpp")

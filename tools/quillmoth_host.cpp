@@ -12,6 +12,7 @@
 
 #include "display/VirtualDisplay.h"
 #include "engine/StateBlob.h"
+#include "host/WindowLoad.h"
 #include "png/PngFile.h"
 
 #include <dlfcn.h>
@@ -63,6 +64,12 @@ constexpr const char* usageText =
     "  --expect-params N   the plug-in's own parameter count (the wrapper's bypass not counted)\n"
     "  --expect-name S     --expect-vendor S\n"
     "  --expect-inputs L   --expect-outputs L   buses as Name:channels,... or none\n"
+    "  --window-load       open the window on screen (a private Xvfb display when there is none) while\n"
+    "                      the groove plays in real time on an audio thread, and report the first open's\n"
+    "                      time, the message thread's share of one core and the window's refresh ticks\n"
+    "                      per second (use --state to load a groove first)\n"
+    "  --load-seconds S    the span --window-load measures (default 30)\n"
+    "  --size WxH          the window size for --window-load (default: the plug-in's opening size)\n"
     "  --timeout S         give up after S seconds in all (default 120)\n";
 
 #if defined(__x86_64__)
@@ -90,6 +97,9 @@ struct Options
     bool checkState = false;
     bool varyParams = false;
     bool editor = false;
+    bool windowLoad = false;
+    double loadSeconds = 30.0;
+    int windowWidth = 0, windowHeight = 0;
     int expectParams = -1;
     juce::String expectName, expectVendor, expectInputs, expectOutputs;
     double timeoutSeconds = 120.0;
@@ -105,6 +115,18 @@ bool parseNumber (const juce::String& text, double low, double high, double& res
     if (! std::isfinite (value) || value < low || value > high)
         return false;
     result = value;
+    return true;
+}
+
+/** Reads a window size written as WIDTHxHEIGHT. */
+bool parseSize (const juce::String& text, int& width, int& height)
+{
+    double w = 0.0, h = 0.0;
+    if (! text.containsChar ('x') || ! parseNumber (text.upToFirstOccurrenceOf ("x", false, false), 1.0, 16384.0, w)
+        || ! parseNumber (text.fromFirstOccurrenceOf ("x", false, false), 1.0, 16384.0, h))
+        return false;
+    width = (int) w;
+    height = (int) h;
     return true;
 }
 
@@ -160,6 +182,14 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         else if (arg == "--list-params")    options.listParams = true;
         else if (arg == "--check-state")    options.checkState = true;
         else if (arg == "--editor")         options.editor = true;
+        else if (arg == "--window-load")    options.windowLoad = true;
+        else if (arg == "--load-seconds")   { if (! number (1.0, 3600.0, options.loadSeconds)) return "--load-seconds needs 1 to 3600"; }
+        else if (arg == "--size")
+        {
+            juce::String size;
+            if (! needValue (size) || ! parseSize (size, options.windowWidth, options.windowHeight))
+                return "--size needs WIDTHxHEIGHT, each 1 to 16384";
+        }
         else if (arg == "--vary-params")    options.varyParams = options.checkState = true;
         else if (arg.startsWith ("--"))     return "unknown option " + arg;
         else if (bundlePath.isEmpty())      bundlePath = arg;
@@ -830,6 +860,52 @@ void checkStateRoundTrip (juce::AudioPluginInstance& instance, const std::functi
 }
 
 //==============================================================================
+/** The window's load while the groove plays: the first open's time, the message thread's share
+    of one core and the refresh ticks per second, beside the machine's load average. */
+void reportWindowLoad (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
+{
+    // The module counts its window's refresh ticks; the copy the format loaded is the one asked.
+    const auto library = options.bundle.getChildFile ("Contents").getChildFile (bundleArchitecture)
+                             .getChildFile (options.bundle.getFileNameWithoutExtension() + ".so");
+    void* module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    using Counter = long (*)();
+    const auto counter = module != nullptr ? reinterpret_cast<Counter> (dlsym (module, "quillmothEditorRefreshTicks")) : nullptr;
+    TickCounter ticks;
+    if (counter != nullptr)
+        ticks = [counter] { return counter(); };
+
+    WindowLoadSettings settings;
+    settings.seconds = options.loadSeconds;
+    settings.width = options.windowWidth;
+    settings.height = options.windowHeight;
+    settings.bpm = options.bpm;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    instance.setNonRealtime (false);
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+
+    WindowLoadReport report;
+    juce::String problem;
+    if (! measureWindowLoad (instance, settings, ticks, report, problem))
+        failures.add (problem);
+    else
+    {
+        printField ("first open", juce::String (report.createMs, 1) + " ms to create, " + juce::String (report.attachMs, 1)
+                                      + " ms to attach, first tick after " + juce::String (report.firstTickMs, 1) + " ms");
+        printField ("window", juce::String (report.width) + "x" + juce::String (report.height));
+        printField ("message load", juce::String (report.cpuPercent, 1) + " % of a core over "
+                                        + juce::String (options.loadSeconds, 0) + " s");
+        printField ("refresh", report.ticksPerSecond >= 0.0 ? juce::String (report.ticksPerSecond, 1) + " ticks/s"
+                                                            : juce::String ("not counted by the module"));
+        printField ("late blocks", juce::String (report.audioBlocksLate));
+        printField ("load average", juce::String (report.loadAverage, 2) + " (one minute, whole machine)");
+    }
+    instance.releaseResources();
+    if (module != nullptr)
+        dlclose (module);
+}
+
+//==============================================================================
 int runHost (const Options& options, Watchdog& watchdog)
 {
     Failures failures;
@@ -885,8 +961,16 @@ int runHost (const Options& options, Watchdog& watchdog)
             return exitCheckFailed;
     }
 
-    watchdog.setStage ("rendering");
-    render (*instance, options, failures);
+    if (options.windowLoad)
+    {
+        watchdog.setStage ("measuring the window's load");
+        reportWindowLoad (*instance, options, failures);
+    }
+    else
+    {
+        watchdog.setStage ("rendering");
+        render (*instance, options, failures);
+    }
 
     if (options.checkState)
         checkStateRoundTrip (*instance, createInstance, options, failures, watchdog);
@@ -919,7 +1003,7 @@ int main (int argc, char* argv[])
     Watchdog watchdog (options.timeoutSeconds);
     // The display must be there before the framework first connects to one.
     std::unique_ptr<VirtualDisplay> display;
-    if (options.pngFile != juce::File())
+    if (options.pngFile != juce::File() || options.windowLoad)
     {
         display = std::make_unique<VirtualDisplay>();
         if (! display->isReady())

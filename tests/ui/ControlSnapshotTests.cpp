@@ -216,3 +216,81 @@ TEST (ControlSnapshots, MenuItemsInTheWindowsColoursWithTheShortcutRightAligned)
     EXPECT_EQ (inkIn (90, 220), 0) << "nothing between the columns";
     EXPECT_GT (inkIn (240, 296), 20) << "the shortcut, at the right";
 }
+
+TEST (ControlSnapshots, SmallButtonsKeepTheirIconsAndDropCaptionsTooSmallToRead)
+{
+    ControlPainting::ScopedFrozenAnimationClock frozen (1.3);
+    // The row's GENERATE and MIDI at the opening size and at the smallest window: the icon is
+    // drawn beside a shrunk caption.
+    for (auto [icon, caption, w, h] : { std::tuple { VantrelAnimatedButton::hexagonIcon, "GENERATE", 61, 30 },
+                                        std::tuple { VantrelAnimatedButton::hexagonIcon, "GENERATE", 40, 19 },
+                                        std::tuple { VantrelAnimatedButton::plusIcon, "MIDI", 32, 17 } })
+    {
+        auto withIcon = gallery::animated (caption, true, icon, caption, juce::Colour (0xffff4d02));
+        auto without = gallery::animated (caption, true, VantrelAnimatedButton::noIcon, caption, juce::Colour (0xffff4d02));
+        withIcon->setSize (w, h);
+        without->setSize (w, h);
+        EXPECT_FALSE (samePixels (snapshot (*withIcon), snapshot (*without))) << caption << " at " << w << "x" << h;
+    }
+
+    // DRAG at the smallest window shows its arrow alone; at the opening size the caption too.
+    for (auto [w, h, captioned] : { std::tuple { 30, 21, false }, std::tuple { 46, 32, true } })
+    {
+        VantrelDragButton drag, blank;
+        blank.setButtonText ({});
+        drag.phase = blank.phase = 0.0f;
+        drag.setSize (w, h);
+        blank.setSize (w, h);
+        EXPECT_EQ (! samePixels (snapshot (drag), snapshot (blank)), captioned) << w << "x" << h;
+    }
+
+    // The rows' text buttons: BROWSER at the smallest window (7 px high) gives way to its tooltip.
+    VantrelRowButtonLook look;
+    for (auto [h, captioned] : { std::pair { 7, false }, std::pair { 11, true } })
+    {
+        juce::TextButton browser ("BROWSER"), blank;
+        for (auto* b : { &browser, &blank })
+        {
+            b->setLookAndFeel (&look);
+            b->setSize (96, h);
+        }
+        EXPECT_EQ (! samePixels (snapshot (browser), snapshot (blank)), captioned) << h;
+        browser.setLookAndFeel (nullptr);
+        blank.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (ControlSnapshots, TheRowsTextButtonsScaleTheirCaptionsWithTheWindow)
+{
+    // FLIP at the largest window: its caption grows with the button instead of staying at a
+    // fixed size.
+    VantrelRowButtonLook look;
+    auto captionRows = [&look] (float scale, int w, int h) {
+        juce::Component window;
+        window.setSize (w + 10, h + 10);
+        ControlPainting::setDesignScale (window, scale);
+        juce::TextButton flip ("FLIP");
+        flip.setColour (juce::TextButton::buttonColourId, juce::Colour (0xdd2a0f3c));
+        flip.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffe14a));
+        flip.setLookAndFeel (&look);
+        window.addAndMakeVisible (flip);
+        flip.setBounds (0, 0, w, h);
+        const auto image = snapshot (flip);
+        flip.setLookAndFeel (nullptr);
+        int rows = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            bool yellow = false;
+            for (int x = image.getWidth() / 4; x < 3 * image.getWidth() / 4 && ! yellow; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                yellow = c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 120;
+            }
+            rows += yellow ? 1 : 0;
+        }
+        return rows;
+    };
+    const int atDesign = captionRows (1.0f, 91, 18), atLargest = captionRows (WindowScale::largest(), 291, 58);
+    EXPECT_GT (atDesign, 4);
+    EXPECT_GT (atLargest, 3 * atDesign);
+}

@@ -490,13 +490,19 @@ TEST (EditorRefresh, OneAnimationLogLineEvery150ShowingTicks)
 
 TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
 {
-    VantrelAudioProcessor processor;
+    EditorProcessor processor;
+    for (int lane = 0; lane < 9; ++lane)
+        processor.installPreparedSampleForTesting (lane, silentLoop (1));
     OpenEditor editor (processor);
     editor.showing = false;   // the figures stay at rest
     editor->tick();
     EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
     EXPECT_FALSE (editor->rowRepaintArea (3, 0.25f).isEmpty());   // its play head moves
-    EXPECT_FALSE (editor->rowRepaintArea (0, -1.0f).isEmpty());   // the selected row
+    // The selected row's lane only when its still picture changes.
+    EXPECT_TRUE (editor->rowRepaintArea (0, -1.0f).isEmpty());
+    editor->fadeInDial.setValue (0.3, juce::dontSendNotification);
+    EXPECT_FALSE (editor->rowRepaintArea (0, -1.0f).isEmpty());
+    EXPECT_TRUE (editor->rowRepaintArea (0, -1.0f).isEmpty());
 }
 
 TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
@@ -543,6 +549,26 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
     }
 }
 
+TEST (EditorRefresh, ASteadyGlowRingIsRepaintedOnlyWhenItChangesVisibly)
+{
+    EditorProcessor processor;
+    OpenEditor editor (processor);
+    editor.showing = false;
+    editor->tick();
+    int repainted = 0;
+    for (int t = 0; t < 60; ++t)
+    {
+        editor->rowActivity.pulse[3] = 1.0f;   // a loud loop: only the glow's slow phase moves
+        editor->glowPhase += 0.13f;
+        repainted += editor->rowRepaintArea (3, -1.0f).isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT (repainted, 2);
+    EXPECT_LT (repainted, 30);
+    editor->rowActivity.pulse[3] = 0.0f;
+    EXPECT_FALSE (editor->rowRepaintArea (3, -1.0f).isEmpty()) << "the ring going out is repainted";
+    EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
+}
+
 TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOwnDrawing)
 {
     // The controls repaint themselves; the logo and the sprites are the window's to repaint.
@@ -551,15 +577,16 @@ TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOw
         EditorProcessor processor;
         OpenEditor editor (processor);
         editor->setSize (width, height);
+        juce::RectangleList<int> allowed;
         const auto at = [&] (double seconds, float beat) {
             const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
             processor.beatPhase = beat;
+            allowed = editor->advanceSprites();
+            for (auto* child : editor->getChildren())
+                if (child->isVisible())
+                    allowed.add (child->getBounds());
             return snapshot (*editor);
         };
-        auto allowed = editor->animatedAreas();
-        for (auto* child : editor->getChildren())
-            if (child->isVisible())
-                allowed.add (child->getBounds());
         auto before = at (5.0, 0.1f);
         for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
         {

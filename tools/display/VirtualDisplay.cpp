@@ -53,8 +53,9 @@ VirtualDisplay::VirtualDisplay()
         if (juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists()
             || juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists())
             continue;
+        // As large as the plug-in's largest window, so all of it is on screen and drawn.
         const juce::StringArray args { xvfb.getFullPathName(), ":" + juce::String (n), "-displayfd", "1",
-                                       "-screen", "0", "1920x1080x24", "-nolisten", "tcp" };
+                                       "-screen", "0", "5120x2880x24", "-nolisten", "tcp" };
         if (! server.start (args, juce::ChildProcess::wantStdOut))
         {
             why = "cannot start " + xvfb.getFullPathName();

@@ -12,5 +12,5 @@ void ClockAnimation::followFrames() { stopTimer(); }
 void ClockAnimation::frame (bool windowShowing)
 {
     if (windowShowing && control.isVisible() && (! moving || moving()))
-        control.repaint();
+        control.repaint (movingArea ? movingArea() : control.getLocalBounds());
 }

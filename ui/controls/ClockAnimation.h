@@ -15,6 +15,10 @@ public:
     explicit ClockAnimation (juce::Component& control, std::function<bool()> moving = {});
     ~ClockAnimation() override;
 
+    /** The part of the control that moves with the clock, in its own coordinates; a frame
+        repaints only that (the whole control when empty). */
+    std::function<juce::Rectangle<int>()> movingArea;
+
     /** Stops the own timer: from now on the owner's frames call `frame`. */
     void followFrames();
     /** Repaints the control when it moves and is visible in a window that shows. */

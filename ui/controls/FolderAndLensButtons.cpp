@@ -89,10 +89,13 @@ void VantrelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     const float t = clockSeconds();
     const auto B = getLocalBounds().toFloat();
     const float px = ControlPainting::pixelScaleOf (*this);
-    g.setColour (juce::Colour (0xff0b0f18));
-    g.fillRoundedRectangle (B, 7.0f * px);
-    g.setColour (accentColour.withAlpha (highlighted ? 0.9f : 0.5f));
-    g.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f * px), 7.0f * px, (highlighted ? 1.8f : 1.2f) * px);
+    still.draw (g, getWidth(), getHeight(), juce::String (px) + (highlighted ? "h" : "") + juce::String::toHexString ((int) accentColour.getARGB()),
+                [&] (juce::Graphics& layer) {
+                    layer.setColour (juce::Colour (0xff0b0f18));
+                    layer.fillRoundedRectangle (B, 7.0f * px);
+                    layer.setColour (accentColour.withAlpha (highlighted ? 0.9f : 0.5f));
+                    layer.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f * px), 7.0f * px, (highlighted ? 1.8f : 1.2f) * px);
+                });
 
     const float m = juce::jmin (B.getWidth(), B.getHeight());
     const float r = glassRadiusFor (m, highlighted, down);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/ClockAnimation.h"
+#include "ui/controls/StillLayer.h"
 #include "ui/controls/VantrelHotspot.h"
 
 /** ADD PACKS: a shaded yellow plate with an animated folder and magnifier and the caption
@@ -37,4 +38,7 @@ public:
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    StillLayer still;   // the tile and its outline
 };

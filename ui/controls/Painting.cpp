@@ -62,11 +62,6 @@ float pixelScaleOf (const juce::Component& c)
     return 1.0f;
 }
 
-bool captionFits (const juce::String& text, const juce::Font& font, float width, float minScale)
-{
-    return font.getStringWidthFloat (text) * minScale <= width;
-}
-
 void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
                         juce::Justification justification, float minScale)
 {

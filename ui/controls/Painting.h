@@ -35,9 +35,6 @@ float pixelScaleOf (const juce::Component& c);
 void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
                         juce::Justification justification, float minScale);
 
-/** Whether one line of text fits the width at the font, squashed down to minScale. */
-bool captionFits (const juce::String& text, const juce::Font& font, float width, float minScale);
-
 /** Seconds of the animation clock: the high-resolution millisecond counter, or the frozen time a
     snapshot tool or test has set. Message thread only. */
 double animationSeconds() noexcept;

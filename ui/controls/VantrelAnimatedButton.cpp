@@ -139,18 +139,15 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
         return juce::Font (juce::jlimit (7.0f, 15.0f * px, juce::jmin (box.getWidth() / juce::jmax (0.66f * (float) caption.length(), 1.0f),
                                                                   0.44f * box.getHeight())), juce::Font::bold);
     };
-    const float iconSide = juce::jmin (0.34f * content.getWidth(), 0.62f * content.getHeight());
-    const float iconSlot = juce::jmin (content.getWidth(), iconSide + 4);
-    const auto besideIcon = content.withTrimmedLeft (iconSlot);
-    // On a button too small for both, the caption wins: it says what the button does.
-    const bool showIcon = iconId != noIcon
-                          && (caption.isEmpty() || ControlPainting::captionFits (caption, fontFor (besideIcon), besideIcon.getWidth(), 0.9f));
-    if (showIcon)
+    // The icon is always drawn; on a button too small for both the caption shrinks beside it.
+    if (iconId != noIcon)
     {
+        const float iconSide = juce::jmin (0.34f * content.getWidth(), 0.62f * content.getHeight());
+        const float iconSlot = juce::jmin (content.getWidth(), iconSide + 4);
         g.setColour (ink);
         drawIcon (g, iconId, { content.getX() + (iconSlot - iconSide) / 2, content.getY() + (content.getHeight() - iconSide) / 2,
                                iconSide, iconSide }, px);
-        content = besideIcon;
+        content = content.withTrimmedLeft (iconSlot);
     }
 
     g.setColour (filled ? ink : juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, 0.85f + 0.15f * glow)));

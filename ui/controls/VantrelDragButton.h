@@ -2,6 +2,7 @@
 
 #include "ui/controls/ClockAnimation.h"
 #include "ui/controls/DragOutButton.h"
+#include "ui/controls/StillLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +22,8 @@ public:
 
     static constexpr int dragThreshold = 6;
     static constexpr int copiedFlashMs = 1400;
+    /** The smallest caption height drawn under the arrow, in pixels. */
+    static constexpr float smallestCaption = 6.0f;
 
     /** The arrow phase of the n-th drag button built in this process. */
     static float phaseForIndex (int n) noexcept { return (float) (n % 9) * 0.7f; }
@@ -36,6 +39,12 @@ protected:
 
 private:
     void timerCallback() override;
+    /** Where the arrow bobs, with its stroke. */
+    juce::Rectangle<int> arrowArea() const;
+    /** Everything but the bobbing arrow: the body, its lines and the caption, or the flash. */
+    void paintStill (juce::Graphics& g, bool highlighted, bool down);
+
+    StillLayer still;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelDragButton)
 };

@@ -116,5 +116,19 @@ private:
     std::array<float, 2048> scope {};
     PanelBackdrop backdrop;
 
+    /** The response curves drawn from the bands, kept while the bands, the selection and the
+        graph stay as they are: the spectrum behind them repaints the graph on every frame. */
+    struct ResponseCurves
+    {
+        EqBandSet bands {};
+        int selected = -1;
+        double sampleRate = 0.0;
+        bool adaptiveQ = false;
+        float scaleDb = 0.0f;
+        juce::Rectangle<float> graph;
+        juce::Path summed, own;
+    } curves;
+    const ResponseCurves& responseCurves (const EqPanelModel::GraphMapping& m);
+
     JUCE_DECLARE_NON_COPYABLE (VantrelEqPanel)
 };

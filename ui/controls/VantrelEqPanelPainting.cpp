@@ -89,37 +89,10 @@ void VantrelEqPanel::paint (juce::Graphics& g)
     if (fftOn)
         drawSpectrum (g, gr, m.sampleRate);
 
-    // Each band is designed once per paint with the audio's own design, then evaluated per point.
-    std::array<EqBandFilter, eqBandsPerSet> filters;
-    for (size_t b = 0; b < bands.size(); ++b)
-        filters[b] = designEqBand (bands[b], m.sampleRate, adaptiveQ);
-
-    juce::Path summed, own;
-    const int selectedIndex = juce::jlimit (0, eqBandsPerSet - 1, selectedBand);
-    const auto& selected = bands[(size_t) selectedIndex];
-    const float zeroY = m.yOf (0.0);
-    own.startNewSubPath (gr.getX(), zeroY);
-    for (int i = 0; i <= (int) gr.getWidth(); i += 2)
-    {
-        const double f = GraphMapping::frequencyAt (gr.getWidth() > 0 ? i / gr.getWidth() : 0.0);
-        double level = 0.0, ownLevel = 0.0;
-        for (size_t b = 0; b < filters.size(); ++b)
-        {
-            const double db = eqFilterResponseDb (filters[b], f, m.sampleRate);
-            level += db;
-            if ((int) b == selectedIndex)
-                ownLevel = db;
-        }
-        const float x = gr.getX() + (float) i;
-        if (i == 0)
-            summed.startNewSubPath (x, m.yOf (level));
-        else
-            summed.lineTo (x, m.yOf (level));
-        if (selected.on)
-            own.lineTo (x, m.yOf (ownLevel));
-    }
-    own.lineTo (gr.getRight(), zeroY);
-    own.closeSubPath();
+    const auto& selected = bands[(size_t) juce::jlimit (0, eqBandsPerSet - 1, selectedBand)];
+    const auto& curve = responseCurves (m);
+    const auto& summed = curve.summed;
+    const auto& own = curve.own;
 
     {
         juce::Graphics::ScopedSaveState clip (g);
@@ -200,4 +173,50 @@ void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> gra
     g.fillPath (path);
     g.setColour (juce::Colour (0x88ffb21f));
     g.strokePath (path, juce::PathStrokeType (1.0f));
+}
+
+const VantrelEqPanel::ResponseCurves& VantrelEqPanel::responseCurves (const EqPanelModel::GraphMapping& m)
+{
+    const auto gr = graphArea;
+    const int selectedIndex = juce::jlimit (0, eqBandsPerSet - 1, selectedBand);
+    const auto sameBand = [] (const EqBand& a, const EqBand& b) {
+        return a.freq == b.freq && a.gainDb == b.gainDb && a.q == b.q && a.type == b.type && a.slope == b.slope && a.on == b.on;
+    };
+    if (curves.selected == selectedIndex && curves.sampleRate == m.sampleRate && curves.adaptiveQ == adaptiveQ
+        && curves.scaleDb == scaleDb && curves.graph == gr
+        && std::equal (bands.begin(), bands.end(), curves.bands.begin(), sameBand))
+        return curves;
+
+    // Each band is designed once with the audio's own design, then evaluated per point.
+    std::array<EqBandFilter, eqBandsPerSet> filters;
+    for (size_t b = 0; b < bands.size(); ++b)
+        filters[b] = designEqBand (bands[b], m.sampleRate, adaptiveQ);
+
+    juce::Path summed, own;
+    const auto& selected = bands[(size_t) selectedIndex];
+    const float zeroY = m.yOf (0.0);
+    own.startNewSubPath (gr.getX(), zeroY);
+    for (int i = 0; i <= (int) gr.getWidth(); i += 2)
+    {
+        const double f = GraphMapping::frequencyAt (gr.getWidth() > 0 ? i / gr.getWidth() : 0.0);
+        double level = 0.0, ownLevel = 0.0;
+        for (size_t b = 0; b < filters.size(); ++b)
+        {
+            const double db = eqFilterResponseDb (filters[b], f, m.sampleRate);
+            level += db;
+            if ((int) b == selectedIndex)
+                ownLevel = db;
+        }
+        const float x = gr.getX() + (float) i;
+        if (i == 0)
+            summed.startNewSubPath (x, m.yOf (level));
+        else
+            summed.lineTo (x, m.yOf (level));
+        if (selected.on)
+            own.lineTo (x, m.yOf (ownLevel));
+    }
+    own.lineTo (gr.getRight(), zeroY);
+    own.closeSubPath();
+    curves = { bands, selectedIndex, m.sampleRate, adaptiveQ, scaleDb, gr, std::move (summed), std::move (own) };
+    return curves;
 }

@@ -99,6 +99,16 @@ VantrelExportPill::VantrelExportPill (const juce::String& name, int pillKind, ju
                                       const juce::String& top, const juce::String& bottom)
     : VantrelCopyHotspot (name), kind (pillKind), accentColour (accent), topLine (top), bottomLine (bottom)
 {
+    // Only the icon moves: the plate left of the captions.
+    animation.movingArea = [this] {
+        const auto F = shadedPlateFace (getLocalBounds().toFloat(), isDown(), ControlPainting::pixelScaleOf (*this));
+        return juce::Rectangle<int> (0, 0, (int) std::ceil (F.getX() + captionLeft() * F.getHeight() / 44.0f), getHeight());
+    };
+}
+
+float VantrelExportPill::captionLeft() const noexcept
+{
+    return kind == loadGroove ? 46.0f : 38.0f;
 }
 
 void VantrelExportPill::drawIcon (juce::Graphics& g, float L, float T, float u, float t) const
@@ -117,23 +127,28 @@ void VantrelExportPill::drawIcon (juce::Graphics& g, float L, float T, float u, 
 void VantrelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const float t = (float) std::fmod (ControlPainting::animationSeconds(), 3600.0);
-    const auto F = drawShadedPlate (g, getLocalBounds().toFloat(), accentColour, highlighted, down,
-                                    ControlPainting::pixelScaleOf (*this));
+    const float px = ControlPainting::pixelScaleOf (*this);
+    const auto bounds = getLocalBounds().toFloat();
+    const auto F = shadedPlateFace (bounds, down, px);
     const float u = F.getHeight() / 44.0f;
-    if (u > 0.0f)
-    {
-        drawIcon (g, F.getX() + 9 * u, F.getY() + F.getHeight() / 2 - 13 * u, u, t);
-
-        const float X = F.getX() + (kind == loadGroove ? 46.0f : 38.0f) * u;
+    const auto key = juce::String (px) + (highlighted ? "h" : "") + (down ? "d" : "") + juce::String::toHexString ((int) accentColour.getARGB())
+                     + topLine + "|" + bottomLine;
+    still.draw (g, getWidth(), getHeight(), key, [&] (juce::Graphics& layer) {
+        drawShadedPlate (layer, bounds, accentColour, highlighted, down, px);
+        if (u <= 0.0f)
+            return;
+        const float X = F.getX() + captionLeft() * u;
         const float textW = juce::jmax (0.0f, F.getRight() - X - 4 * u);
         const float split = juce::jmin (F.getHeight(), F.getHeight() / 2 + u);
-        g.setColour (plateInk);
+        layer.setColour (plateInk);
         const juce::Font font (13 * u, juce::Font::bold);
-        ControlPainting::drawFittedCaption (g, topLine, juce::Rectangle<float> (X, F.getY(), textW, split).toNearestInt(), font,
+        ControlPainting::drawFittedCaption (layer, topLine, juce::Rectangle<float> (X, F.getY(), textW, split).toNearestInt(), font,
                                             juce::Justification::bottomLeft, 0.7f);
-        ControlPainting::drawFittedCaption (g, bottomLine, juce::Rectangle<float> (X, F.getY() + split, textW, F.getHeight() - split).toNearestInt(),
+        ControlPainting::drawFittedCaption (layer, bottomLine, juce::Rectangle<float> (X, F.getY() + split, textW, F.getHeight() - split).toNearestInt(),
                                             font, juce::Justification::topLeft, 0.7f);
-    }
+    });
+    if (u > 0.0f)
+        drawIcon (g, F.getX() + 9 * u, F.getY() + F.getHeight() / 2 - 13 * u, u, t);
     if (copiedFlash)
         VantrelCopyHotspot::paintButton (g, highlighted, down);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/ClockAnimation.h"
+#include "ui/controls/StillLayer.h"
 #include "ui/controls/VantrelHotspot.h"
 
 /** The pill buttons of the top bar (SAVE GROOVE, LOAD GROOVE, EXPORT AUDIO, EXPORT MIDI, DRAG TO
@@ -25,4 +26,8 @@ protected:
 
 private:
     void drawIcon (juce::Graphics& g, float L, float T, float u, float t) const;
+    /** Where the captions start, in plate units (a plate is 44 high) from the face's left. */
+    float captionLeft() const noexcept;
+
+    StillLayer still;   // the plate and its two caption lines
 };

@@ -45,6 +45,11 @@ void VantrelCopyHotspot::paintButton (juce::Graphics& g, bool highlighted, bool 
                                         juce::Font (juce::jmax (0.42f * r.getHeight(), 8.0f), juce::Font::bold), juce::Justification::centred, 0.8f);
 }
 
+juce::Rectangle<float> shadedPlateFace (juce::Rectangle<float> bounds, bool down, float px) noexcept
+{
+    return ControlPainting::insetSafely (bounds, 2.5f * px).translated (0.0f, down ? 1.0f : 0.0f);
+}
+
 juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
                                         bool highlighted, bool down, float px)
 {

@@ -48,5 +48,8 @@ private:
 juce::Rectangle<float> drawShadedPlate (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
                                         bool highlighted, bool down, float px = 1.0f);
 
+/** The face drawShadedPlate returns, without drawing anything. */
+juce::Rectangle<float> shadedPlateFace (juce::Rectangle<float> bounds, bool down, float px = 1.0f) noexcept;
+
 /** The ink of the plates' icons and captions. */
 inline const juce::Colour plateInk { 0xff12081c };

@@ -270,3 +270,40 @@ void VantrelMenuLook::drawPopupMenuBackground (juce::Graphics& g, int width, int
     g.setColour (menuCaption.withAlpha (0.5f));
     g.drawRect (0, 0, width, height);
 }
+
+//==============================================================================
+float VantrelRowButtonLook::captionHeight (float buttonHeight, float pixelScale) noexcept
+{
+    return juce::jmin (0.6f * buttonHeight, 11.0f * pixelScale);
+}
+
+void VantrelRowButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour& background,
+                                                 bool highlighted, bool down)
+{
+    const float px = pixelScaleOf (b);
+    const auto body = insetSafely (b.getLocalBounds().toFloat(), 0.75f * px).translated (0.0f, down ? 0.5f * px : 0.0f);
+    const float corner = juce::jmin (0.3f * body.getHeight(), 5.0f * px);
+    const auto ink = b.findColour (juce::TextButton::textColourOffId);
+    const auto fill = background.withMultipliedAlpha (b.isEnabled() ? 1.0f : 0.5f);
+    const float lift = highlighted ? 0.2f : 0.08f;
+    g.setGradientFill (juce::ColourGradient::vertical (fill.brighter (down ? 0.0f : lift), body.getY(),
+                                                       fill.darker (down ? 0.35f : 0.2f), body.getBottom()));
+    g.fillRoundedRectangle (body, corner);
+    g.setColour (juce::Colours::white.withAlpha (down ? 0.03f : 0.08f));
+    g.fillRoundedRectangle (safeRect (body.getX() + px, body.getY() + 0.5f * px, body.getWidth() - 2.0f * px, 0.42f * body.getHeight()),
+                            0.8f * corner);
+    g.setColour (ink.withAlpha (highlighted ? 0.85f : 0.45f));
+    g.drawRoundedRectangle (body, corner, (highlighted ? 1.3f : 1.0f) * px);
+}
+
+void VantrelRowButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool, bool down)
+{
+    const float px = pixelScaleOf (b);
+    const float height = captionHeight ((float) b.getHeight(), px);
+    if (height < smallestCaption)
+        return;
+    g.setColour (b.findColour (b.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (b.isEnabled() ? 1.0f : 0.5f));
+    const auto area = b.getLocalBounds().reduced (juce::roundToInt (3.0f * px), 0).translated (0, down ? juce::roundToInt (0.5f * px) : 0);
+    drawFittedCaption (g, b.getButtonText(), area, juce::Font (height, juce::Font::bold), juce::Justification::centred, 0.8f);
+}

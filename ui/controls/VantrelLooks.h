@@ -50,3 +50,21 @@ public:
     juce::Font getPopupMenuFont() override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
 };
+
+/** The rows' small text buttons (BROWSER and the clip UNDO, REDO and FLIP): a rounded body in the
+    button's colour, lit from above, with an outline in its ink, and a bold caption scaled with the
+    window. A caption that would be too small to read gives way to the button's tooltip. */
+class VantrelRowButtonLook : public juce::LookAndFeel_V4
+{
+public:
+    /** The smallest caption height drawn, in pixels. */
+    static constexpr float smallestCaption = 6.0f;
+
+    /** The caption's height on a button of this height and pixel scale; below smallestCaption
+        no caption is drawn. */
+    static float captionHeight (float buttonHeight, float pixelScale) noexcept;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background, bool highlighted,
+                               bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+};

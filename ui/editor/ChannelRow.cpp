@@ -67,6 +67,8 @@ void ChannelRow::build (juce::Component& editor, int row, const juce::String& ch
     browserButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffc060));
     browserButton.setTooltip ("Browse your files and load a sample into this channel");
     browserButton.onClick = [this] { loadButton.triggerClick(); };
+    for (auto* b : { &browserButton, &undoButton, &redoButton, &flipButton })
+        b->setLookAndFeel (&buttonLook.getObject());
 
     onOffButton.setTooltip ("Independent channel ON/OFF; does not change MUTE, SOLO or the loaded sample");
     showPlayback (true);

@@ -4,6 +4,7 @@
 #include "ui/controls/VantrelAnimatedButton.h"
 #include "ui/controls/VantrelDial.h"
 #include "ui/controls/VantrelDragButton.h"
+#include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPowerButtons.h"
 #include "ui/controls/VantrelToggle.h"
 #include "ui/editor/EditorLayout.h"
@@ -41,6 +42,7 @@ struct ChannelRow
     static const std::array<juce::Colour, 9> rowColours, loadAccents;
 
     RowMoveListener moveListener;   // outlives the button that holds it
+    juce::SharedResourcePointer<VantrelRowButtonLook> buttonLook;   // outlives the buttons that use it
     juce::Label nameLabel;
     juce::TextButton categoryButton { "SELECT" };
     juce::Label sampleLabel;

@@ -61,4 +61,18 @@ void RowActivity::update (int row, float level) noexcept
     float& p = pulse[(size_t) row];
     p += (std::clamp (5.0f * S, 0.0f, 1.0f) - p) * 0.42f;
 }
+
+RingGlow RingGlow::forPulse (float pulse, int row, float glowPhase) noexcept
+{
+    if (! (pulse >= smallestPulse))
+        return {};
+    const float alpha = 0.3f * pulse + 0.1f + 0.06f * (0.5f + 0.5f * std::sin ((float) row + glowPhase));
+    return { std::isfinite (alpha) ? std::clamp (alpha, 0.0f, 1.0f) : 0.0f, pulseThickness * std::min (pulse, 1.0f) + restThickness };
+}
+
+bool RingGlow::differsVisiblyFrom (const RingGlow& other) const noexcept
+{
+    return shows() != other.shows() || std::abs (alpha - other.alpha) >= alphaStep
+           || std::abs (thickness - other.thickness) >= thicknessStep;
+}
 } // namespace EditorMeters

@@ -34,4 +34,19 @@ struct RowActivity
 
     void update (int row, float level) noexcept;
 };
+
+/** How a row's glow ring shows: its colour's alpha and its line thickness in pixels, none (alpha
+    0) below the pulse where it shows. A ring is repainted only when these change visibly. */
+struct RingGlow
+{
+    float alpha = 0.0f, thickness = 0.0f;
+
+    static constexpr float smallestPulse = 0.015f, restThickness = 2.0f, pulseThickness = 2.5f;
+    /** The steps below which a change does not show. */
+    static constexpr float alphaStep = 1.0f / 64.0f, thicknessStep = 0.25f;
+
+    static RingGlow forPulse (float pulse, int row, float glowPhase) noexcept;
+    bool shows() const noexcept { return alpha > 0.0f; }
+    bool differsVisiblyFrom (const RingGlow& other) const noexcept;
+};
 } // namespace EditorMeters

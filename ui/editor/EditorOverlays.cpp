@@ -12,11 +12,50 @@ juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold
 
 float fractionalPart (float x) noexcept { return x - std::floor (x); }
 
-/** Where a sprite can be drawn: swaying, growing and drifting keep a piece within a third of its
-    size and a few units of its place. */
-juce::Rectangle<float> spriteReach (const EditorArtwork::SpriteSpec& sp) noexcept
+/** A sprite's pose at a time and beat: the image's pixels to the design's pixels (scaled by s, at
+    the design's origin), and its opacity. */
+struct SpritePose
 {
-    return juce::Rectangle<float> (sp.x, sp.y, sp.w, sp.h).expanded (4.0f + 0.35f * juce::jmax (sp.w, sp.h));
+    juce::AffineTransform transform;
+    float alpha = 1.0f;
+};
+
+SpritePose spritePose (const EditorArtwork::SpriteSpec& sp, const juce::Image& image, float s, float t, float beat)
+{
+    const float n = (float) sp.index;
+    float f = 1.0f, r = 0.0f, dx = 0.0f, dy = 0.0f, a = 1.0f;
+    if (sp.kind <= 1)
+    {
+        const float w0 = sp.kind == 1 ? 0.5f : 0.0f;
+        const float hop = std::pow (1.0f - fractionalPart (beat - (0.05f * n + w0)), 3.0f);
+        r = 0.02f * std::sin (0.9f * n + 2.0f * t);
+        dy = -(0.9f * std::sin (2.6f * t - 0.7f * n + (sp.kind == 1 ? 2.2f : 0.0f)) + 1.3f * hop);
+    }
+    else if (sp.kind == 2)
+    {
+        const float p = 1.7f * n;
+        f = 1.0f + 0.22f * std::sin (2.6f * t + p);
+        r = 0.35f * std::sin (0.8f * t + p);
+        dx = 0.8f * std::sin (0.9f * t + p);
+        dy = 0.8f * std::cos (1.1f * t + p);
+        a = 0.82f + 0.18f * std::sin (2.6f * t + p);
+    }
+    else
+    {
+        const float p = 2.3f * n;
+        f = 1.0f + 0.035f * std::sin (1.3f * t + p);
+        r = 0.025f * std::sin (0.9f * t + p);
+        dx = 2.2f * std::sin (0.7f * t + p);
+        dy = 1.8f * std::cos (1.1f * t + p);
+    }
+    const float px = (sp.x + sp.w / 2.0f) * s;
+    const float py = (sp.kind == 2 ? sp.y + sp.h / 2.0f : sp.y + sp.h) * s;
+    return { juce::AffineTransform::scale (sp.w * s / (float) image.getWidth(), sp.h * s / (float) image.getHeight())
+                 .translated (sp.x * s, sp.y * s)
+                 .rotated (r, px, py)
+                 .scaled (f, f, px, py)
+                 .translated (dx * s, dy * s),
+             juce::jlimit (0.0f, 1.0f, a) };
 }
 
 /** A drag label box at the mouse: dark fill, outline and text in the gesture's colour. */
@@ -46,20 +85,13 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const float s = f.scale;
     paintDragOverlays (g, s, { f.offsetX, f.offsetY });
 
-    g.addTransform (juce::AffineTransform::translation (f.offsetX, f.offsetY));
     const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
-    const float beat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
+    const float liveBeat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
+    const float beat = spriteSeconds >= 0.0 ? spriteBeat : liveBeat;
+    if (logoImage.isValid() && g.clipRegionIntersects (f.enclosing (0.0f, 0.0f, 262.0f, 144.0f)))
+        paintLogo (g, f, spriteSeconds >= 0.0 ? logoSwellShown : logoSwell (beat));
 
-    if (logoImage.isValid() && needsPainting (g, s, { 0.0f, 0.0f, 262.0f, 144.0f }, 0.0f))
-    {
-        const float k = std::pow (1.0f - fractionalPart (beat), 3.0f);
-        const auto& logo = scaledLogo.isValid() ? scaledLogo : logoImage;
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (juce::Rectangle<float> (262.0f * s, 144.0f * s).toNearestInt());
-        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logo.getWidth(), 144.0f * s / (float) logo.getHeight())
-                             .scaled (1.0f + 0.012f * k, 1.0f + 0.012f * k, 131.0f * s, 72.0f * s);
-        g.drawImageTransformed (logo, fit);
-    }
+    g.addTransform (juce::AffineTransform::translation (f.offsetX, f.offsetY));
     if (scaledBackground.isValid())
         paintSprites (g, s, beat);
     if (! mixer.isVisible())
@@ -108,9 +140,34 @@ void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s,
     }
 }
 
+void VantrelAudioProcessorEditor::paintLogo (juce::Graphics& g, const EditorLayout::Frame& f, int swell)
+{
+    // The logo at a whole-pixel swell, made once from the artwork at full quality and then copied.
+    const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    auto& image = logoFrames[juce::jmax (0, swell)];
+    if (! image.isValid())
+    {
+        const int w = base.getWidth() + juce::jmax (0, swell);
+        image = logoImage.rescaled (w, juce::jmax (1, juce::roundToInt ((float) base.getHeight() * (float) w / (float) base.getWidth())),
+                                    juce::Graphics::highResamplingQuality);
+    }
+    const float s = f.scale;
+    const int left = juce::roundToInt (f.offsetX), top = juce::roundToInt (f.offsetY);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (juce::Rectangle<int> (left, top, base.getWidth(), base.getHeight()));
+    g.drawImageAt (image, juce::roundToInt (f.offsetX + 131.0f * s - 0.5f * (float) image.getWidth()),
+                   juce::roundToInt (f.offsetY + 72.0f * s - 0.5f * (float) image.getHeight()));
+}
+
+int VantrelAudioProcessorEditor::logoSwell (float beat) const noexcept
+{
+    const float k = std::pow (1.0f - fractionalPart (beat), 3.0f);
+    return juce::roundToInt (0.012f * k * 262.0f * frame().scale);
+}
+
 void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, float beat)
 {
-    const float t = (float) ControlPainting::animationSeconds();
+    const float t = (float) (spriteSeconds >= 0.0 ? spriteSeconds : ControlPainting::animationSeconds());
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
@@ -118,47 +175,54 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         if (! spriteShows (k))
             continue;
         const auto& sp = EditorArtwork::sprites[k];
-        const auto& image = spriteImages[k];
-        DesignAreaClip clip (g, s, spriteReach (sp), 0.0f);
-        if (! clip)
+        const auto& image = scaledSprites[k].isValid() ? scaledSprites[k] : spriteImages[k];
+        const auto pose = spritePose (sp, image, s, t, beat);
+        // Clipped to the sprite first: the renderer builds its mask from the whole clip region.
+        juce::Graphics::ScopedSaveState one (g);
+        g.reduceClipRegion (image.getBounds().toFloat().transformedBy (pose.transform).getSmallestIntegerContainer().expanded (2));
+        if (g.isClipEmpty())
             continue;
-
-        const float n = (float) sp.index;
-        float f = 1.0f, r = 0.0f, dx = 0.0f, dy = 0.0f, a = 1.0f;
-        if (sp.kind <= 1)
-        {
-            const float w0 = sp.kind == 1 ? 0.5f : 0.0f;
-            const float hop = std::pow (1.0f - fractionalPart (beat - (0.05f * n + w0)), 3.0f);
-            r = 0.02f * std::sin (0.9f * n + 2.0f * t);
-            dy = -(0.9f * std::sin (2.6f * t - 0.7f * n + (sp.kind == 1 ? 2.2f : 0.0f)) + 1.3f * hop);
-        }
-        else if (sp.kind == 2)
-        {
-            const float p = 1.7f * n;
-            f = 1.0f + 0.22f * std::sin (2.6f * t + p);
-            r = 0.35f * std::sin (0.8f * t + p);
-            dx = 0.8f * std::sin (0.9f * t + p);
-            dy = 0.8f * std::cos (1.1f * t + p);
-            a = 0.82f + 0.18f * std::sin (2.6f * t + p);
-        }
-        else
-        {
-            const float p = 2.3f * n;
-            f = 1.0f + 0.035f * std::sin (1.3f * t + p);
-            r = 0.025f * std::sin (0.9f * t + p);
-            dx = 2.2f * std::sin (0.7f * t + p);
-            dy = 1.8f * std::cos (1.1f * t + p);
-        }
-        const float px = (sp.x + sp.w / 2.0f) * s;
-        const float py = (sp.kind == 2 ? sp.y + sp.h / 2.0f : sp.y + sp.h) * s;
-        const auto transform = juce::AffineTransform::scale (sp.w * s / (float) image.getWidth(), sp.h * s / (float) image.getHeight())
-                                   .translated (sp.x * s, sp.y * s)
-                                   .rotated (r, px, py)
-                                   .scaled (f, f, px, py)
-                                   .translated (dx * s, dy * s);
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, a));
-        g.drawImageTransformed (image, transform);
+        g.setOpacity (pose.alpha);
+        g.drawImageTransformed (image, pose.transform);
     }
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::spritePixelArea (size_t k, double seconds, float beat) const
+{
+    if (k >= EditorArtwork::sprites.size() || ! spriteShows (k))
+        return {};
+    const auto f = frame();
+    const auto& image = scaledSprites[k].isValid() ? scaledSprites[k] : spriteImages[k];
+    const auto pose = spritePose (EditorArtwork::sprites[k], image, f.scale, (float) seconds, beat);
+    // Two pixels around for the resampling's reach at the picture's edges.
+    return image.getBounds().toFloat().transformedBy (pose.transform).translated (f.offsetX, f.offsetY)
+        .getSmallestIntegerContainer().expanded (2);
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::advanceSprites()
+{
+    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
+    spriteBeat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
+    spriteSeconds = ControlPainting::animationSeconds();
+
+    juce::RectangleList<int> areas;
+    if (logoImage.isValid())
+        if (const int swell = logoSwell (spriteBeat); swell != logoSwellShown)
+        {
+            logoSwellShown = swell;
+            areas.add (frame().enclosing (0.0f, 0.0f, 262.0f, 144.0f));
+        }
+    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
+    {
+        const auto now = spritePixelArea (k, spriteSeconds, spriteBeat);
+        if (now == spriteAreaShown[k] && now.isEmpty())
+            continue;
+        // A moving sprite is repainted where it was and where it goes.
+        areas.add (spriteAreaShown[k]);
+        areas.add (now);
+        spriteAreaShown[k] = now;
+    }
+    return areas;
 }
 
 bool VantrelAudioProcessorEditor::spriteShows (size_t k) const noexcept
@@ -169,19 +233,6 @@ bool VantrelAudioProcessorEditor::spriteShows (size_t k) const noexcept
     if (logoImage.isValid() && (sp.kind <= 1 || (sp.x < 262.0f && sp.y < 144.0f)))
         return false;
     return ! (fxPanel.isVisible() && sp.x >= 1520.0f && sp.y >= 500.0f);
-}
-
-juce::RectangleList<int> VantrelAudioProcessorEditor::animatedAreas() const
-{
-    const auto f = frame();
-    juce::RectangleList<int> areas (f.enclosing (0.0f, 0.0f, 266.0f, 148.0f));   // the logo, or the title's letters
-    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
-        if (spriteShows (k))
-        {
-            const auto reach = spriteReach (EditorArtwork::sprites[k]);
-            areas.add (f.enclosing (reach.getX(), reach.getY(), reach.getWidth(), reach.getHeight()).expanded (2));
-        }
-    return areas;
 }
 
 void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
@@ -208,6 +259,34 @@ void VantrelAudioProcessorEditor::paintPeakReadouts (juce::Graphics& g, float s)
         g.setColour (clipped ? juce::Colour (0xff0b0907) : colour.brighter (0.25f));
         g.drawText (peakText (v), box, juce::Justification::centred, false);
     }
+}
+
+juce::String VantrelAudioProcessorEditor::peakReadoutKey (int row) const
+{
+    const int c = row >= 0 && row < EditorLayout::rowCount ? rowChannel[(size_t) row] : -1;
+    const float v = c >= 0 && c <= 9 ? EditorMeters::sanitiseLevel (processor.meters.peakHold[(size_t) c].load (std::memory_order_relaxed)) : 0.0f;
+    return peakText (v) + (v > 1.0f ? "!" : "");
+}
+
+juce::String VantrelAudioProcessorEditor::masterMeterKey() const
+{
+    // The same thresholds as the paint: a segment is lit from half a segment below its top.
+    const float L = juce::jmax (master.smooth[0], master.smooth[1]);
+    const float P = juce::jmax (master.peak[0], master.peak[1]);
+    int ringLit = 0;
+    for (int i = 0; i < 36; ++i)
+        ringLit += L >= (float) (i + 1) / 36.0f - 0.013888889f ? 1 : 0;
+    juce::String key;
+    key << ringLit << "/" << (P > 0.02f ? (int) std::floor (36.0f * P) : -1) << "/" << (master.clipTicks > 0 ? 1 : 0);
+    for (size_t side = 0; side < 2; ++side)
+    {
+        int lit = 0;
+        for (int j = 1; j <= 22; ++j)
+            lit += master.level[side] >= (float) j / 22.0f - 0.022727273f ? 1 : 0;
+        key << "/" << lit << ":" << (master.peak[side] > 0.02f ? juce::jlimit (0, 21, (int) std::floor (22.0f * master.peak[side])) : -1);
+    }
+    key << "/" << (master.peakDb <= -99.0f ? juce::String ("-inf") : juce::String (master.peakDb, 1)) << (master.peakDb >= -0.05f ? "!" : "");
+    return key;
 }
 
 juce::String VantrelAudioProcessorEditor::peakText (float linear)

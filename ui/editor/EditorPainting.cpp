@@ -22,7 +22,7 @@ float displayValue (double value, float fallback) noexcept
     corners, a pixel thickness growing with the pulse. */
 struct RowGlow
 {
-    static constexpr float expansion = 1.5f, corner = 8.0f, restThickness = 2.0f, pulseThickness = 2.5f;
+    static constexpr float expansion = 1.5f, corner = 8.0f;
 };
 
 } // namespace
@@ -39,9 +39,18 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     else
         rebuildScaledBackground();
 
-    g.fillAll (outsideDesign);
     const auto f = frame();
     const float s = f.scale;
+    // Only the bars beside or below the design: the artwork covers the rest.
+    {
+        juce::RectangleList<int> bars (getLocalBounds());
+        if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
+            bars.subtract (f.scaledArtworkSize().withPosition (juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY)));
+        g.setColour (outsideDesign);
+        for (const auto& bar : bars)
+            if (g.clipRegionIntersects (bar))
+                g.fillRect (bar);
+    }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
     // pixel of it on every repaint.
@@ -77,13 +86,12 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
         if (! clip)
             continue;
         const auto scaled = [s] (juce::Rectangle<float> d) { return d.transformedBy (juce::AffineTransform::scale (s)); };
-        const float pulse = rowActivity.pulse[row];
-        if (pulse >= 0.015f)
+        // The glow as the last tick that repainted the ring set it, so a part of the ring painted
+        // with something else never differs from the rest.
+        if (const auto& ring = ringShown[row]; ring.shows())
         {
-            const float alpha = 0.3f * pulse + 0.1f + 0.06f * (0.5f + 0.5f * std::sin ((float) r + glowPhase));
-            g.setColour (rowPaintColours[row].brighter (0.3f).withAlpha (alpha));
-            g.drawRoundedRectangle (scaled (strip.expanded (RowGlow::expansion)), RowGlow::corner * s,
-                                    RowGlow::pulseThickness * pulse + RowGlow::restThickness);
+            g.setColour (rowPaintColours[row].brighter (0.3f).withAlpha (ring.alpha));
+            g.drawRoundedRectangle (scaled (strip.expanded (RowGlow::expansion)), RowGlow::corner * s, ring.thickness);
         }
         if (r != selectedRow && rowSelected[row])
         {
@@ -104,7 +112,7 @@ juce::RectangleList<int> VantrelAudioProcessorEditor::glowRingArea (int row) con
     const auto ring = (EditorLayout::rowStrip (row).expanded (RowGlow::expansion) * f.scale).translated (f.offsetX, f.offsetY);
     // Half the thickest stroke and a pixel of antialiasing either side of the outline; each
     // corner's arc stays within a square of the corner's size.
-    const float w = 0.5f * (RowGlow::restThickness + RowGlow::pulseThickness) + 1.0f;
+    const float w = 0.5f * (EditorMeters::RingGlow::restThickness + EditorMeters::RingGlow::pulseThickness) + 1.0f;
     const float corner = RowGlow::corner * f.scale + 2.0f * w;
     const auto outer = ring.expanded (w);
     juce::RectangleList<int> area;

@@ -3,6 +3,7 @@
 #include "engine/VantrelAudioProcessor.h"
 #include "ui/controls/FaderLaw.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -25,6 +26,18 @@ float readPlayPosition (const std::atomic<float>& value) noexcept
 }
 } // namespace
 
+namespace
+{
+std::atomic<long> refreshTicksInProcess { 0 };
+} // namespace
+
+/** The refresh ticks of every window of the plug-in in this process, for a host that measures how
+    well the window keeps its rate (the project's headless host looks it up by name). */
+extern "C" __attribute__ ((visibility ("default"))) long quillmothEditorRefreshTicks()
+{
+    return refreshTicksInProcess.load (std::memory_order_relaxed);
+}
+
 void VantrelAudioProcessorEditor::refreshAllRows()
 {
     rowChannel = processor.getRowOrder();
@@ -46,6 +59,7 @@ void VantrelAudioProcessorEditor::refreshAllRows()
 
 void VantrelAudioProcessorEditor::refreshSampleLabels()
 {
+    waveformsPending = false;
     for (size_t r = 0; r < rows.size(); ++r)
     {
         const int ch = rowChannel[r];
@@ -55,7 +69,9 @@ void VantrelAudioProcessorEditor::refreshSampleLabels()
             rows[r].nameLabel.setText (category, juce::dontSendNotification);
         // A copy with neither frames nor a name means the lane lock was busy: it never wipes a
         // loaded one. A named lane without frames really is empty.
-        if (auto w = processor.getLaneWaveform (ch); w.frames > 0 || w.name.isNotEmpty() || rowWaveforms[r].frames <= 0)
+        auto w = processor.getLaneWaveform (ch);
+        waveformsPending = waveformsPending || (name.isNotEmpty() && w.frames <= 0 && w.name.isEmpty());
+        if (w.frames > 0 || w.name.isNotEmpty() || rowWaveforms[r].frames <= 0)
             rowWaveforms[r] = std::move (w);
     }
     if (const auto& w = rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)]; w.frames > 0 || w.name.isNotEmpty())
@@ -65,6 +81,9 @@ void VantrelAudioProcessorEditor::refreshSampleLabels()
 
 void VantrelAudioProcessorEditor::timerCallback()
 {
+    refreshTicksInProcess.fetch_add (1, std::memory_order_relaxed);
+    ++refreshTicks;
+
     // 1. Row order, unless the user is dragging a row.
     if (processor.rowOrderVersion.load() != rowOrderVersion && draggedRow < 0)
         refreshAllRows();
@@ -110,6 +129,8 @@ void VantrelAudioProcessorEditor::timerCallback()
         refreshSampleLabels();
         refreshKeyControls();
     }
+    else if (waveformsPending)
+        refreshSampleLabels();
 
     refreshGenerationHistory();
 
@@ -134,28 +155,38 @@ void VantrelAudioProcessorEditor::timerCallback()
     master.update (rms, peaks);
 
     const auto f = frame();
+    // The meters only when what they show changes.
     for (int r = 0; r < EditorLayout::rowCount; ++r)
-        repaint (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
-    repaint (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
-    lastRowRepaint.clear();
-    for (int r = 0; r < EditorLayout::rowCount; ++r)
+        if (auto key = peakReadoutKey (r); key != peakReadoutShown[(size_t) r])
+        {
+            peakReadoutShown[(size_t) r] = std::move (key);
+            tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
+        }
+    if (auto key = masterMeterKey(); key != masterMeterShown)
     {
-        const int ch = rowChannel[(size_t) r];
-        const float head = isValidLane (ch) ? readPlayPosition (processor.playPosition[(size_t) ch]) : -1.0f;
-        lastRowRepaint.add (rowRepaintArea (r, head));
-        rowHeadPosition[(size_t) r] = head;
+        masterMeterShown = std::move (key);
+        tickRepaints.add (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
     }
-    for (const auto& area : lastRowRepaint)
-        repaint (area);
-    for (auto* animation : controlAnimations)
-        animation->frame (showing);
-
-    const auto w = processor.getLaneWaveform (getChannel());
-    if (w.frames > 0)
+    // The selected lane's copy first: its play head is drawn from it.
+    if (const auto w = processor.getLaneWaveform (getChannel()); w.frames > 0)
     {
         selectedWaveform = w;
         rowWaveforms[(size_t) juce::jlimit (0, 8, selectedRow)] = w;
     }
+    lastRowRepaint.clear();
+    for (int r = 0; r < EditorLayout::rowCount; ++r)
+    {
+        const int ch = rowChannel[(size_t) r];
+        const float head = r == selectedRow ? (std::isfinite (selectedWaveform.playPosition) ? (float) selectedWaveform.playPosition : -1.0f)
+                                            : isValidLane (ch) ? readPlayPosition (processor.playPosition[(size_t) ch]) : -1.0f;
+        lastRowRepaint.add (rowRepaintArea (r, head));
+        rowHeadPosition[(size_t) r] = head;
+    }
+    tickRepaints.add (lastRowRepaint);
+    for (const auto& area : tickRepaints.take())
+        repaint (area);
+    for (auto* animation : controlAnimations)
+        animation->frame (showing);
 
     const juce::String hostText = playing ? "HOST PLAYING" : "HOST STOPPED";
     if (hostStatusLabel.getText() != hostText)
@@ -249,11 +280,10 @@ void VantrelAudioProcessorEditor::advanceAnimation (bool playing)
     const auto f = frame();
     if (wasMoving || generateBounce.isMoving())
     {
-        repaint (f.enclosing (1534, 145, 216, 210));
-        repaint (f.enclosing (6, 650, 212, 240));
+        tickRepaints.add (f.enclosing (1534, 145, 216, 210));
+        tickRepaints.add (f.enclosing (6, 650, 212, 240));
     }
-    for (const auto& area : animatedAreas())
-        repaint (area);
+    tickRepaints.add (advanceSprites());
 
     for (size_t r = 0; r < rowFigureMoving.size(); ++r)
         rowFigureMoving[r] = channelAnimation.figures[r].moving;
@@ -277,20 +307,34 @@ void VantrelAudioProcessorEditor::writeAnimationLog (bool playing, const std::ar
     processor.writeLog (line);
 }
 
-juce::RectangleList<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, float headPosition) const
+juce::RectangleList<int> VantrelAudioProcessorEditor::rowRepaintArea (int row, float headPosition)
 {
     if (row < 0 || row >= EditorLayout::rowCount)
         return {};
     const auto r = (size_t) row;
     juce::RectangleList<int> area;
-    if (rowActivity.pulse[r] > 0.001f || rowFigureMoving[r])
+    if (const auto ring = EditorMeters::RingGlow::forPulse (rowActivity.pulse[r], row, glowPhase); ring.differsVisiblyFrom (ringShown[r]))
+    {
+        ringShown[r] = ring;
         area = glowRingArea (row);
+    }
+    const auto f = frame();
     if (row == selectedRow)
     {
-        // Besides its play head the selected lane follows the fade dials' hover and its message.
-        area.add (frame().designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f));
+        // The selected lane follows the fade dials, its message, zoom and selection: all of it
+        // is repainted when its still picture changes, and all of it while zoomed, where the play
+        // head is not at its unzoomed place.
+        auto look = laneLook (row, f.scale);
+        const bool changed = shownSelectedLane.row != row || look != shownSelectedLane.look
+                             || ! LaneImageCache::sameStillPicture (selectedWaveform, shownSelectedLane.waveform);
+        if (changed || look.v < 1.0f)
+        {
+            area.add (f.designRect (360.0f, 147.0f + EditorLayout::rowPitch * (float) row, 828.0f, 52.0f));
+            shownSelectedLane = { row, std::move (look), selectedWaveform };
+            return area;
+        }
     }
-    else if (const auto was = playHeadArea (row, rowHeadPosition[r]), now = playHeadArea (row, headPosition); was != now)
+    if (const auto was = playHeadArea (row, rowHeadPosition[r]), now = playHeadArea (row, headPosition); was != now)
     {
         area.add (was);
         area.add (now);

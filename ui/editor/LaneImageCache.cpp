@@ -335,3 +335,8 @@ bool LaneImageCache::draw (juce::Graphics& g, const EditorLayout::Frame& frame, 
     g.drawImageAt (entry.image, area.getX(), area.getY());
     return true;
 }
+
+bool LaneImageCache::sameStillPicture (const LaneWaveform& a, const LaneWaveform& b) noexcept
+{
+    return sameStill (a, b);
+}

@@ -54,6 +54,10 @@ public:
     /** The component pixels row's still picture can cover. */
     static juce::Rectangle<int> pixelArea (const EditorLayout::Frame& frame, int row) noexcept;
 
+    /** Whether two copies of a lane's waveform give the same still picture (the play position
+        aside). */
+    static bool sameStillPicture (const LaneWaveform& a, const LaneWaveform& b) noexcept;
+
     /** How many pictures were drawn into images so far. */
     int renderCount() const noexcept { return renders; }
 

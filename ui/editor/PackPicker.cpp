@@ -7,7 +7,7 @@
 namespace
 {
 const juce::Colour cardFill (0xff170c24), fieldFill (0xff1e102c), outline (0xff7846be), ink (0xfff0e8ff),
-    tickFill (0xfff0b44a), buttonFill (0xff2b1742);
+    tickFill (0xfff0b44a), buttonFill (0xff2b1742), hintInk (0xff808080);
 } // namespace
 
 PackPicker::Look::Look()
@@ -58,6 +58,17 @@ juce::Font PackPicker::Look::getTextButtonFont (juce::TextButton&, int buttonHei
 
 void PackPicker::Look::drawTextEditorOutline (juce::Graphics& g, int w, int h, juce::TextEditor& editor)
 {
+    // The framework hides the hint while the field has the focus, which it has from the moment the
+    // picker opens: the hint stays until the user types.
+    if (editor.isEmpty() && editor.hasKeyboardFocus (false) && editor.getTextToShowWhenEmpty().isNotEmpty())
+    {
+        g.setColour (hintInk);
+        g.setFont (editor.getFont());
+        g.drawText (editor.getTextToShowWhenEmpty(),
+                    juce::Rectangle<int> (editor.getLeftIndent(), editor.getTopIndent(), w - 2 * editor.getLeftIndent(),
+                                          h - editor.getTopIndent()),
+                    editor.getJustificationType(), true);
+    }
     g.setColour (editor.hasKeyboardFocus (true) ? tickFill.withAlpha (0.85f) : outline);
     g.drawRoundedRectangle (juce::Rectangle<float> ((float) w, (float) h).reduced (0.75f), 5.0f, 1.25f);
 }
@@ -77,7 +88,7 @@ PackPicker::PackPicker (juce::StringArray packNames, std::vector<int> packOrder,
 {
     setLookAndFeel (&look.getObject());
 
-    search.setTextToShowWhenEmpty ("search packs...", juce::Colour (0xff808080));
+    search.setTextToShowWhenEmpty ("search packs...", hintInk);
     search.setInputRestrictions (PackSelection::maxSearchLength);
     search.onTextChange = [this] { refilter(); };
     addAndMakeVisible (search);

@@ -348,12 +348,21 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
     dimmedBackground = dimmedCopy (scaledBackground);
     scaledBackgroundFor = target;
 
-    // The logo is pre-scaled too, so a repaint only nudges it by its beat pulse.
-    const auto logoSize = juce::Rectangle<float> (262.0f, 144.0f) * frame().scale;
+    // The logo and the sprites are pre-scaled too: a frame copies the logo at its swell and only
+    // turns and nudges the sprites.
+    const float s = frame().scale;
+    const auto logoSize = juce::Rectangle<float> (262.0f, 144.0f) * s;
+    logoFrames.clear();
     if (logoImage.isValid())
         scaledLogo = logoImage.rescaled (juce::jmax (1, juce::roundToInt (logoSize.getWidth())),
                                          juce::jmax (1, juce::roundToInt (logoSize.getHeight())),
                                          juce::Graphics::highResamplingQuality);
+    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
+        if (const auto& sp = EditorArtwork::sprites[k]; spriteImages[k].isValid())
+            scaledSprites[k] = spriteImages[k].rescaled (juce::jmax (1, juce::roundToInt (sp.w * s)), juce::jmax (1, juce::roundToInt (sp.h * s)),
+                                                         juce::Graphics::highResamplingQuality);
+    spriteAreaShown.fill ({});
+    logoSwellShown = -1;
 }
 
 //==============================================================================

@@ -25,6 +25,7 @@
 #include "ui/editor/EditorMeters.h"
 #include "ui/editor/LaneImageCache.h"
 #include "ui/editor/PackPicker.h"
+#include "ui/editor/RepaintAreas.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
 #include "ui/editor/WaveformGeometry.h"
@@ -35,6 +36,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 class VantrelAudioProcessor;
 
@@ -92,6 +94,11 @@ public:
 
     //==============================================================================
     // Refresh (EditorRefresh.cpp): the 30 Hz poll of the processor.
+    /** Whether a row's waveform copy found its lane busy: the next tick reads the rows again,
+        so a finished generation shows within a tick even while workers hold the lanes. */
+    bool waveformsPending = false;
+    /** The refresh ticks this window has run. */
+    int refreshTicks = 0;
     /** One refresh tick, as the timer runs it. */
     void tick() { timerCallback(); }
     /** The millisecond clock of the animation's dt (the high-resolution counter by default). */
@@ -99,10 +106,20 @@ public:
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
 
-    /** What a tick repaints of row r, whose play head moves to headPosition: its glow ring while
-        it pulses or its figure moves; the selected row's waveform strip; another row's play head
-        where it was and where it goes, when that moves. The row's controls repaint themselves. */
-    juce::RectangleList<int> rowRepaintArea (int row, float headPosition) const;
+    /** What a tick repaints of row r, whose play head moves to headPosition, and notes what it
+        shows from then on: its glow ring when the ring changes visibly; the selected row's
+        waveform strip when its still picture changes; the play head where it was and where it
+        goes, when that moves. The row's controls repaint themselves. */
+    juce::RectangleList<int> rowRepaintArea (int row, float headPosition);
+    /** Each row's ring as the last repaint of it set it; the paint draws these. */
+    std::array<EditorMeters::RingGlow, 9> ringShown {};
+    /** The selected lane's still picture as the last tick saw it. */
+    struct ShownLane
+    {
+        int row = -1;
+        LaneLook look;
+        LaneWaveform waveform;
+    } shownSelectedLane;
     /** The pixels the glow ring of row r can cover at any pulse. */
     juce::RectangleList<int> glowRingArea (int row) const;
     /** The pixels the play head of an unselected row r covers at a position (none when negative). */
@@ -112,14 +129,27 @@ public:
     std::array<float, 9> rowHeadPosition { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
     /** The rows' areas the last tick repainted. */
     juce::RectangleList<int> lastRowRepaint;
-    /** What the clock and the beat move in the window's own drawing: the logo and the sprites
-        that show; each showing tick repaints them. */
-    juce::RectangleList<int> animatedAreas() const;
+    /** What a tick repaints, sent to the window together at its end. */
+    RepaintAreas tickRepaints;
+    /** Moves the window's own animated drawing (the logo's beat swell and the sprites) to the
+        clock and the beat of this tick, and returns what that changes: the logo when its swell
+        changes by a pixel, each moving sprite where it was and where it goes. */
+    juce::RectangleList<int> advanceSprites();
+    /** The component pixels sprite k covers at an animation time and beat. */
+    juce::Rectangle<int> spritePixelArea (size_t k, double seconds, float beat) const;
+    /** The logo's swell on a beat phase: whole pixels added to its width. */
+    int logoSwell (float beat) const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
     bool spriteShows (size_t k) const noexcept;
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
+    /** What the master meter shows (its lit segments, peak marks, clip lights and peak text) and
+        what row r's peak readout shows: a tick repaints a meter only when this changes. */
+    juce::String masterMeterKey() const;
+    juce::String peakReadoutKey (int row) const;
+    juce::String masterMeterShown;
+    std::array<juce::String, 9> peakReadoutShown;
 
     /** Re-reads the row order, the rows' names and their waveforms. */
     void refreshAllRows();
@@ -289,6 +319,16 @@ public:
     GenerateBounce generateBounce;
     juce::Image logoImage, scaledLogo;
     std::array<juce::Image, EditorArtwork::spriteSlots> spriteImages;
+    // The sprites at the window's scale, and the logo at each whole-pixel swell it has shown:
+    // a frame only turns and nudges the sprites, and copies the logo.
+    std::array<juce::Image, EditorArtwork::spriteSlots> scaledSprites;
+    std::map<int, juce::Image> logoFrames;
+    // The clock and beat the last showing tick moved the sprites and logo to; painted at these so
+    // a paint shows what the tick repainted (a negative time: no tick yet, the clock is read).
+    double spriteSeconds = -1.0;
+    float spriteBeat = -1.0f;
+    int logoSwellShown = -1;
+    std::array<juce::Rectangle<int>, EditorArtwork::spriteSlots> spriteAreaShown;
     std::array<juce::Image, EditorArtwork::plateCount> plateImages;
     LaneImageCache laneImages;
 
@@ -444,6 +484,7 @@ private:
     void paintLane (juce::Graphics& g, const EditorLayout::Frame& f, int row);
     void paintInfoBox (juce::Graphics& g, float s);
     void paintSprites (juce::Graphics& g, float s, float beat);
+    void paintLogo (juce::Graphics& g, const EditorLayout::Frame& f, int swell);
     void paintPeakReadouts (juce::Graphics& g, float s);
     void paintMasterMeter (juce::Graphics& g, float s);
     void paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset);
