@@ -37,8 +37,54 @@ juce::String hex (uint64_t value)
     return "0x" + juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
 }
 
+/** A one-shot at 48 kHz: a falling tone with a click, or (noisy) a clap-like burst. */
+VantrelAudioProcessor::PreparedSample oneShot (bool noisy)
+{
+    VantrelAudioProcessor::PreparedSample s;
+    s.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 14400);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 14400; ++i)
+    {
+        const double t = i / 48000.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (double) (seed >> 8) / (double) (1u << 24) * 2.0 - 1.0;
+        const double value = noisy ? noise * std::exp (-t * 30.0)
+                                   : std::sin (2.0 * juce::MathConstants<double>::pi * (55.0 + 90.0 * std::exp (-t * 40.0)) * t)
+                                         * std::exp (-t * 9.0);
+        s.buffer->setSample (0, i, (float) (0.8 * value));
+        s.buffer->setSample (1, i, (float) (0.7 * value));
+    }
+    s.sampleRate = 48000.0;
+    return s;
+}
+
+/** KICK and CLAP as step-sequenced one-shots: hits on swung steps, held back and softened on
+    some, so the grid timing of both paths is in the sound. */
+void sequenceOneShots (GeneratingProcessor& processor)
+{
+    for (int lane : { 0, 1 })
+    {
+        processor.installPreparedSampleForTesting (lane, oneShot (lane == 1));
+        processor.setLaneSequencerEnabled (lane, true);
+    }
+    processor.changeLane (0, [] (LaneState& l) {
+        l.stepDelay[4] = 40;
+        l.stepDelay[12] = 90;
+        l.stepVel[8] = 60;
+    });
+    processor.changeLane (1, [] (LaneState& l) {
+        l.steps.fill (0);
+        for (int k : { 3, 4, 7, 11, 12, 14, 19, 27, 29 })
+            l.steps[(size_t) k] = 1;
+        l.stepDelay[7] = 25;
+        l.stepDelay[27] = 130;
+        l.stepVel[11] = 45;
+        l.stepVel[19] = 120;
+    });
+}
+
 /** Every lane stage switched on somewhere: shaper, EQ with an output gain, each insert, a pump
-    on the kick, DELAY and REVERB; the kick's hits held back and softened on some steps. */
+    on the kick, the beats and the CLAP, DELAY and REVERB. */
 void useEveryStage (GeneratingProcessor& processor)
 {
     TransientShaperSettings shaper;
@@ -76,12 +122,8 @@ void useEveryStage (GeneratingProcessor& processor)
     processor.setLanePump (5, pump);
     pump.source = 9;
     processor.setLanePump (8, pump);
-
-    processor.changeLane (0, [] (LaneState& l) {
-        l.stepDelay[4] = 40;
-        l.stepDelay[12] = 90;
-        l.stepVel[8] = 60;
-    });
+    pump.source = 1;
+    processor.setLanePump (2, pump);
 }
 
 /** Two bars through processBlock in blocks of uneven length, at the pack's tempo. */
@@ -120,6 +162,7 @@ TEST (DemoGrooveHash, LiveRenderAndOfflineExportKeepTheirPinnedSamples)
     ASSERT_TRUE (processor.indexed);
     processor.setSwing (0.35f);
     ASSERT_TRUE (processor.run (-1));
+    sequenceOneShots (processor);
     useEveryStage (processor);
     ASSERT_TRUE (processor.waitUntilIdle());
 
@@ -131,6 +174,6 @@ TEST (DemoGrooveHash, LiveRenderAndOfflineExportKeepTheirPinnedSamples)
     ASSERT_GT (exported.getMagnitude (0, exported.getNumSamples()), 0.05f);
 
     const uint64_t liveHash = hashBuffer (live), exportHash = hashBuffer (exported);
-    EXPECT_EQ (hex (liveHash), "0x78b888990b80f6ba") << "the live render's hash is now " << hex (liveHash);
-    EXPECT_EQ (hex (exportHash), "0xe9e2286a8d9e70a2") << "the offline export's hash is now " << hex (exportHash);
+    EXPECT_EQ (hex (liveHash), "0x6bc5ab0f4a97f315") << "the live render's hash is now " << hex (liveHash);
+    EXPECT_EQ (hex (exportHash), "0xff195bd8a9a64cd9") << "the offline export's hash is now " << hex (exportHash);
 }
