@@ -27,14 +27,9 @@ void LaneSignalChain::process (const EngineSnapshot& snapshot, const BlockVoiceR
         float* left = work.getWritePointer (2 * m);
         float* right = work.getWritePointer (2 * m + 1);
         const bool active = voices.laneActive[(size_t) m];
-        LaneStageBlock block;
-        block.lane = m;
-        block.left = left;
-        block.right = right;
-        block.length = n;
-        block.voiceActive = active;
-        block.pumpGain = inputs.pumpGains != nullptr ? inputs.pumpGains + m : nullptr;
-        block.stereoSlot = inputs.stereoSlots != nullptr ? &(*inputs.stereoSlots)[(size_t) m] : nullptr;
+        const LaneStageBlock block { m, left, right, n, active,
+                                     inputs.pumpGains != nullptr ? inputs.pumpGains + m : nullptr,
+                                     inputs.stereoSlots != nullptr ? &(*inputs.stereoSlots)[(size_t) m] : nullptr };
         const auto lane = runners[(size_t) m].process (snapshot.lanes[(size_t) m], block, options);
         if (! isHealthyBlock (left, n) || ! isHealthyBlock (right, n))
             recoverLane (m, left, right, n, meters);

@@ -181,13 +181,7 @@ void runStages (const LaneView& v, int m, const RenderContext& ctx, bool raw, Pu
     {
         if (pumping)
             triggers.fillCurve (key, start, count, curve.data());
-        LaneStageBlock block;
-        block.lane = m;
-        block.left = left + start;
-        block.right = right + start;
-        block.length = count;
-        block.pumpGain = &pumpGain;
-        runner->process (v, block, options);
+        runner->process (v, { m, left + start, right + start, count, true, &pumpGain, nullptr }, options);
     });
 }
 
