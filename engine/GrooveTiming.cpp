@@ -38,12 +38,24 @@ double swungSixteenthBeat (int64_t eighth, float swing) noexcept
     return (double) eighth * 0.5 + 0.25 + (double) sanitizeSwing (swing) * swingShiftBeats;
 }
 
+double stepDelayBeats (uint8_t delay) noexcept
+{
+    return (double) delay / 480.0;
+}
+
+double stepBeat (int64_t step, float swing, uint8_t delay) noexcept
+{
+    const int64_t eighth = step >= 0 ? step / 2 : -((1 - step) / 2);
+    const double grid = step - 2 * eighth == 1 ? swungSixteenthBeat (eighth, swing) : (double) eighth * 0.5;
+    return delay == 0 ? grid : grid + stepDelayBeats (delay);
+}
+
 GridPosition gridPositionAt (double beat, double bps, float swing, int32_t samplesLeft) noexcept
 {
     GridPosition g;
     const auto eighth = (int64_t) std::floor (2.0 * (beat + gridToleranceSamples * bps));
-    const double straight = (double) eighth * 0.5;
-    const double swung = swungSixteenthBeat (eighth, swing);
+    const double straight = stepBeat (2 * eighth, swing);
+    const double swung = stepBeat (2 * eighth + 1, swing);
     const bool second = beat >= swung - 0.51 * bps;
 
     g.step = 2 * eighth + (second ? 1 : 0);
@@ -92,7 +104,7 @@ bool isSyncPoint (int32_t quantize, bool atStepBoundary, int64_t step) noexcept
 
 int32_t stepDelaySamples (uint8_t delay, double bpm, double sampleRate) noexcept
 {
-    const double samples = (double) delay / 480.0 * 60.0 / clampTempo (bpm) * sampleRate;
+    const double samples = stepDelayBeats (delay) * 60.0 / clampTempo (bpm) * sampleRate;
     if (! (samples > 0.0))
         return 0;
     return (int32_t) std::min (samples, 1.0e9);

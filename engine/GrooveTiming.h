@@ -26,6 +26,13 @@ double samplesUntil (double beats, double bps) noexcept;
 /** Beat of the swung (second) sixteenth inside an eighth note. */
 double swungSixteenthBeat (int64_t eighth, float swing) noexcept;
 
+/** Beats a step's micro-delay (in 1/480 beat) holds its hit back. */
+double stepDelayBeats (uint8_t delay) noexcept;
+
+/** Beat a global sixteenth step's hit is due: its point on the swung grid plus its micro-delay.
+    The one step timing of the sequencer's grid and the offline render. */
+double stepBeat (int64_t step, float swing, uint8_t delay = 0) noexcept;
+
 /** Where a segment starting at a beat lies on the swung sixteenth grid. */
 struct GridPosition
 {

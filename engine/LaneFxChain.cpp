@@ -15,12 +15,12 @@ double echoTailSeconds (double seconds, double feedback) noexcept
         return seconds;
     return std::min (longestEchoTail, 2.0 * seconds * std::log (0.001) / std::log (feedback) + 2.0);
 }
+} // namespace
 
-bool anySlotOn (const FxSlots& slots) noexcept
+bool anyFxSlotOn (const FxSlots& slots) noexcept
 {
     return std::any_of (slots.begin(), slots.end(), [] (const FxSlot& s) { return s.on; });
 }
-} // namespace
 
 double fxTailSeconds (const FxSlots& slots, double bpm) noexcept
 {
@@ -68,7 +68,7 @@ void LaneFxChain::resetAll() noexcept
 
 bool LaneFxChain::runInserts (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive) noexcept
 {
-    if (! anySlotOn (slots))
+    if (! anyFxSlotOn (slots))
     {
         // Inserts that ran count too: without this, a stage switched on again later would
         // start from the state it had when everything went off.
@@ -161,6 +161,16 @@ bool LaneFxChain::runTails (float* left, float* right, int numSamples, const FxS
         }
     }
     return (delayOn || reverbOn) && tailSamples >= silentSamples;
+}
+
+void LaneFxChain::runTailsThroughout (float* left, float* right, int numSamples, const FxSlots& slots, double bpm) noexcept
+{
+    if (! prepared)
+        return;
+    if (slots[fxDelay].on)
+        delay.process (left, right, numSamples, slots[fxDelay], bpm);
+    if (slots[fxReverb].on)
+        reverb.process (left, right, numSamples, slots[fxReverb]);
 }
 
 void LaneFxChain::resetChain() noexcept

@@ -14,6 +14,9 @@
     (a synced delay's echoes follow it). */
 double fxTailSeconds (const FxSlots& slots, double bpm) noexcept;
 
+/** True when some effect slot is on. */
+bool anyFxSlotOn (const FxSlots& slots) noexcept;
+
 /**
     The six insert effects of one lane and the bookkeeping that runs them: the inserts only while
     the lane's voice sounds, DELAY and REVERB on until their tail has decayed. Audio thread only,
@@ -34,6 +37,10 @@ public:
     /** DELAY and REVERB while their tail lasts, cleared once it has decayed. Returns true when the
         tail is still sounding. */
     bool runTails (float* left, float* right, int numSamples, const FxSlots& slots, bool laneActive, double bpm) noexcept;
+
+    /** DELAY and REVERB whenever on, without tail bookkeeping (an offline render runs them to its
+        end). */
+    void runTailsThroughout (float* left, float* right, int numSamples, const FxSlots& slots, double bpm) noexcept;
 
     /** Every stage back to rest and the tails stopped. */
     void resetChain() noexcept;

@@ -1,17 +1,11 @@
 #include "engine/LaneSignalChain.h"
 
-#include "engine/SidechainPump.h"
-
 #include <cmath>
 
 void LaneSignalChain::prepare (double sampleRate)
 {
-    for (auto& eq : eqs)
-        eq.prepare();
-    for (auto& chain : effects)
-        chain.prepare (sampleRate);
-    for (auto& shaper : shapers)
-        shaper.bypassReset();
+    for (auto& runner : runners)
+        runner.prepare (sampleRate);
 }
 
 void LaneSignalChain::process (const EngineSnapshot& snapshot, const BlockVoiceResult& voices, juce::AudioBuffer<float>& work,
@@ -22,12 +16,21 @@ void LaneSignalChain::process (const EngineSnapshot& snapshot, const BlockVoiceR
     if (n <= 0)
         return;
 
+    LaneStageOptions options;
+    options.sampleRate = inputs.sampleRate;
+    options.bpm = inputs.bpm;
+    options.triggerCurves = inputs.triggerCurves;
+    options.meters = &meters;
+
     for (int m = 0; m < laneCount; ++m)
     {
         float* left = work.getWritePointer (2 * m);
         float* right = work.getWritePointer (2 * m + 1);
         const bool active = voices.laneActive[(size_t) m];
-        const auto lane = runLane (m, snapshot.lanes[(size_t) m], active, left, right, n, inputs, meters);
+        const LaneStageBlock block { m, left, right, n, active,
+                                     inputs.pumpGains != nullptr ? inputs.pumpGains + m : nullptr,
+                                     inputs.stereoSlots != nullptr ? &(*inputs.stereoSlots)[(size_t) m] : nullptr };
+        const auto lane = runners[(size_t) m].process (snapshot.lanes[(size_t) m], block, options);
         if (! isHealthyBlock (left, n) || ! isHealthyBlock (right, n))
             recoverLane (m, left, right, n, meters);
         const bool sum = active || lane.shaperRan || snapshot.lanes[(size_t) m].eqOn || lane.tailActive;
@@ -61,81 +64,6 @@ void LaneSignalChain::process (const EngineSnapshot& snapshot, const BlockVoiceR
     meterOutput (output, outputChannels, n, inputs, meters);
 }
 
-LaneSignalChain::LaneResult LaneSignalChain::runLane (int m, const LaneView& v, bool active, float* left, float* right,
-                                                      int n, const ChainInputs& inputs, EngineMeters& meters) noexcept
-{
-    LaneResult result;
-    const auto lane = (size_t) m;
-
-    auto& shaper = shapers[lane];
-    if (TransientShaper::shouldRun (v.transientShaper))
-    {
-        shaper.configure (v.transientShaper, v.shaperCounter, inputs.sampleRate);
-        meters.shaperClipMeter[lane].store (shaper.process (left, right, n), std::memory_order_relaxed);
-        for (int k = 0; k < TransientShaper::bandCount; ++k)
-            meters.shaperBandMeter[lane][(size_t) k].store (shaper.bandGainMeter (k), std::memory_order_relaxed);
-        result.shaperRan = true;
-    }
-    else if (shaper.isActive())
-    {
-        shaper.bypassReset();
-        meters.shaperClipMeter[lane].store (0.0f, std::memory_order_relaxed);
-        for (auto& band : meters.shaperBandMeter[lane])
-            band.store (0.0f, std::memory_order_relaxed);
-    }
-
-    if (v.eqOn)
-    {
-        eqs[lane].configure (v.eqBands, v.eqAdaptiveQ, v.eqOutDb, v.eqCounter, inputs.sampleRate);
-        eqs[lane].process (left, right, n);
-    }
-    else
-        eqs[lane].bypassReset();
-
-    meters.writeScope (m, left, right, n);
-
-    auto slots = v.fxSlots;
-    if (inputs.stereoSlots != nullptr)
-        slots[fxStereo] = (*inputs.stereoSlots)[lane];
-
-    auto& chain = effects[lane];
-    const bool hasEffects = chain.runInserts (left, right, n, slots, active);
-    if (! hasEffects)
-    {
-        meters.compressorReduction[lane].store (0.0f, std::memory_order_relaxed);
-        meters.compressorLevel[lane].store (-100.0f, std::memory_order_relaxed);
-    }
-    else if (active)
-    {
-        const bool compressing = slots[fxCompressor].on;
-        meters.compressorReduction[lane].store (compressing ? chain.compressor.gainReductionDb : 0.0f, std::memory_order_relaxed);
-        meters.compressorLevel[lane].store (compressing ? chain.compressor.levelDb : -100.0f, std::memory_order_relaxed);
-        if (slots[fxStereo].on)
-        {
-            auto& sm = meters.stereoMeters[lane];
-            sm[0].store (chain.stereo.correlation, std::memory_order_relaxed);
-            sm[1].store (chain.stereo.monoCompatibilityDb, std::memory_order_relaxed);
-            sm[2].store (chain.stereo.smallestBandGainDb, std::memory_order_relaxed);
-            sm[3].store (chain.stereo.polarityFlipped ? 1.0f : 0.0f, std::memory_order_relaxed);
-        }
-    }
-
-    if (inputs.pumpGains != nullptr)
-    {
-        float& gain = inputs.pumpGains[lane];
-        if (pumpIsActive (v.pump) && inputs.triggerCurves != nullptr)
-        {
-            const auto pump = clampPumpSettings (v.pump);
-            processLanePump (&gain, left, right, inputs.triggerCurves[pumpSourceIndex (pump)], n, pump, inputs.sampleRate);
-        }
-        else
-            gain = 1.0f;
-    }
-
-    result.tailActive = hasEffects && chain.runTails (left, right, n, slots, active, inputs.bpm);
-    return result;
-}
-
 bool LaneSignalChain::isHealthyBlock (const float* samples, int n) noexcept
 {
     // NaN fails the comparison; no sound the lane can make comes near the bound.
@@ -152,9 +80,7 @@ void LaneSignalChain::recoverLane (int m, float* left, float* right, int n, Engi
     const auto lane = (size_t) m;
     juce::FloatVectorOperations::clear (left, n);
     juce::FloatVectorOperations::clear (right, n);
-    shapers[lane].bypassReset();
-    eqs[lane].reset();
-    effects[lane].resetChain();
+    runners[lane].reset();
     meters.meterLowState[lane] = meters.meterHighState[lane] = 0.0f;
     meters.shaperClipMeter[lane].store (0.0f, std::memory_order_relaxed);
     for (auto& band : meters.shaperBandMeter[lane])

@@ -2,9 +2,7 @@
 
 #include "engine/BlockRenderer.h"
 #include "engine/EngineMeters.h"
-#include "engine/LaneEq.h"
-#include "engine/LaneFxChain.h"
-#include "engine/TransientShaper.h"
+#include "engine/LaneStageRunner.h"
 
 #include <array>
 
@@ -20,8 +18,8 @@ struct ChainInputs
 };
 
 /**
-    The second half of a block: every lane's work channels run through transient shaper, EQ,
-    scope tap, insert effects, pump and DELAY / REVERB tails; each lane is metered and summed into
+    The second half of a block: every lane's work channels run through its stages (see
+    LaneStageRunner); each lane is metered and summed into
     the output, which then takes the master gain and is metered. Audio thread only, except
     prepare().
 */
@@ -37,14 +35,6 @@ public:
                   float* const* output, int outputChannels, const ChainInputs& inputs, EngineMeters& meters) noexcept;
 
 private:
-    struct LaneResult
-    {
-        bool shaperRan = false;
-        bool tailActive = false;
-    };
-
-    LaneResult runLane (int lane, const LaneView& view, bool active, float* left, float* right, int n,
-                        const ChainInputs& inputs, EngineMeters& meters) noexcept;
     void meterAndSum (int lane, const float* left, const float* right, int n, bool sum, float* const* output,
                       int outputChannels, const ChainInputs& inputs, EngineMeters& meters) noexcept;
     /** A lane block is broken when a sample is not finite or absurdly loud. */
@@ -54,7 +44,5 @@ private:
     static void meterOutput (float* const* output, int outputChannels, int n, const ChainInputs& inputs,
                              EngineMeters& meters) noexcept;
 
-    std::array<TransientShaper, laneCount> shapers;
-    std::array<LaneEq, laneCount> eqs;
-    std::array<LaneFxChain, laneCount> effects;
+    std::array<LaneStageRunner, laneCount> runners;
 };

@@ -1,11 +1,9 @@
 #include "generation/OfflineRenderer.h"
 
 #include "engine/GrooveTiming.h"
-#include "engine/LaneEq.h"
-#include "engine/LaneFxChain.h"
+#include "engine/LaneStageRunner.h"
 #include "engine/PumpState.h"
 #include "engine/SidechainPump.h"
-#include "engine/TransientShaper.h"
 #include "engine/TriggerLists.h"
 #include "engine/VoiceSource.h"
 #include "generation/ExportTempo.h"
@@ -137,7 +135,7 @@ void placeSample (const VoiceSource& source, const LaneView& v, int laneIndex, c
         {
             if (! grid.on[(size_t) k])
                 continue;
-            const int64_t e = ctx.frameOf (offlineStepBeat (k, ctx.swing, grid.delay[(size_t) k]));
+            const int64_t e = ctx.frameOf (GrooveTiming::stepBeat (k, ctx.swing, grid.delay[(size_t) k]));
             writer.writeSpan (e, ctx.frames, source.step, GrooveTiming::stepVelocityGain (grid.velocity[(size_t) k]));
             if (e >= 0 && e < ctx.frames)
                 addHit (e);
@@ -159,78 +157,32 @@ void placeSample (const VoiceSource& source, const LaneView& v, int laneIndex, c
     }
 }
 
-void runShaperAndEq (const LaneView& v, float* left, float* right, int32_t frames)
+/** The lane's stages over the whole render, on fresh stage objects; raw runs the shaper and EQ only. */
+void runStages (const LaneView& v, int m, const RenderContext& ctx, bool raw, PumpTriggerCache& triggers,
+                float* left, float* right)
 {
-    if (TransientShaper::shouldRun (v.transientShaper))
-    {
-        auto shaper = std::make_unique<TransientShaper>();
-        shaper->configure (v.transientShaper, 0, exportSampleRate);
-        forEachChunk (frames, [&] (int32_t start, int count) { shaper->process (left + start, right + start, count); });
-    }
+    const bool pumping = ! raw && pumpIsActive (v.pump);
+    const int key = pumpSourceIndex (clampPumpSettings (v.pump));
+    std::vector<float> curve (pumping ? (size_t) chunkLength : 0);
+    std::array<const float*, pumpTriggerSources> curves {};
+    curves[(size_t) key] = curve.data();
+    float pumpGain = 1.0f;
 
-    if (v.eqOn)
-    {
-        // The bands run with a neutral output stage; the output level is one constant gain, with
-        // no ramp from unity at the start of the render.
-        auto eq = std::make_unique<LaneEq>();
-        eq->prepare();
-        eq->configure (v.eqBands, v.eqAdaptiveQ, 0.0f, 0, exportSampleRate);
-        forEachChunk (frames, [&] (int32_t start, int count) { eq->process (left + start, right + start, count); });
-        const float outDb = std::isfinite (v.eqOutDb) ? v.eqOutDb : 0.0f;
-        const auto gain = (float) std::pow (10.0, outDb / 20.0);
-        juce::FloatVectorOperations::multiply (left, gain, frames);
-        juce::FloatVectorOperations::multiply (right, gain, frames);
-    }
-}
+    LaneStageOptions options;
+    options.sampleRate = exportSampleRate;
+    options.bpm = ctx.bpm;
+    options.effects = ! raw;
+    options.wholeRender = true;
+    options.triggerCurves = pumping ? curves.data() : nullptr;
 
-void runPump (const LaneView& v, PumpTriggerCache& triggers, float* left, float* right, int32_t frames)
-{
-    const auto pump = clampPumpSettings (v.pump);
-    const int key = pumpSourceIndex (pump);
-    float gain = 1.0f;
-    std::vector<float> curve ((size_t) chunkLength);
-    forEachChunk (frames, [&] (int32_t start, int count)
+    auto runner = std::make_unique<LaneStageRunner>();
+    runner->prepare (exportSampleRate, ! raw && anyFxSlotOn (v.fxSlots));
+    forEachChunk (ctx.frames, [&] (int32_t start, int count)
     {
-        triggers.fillCurve (key, start, count, curve.data());
-        processLanePump (&gain, left + start, right + start, curve.data(), count, pump, exportSampleRate);
+        if (pumping)
+            triggers.fillCurve (key, start, count, curve.data());
+        runner->process (v, { m, left + start, right + start, count, true, &pumpGain, nullptr }, options);
     });
-}
-
-void runEffects (const LaneView& v, const RenderContext& ctx, PumpTriggerCache& triggers, float* left, float* right)
-{
-    const auto& slots = v.fxSlots;
-    const bool anyOn = std::any_of (slots.begin(), slots.end(), [] (const FxSlot& s) { return s.on; });
-    std::unique_ptr<LaneFxChain> chain;
-    if (anyOn)
-    {
-        chain = std::make_unique<LaneFxChain>();
-        chain->prepare (exportSampleRate);
-        forEachChunk (ctx.frames, [&] (int32_t start, int count)
-        {
-            float* l = left + start;
-            float* r = right + start;
-            if (slots[fxFilter].on)
-                chain->filter.process (l, r, count, slots[fxFilter]);
-            if (slots[fxSaturator].on)
-                chain->saturator.process (l, r, count, slots[fxSaturator]);
-            if (slots[fxCompressor].on)
-                chain->compressor.process (l, r, count, slots[fxCompressor]);
-            if (slots[fxStereo].on)
-                chain->stereo.process (l, r, count, slots[fxStereo]);
-        });
-    }
-
-    if (pumpIsActive (v.pump))
-        runPump (v, triggers, left, right, ctx.frames);
-
-    if (chain != nullptr)
-        forEachChunk (ctx.frames, [&] (int32_t start, int count)
-        {
-            if (slots[fxDelay].on)
-                chain->delay.process (left + start, right + start, count, slots[fxDelay], ctx.bpm);
-            if (slots[fxReverb].on)
-                chain->reverb.process (left + start, right + start, count, slots[fxReverb]);
-        });
 }
 
 bool laneSounds (const OfflineRenderInput& input, int m, bool raw)
@@ -256,12 +208,6 @@ OfflineStepGrid expandStepGrid (const LaneView& lane, int laneIndex)
         grid.delay[(size_t) i] = lane.stepDelay[entry];
     }
     return grid;
-}
-
-double offlineStepBeat (int k, float swing, uint8_t delay) noexcept
-{
-    const double base = k % 2 == 1 ? GrooveTiming::swungSixteenthBeat (k / 2, swing) : (k / 2) * 0.5;
-    return base + delay / 480.0;
 }
 
 double offlineRenderBeats (const OfflineRenderInput& input, int lane)
@@ -291,7 +237,7 @@ double offlineRenderBeats (const OfflineRenderInput& input, int lane)
             const auto grid = expandStepGrid (v, m);
             for (int k = 0; k < ctx.steps; ++k)
                 if (grid.on[(size_t) k])
-                    last = offlineStepBeat (k, ctx.swing, grid.delay[(size_t) k]);
+                    last = GrooveTiming::stepBeat (k, ctx.swing, grid.delay[(size_t) k]);
         }
         else if (v.repeatEnabled)
             last = std::max (0.0, pass - std::max (v.repeatCycleBeats, 1));
@@ -359,7 +305,7 @@ bool PumpTriggerCache::collectStepTriggers (int m, std::vector<int64_t>& list) c
     const auto grid = expandStepGrid (v, m);
     for (int k = 0; k < steps; ++k)
         if (grid.on[(size_t) k])
-            list.push_back (std::llround (offlineStepBeat (k, swing, 0) * framesPerBeat));
+            list.push_back (std::llround (GrooveTiming::stepBeat (k, swing) * framesPerBeat));
     return true;
 }
 
@@ -392,9 +338,7 @@ void renderOfflineLanes (const OfflineRenderInput& input, int lane, bool raw, ju
         float* left = laneBuffer.getWritePointer (0);
         float* right = laneBuffer.getWritePointer (1);
         placeSample (source, v, m, ctx, left, right, hitTimes);
-        runShaperAndEq (v, left, right, ctx.frames);
-        if (! raw)
-            runEffects (v, ctx, triggers, left, right);
+        runStages (v, m, ctx, raw, triggers, left, right);
 
         out.addFrom (0, 0, laneBuffer, 0, 0, ctx.frames);
         out.addFrom (1, 0, laneBuffer, 1, 0, ctx.frames);

@@ -33,9 +33,6 @@ struct OfflineStepGrid
 
 OfflineStepGrid expandStepGrid (const LaneView& lane, int laneIndex);
 
-/** Beat of grid step k: the swung sixteenth grid plus the micro-delay in 1/480 beat. */
-double offlineStepBeat (int k, float swing, uint8_t delay) noexcept;
-
 /** Beats an offline render of one lane (0..8) or the mix (-1) lasts: one pattern pass, longer
     for loops and (one lane only) for the last hit's sound; at most 256. */
 double offlineRenderBeats (const OfflineRenderInput& input, int lane);

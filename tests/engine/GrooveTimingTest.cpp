@@ -46,6 +46,32 @@ TEST (GrooveTiming, fullSwingDelaysOddSixteenthsBy2880Samples)
         EXPECT_EQ (starts[k].second, (int) k * 6000 + (k % 2 == 1 ? 2880 : 0)) << "step " << k;
 }
 
+TEST (GrooveTiming, stepBeatsAreWhereTheGridWalkFindsEachStep)
+{
+    struct Case
+    {
+        int64_t step;
+        float swing;
+        uint8_t delay;
+        double beat;
+    };
+    const Case cases[] = {
+        { 0, 0.5f, 0, 0.0 },   { 1, 0.0f, 0, 0.25 },   { 1, 1.0f, 0, 0.37 },  { 7, 0.5f, 0, 1.81 },
+        { 8, 0.5f, 0, 2.0 },   { -1, 0.0f, 0, -0.25 }, { -2, 0.7f, 0, -0.5 }, { -3, 1.0f, 0, -0.63 },
+        { 2, 0.0f, 48, 0.6 },  { 3, 1.0f, 240, 1.37 }, { 5, NAN, 0, 1.25 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (stepBeat (c.step, c.swing, c.delay), c.beat, 1e-12) << "step " << c.step;
+
+    // The offline render places step k at stepBeat (k); a walk over the grid meets it there.
+    for (const float swing : { 0.0f, 0.35f, 1.0f })
+    {
+        const double bps = beatsPerSample (124.0, 44100.0);
+        for (const auto& [step, sample] : stepStarts (124.0, 44100.0, swing, 44100 * 8))
+            EXPECT_EQ (sample, (int) samplesUntil (stepBeat (step, swing), bps)) << "step " << step << " swing " << swing;
+    }
+}
+
 TEST (GrooveTiming, segmentsNeverCrossABarLineOrTheBlockEnd)
 {
     const double bps = beatsPerSample (120.0, 48000.0);
