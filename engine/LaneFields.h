@@ -18,7 +18,7 @@ enum class LaneLoad
 {
     sound,    // with the tuning target and EQ, before the fades
     rest,     // with the fades, at every state version
-    mixed,    // from state version 14
+    sinceVersion14,
     apart     // by the caller (sample path), with the slip, or together with another attribute
 };
 
@@ -120,24 +120,24 @@ void forEachLaneField (Visit&& visit)
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.sequencerEnabled; },
                              A { "sequencerEnabled", L::rest, R::asDefault, 0 }));
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.patternLength; },
-                             A { "patternLength", L::mixed, R::clamped, 16, 8, 32 }));
+                             A { "patternLength", L::sinceVersion14, R::clamped, 16, 8, 32 }));
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.volume; },
-                             readByHand ("volume", L::mixed, LaneFieldReaders::volume)));
-    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.pan; }, A { "pan", L::mixed, R::clamped, 0, -1, 1 }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.density; }, A { "density", L::mixed, R::clamped, 0.5f, 0, 1 }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.hold; }, A { "hold", L::mixed }));
-    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.mute; }, A { "mute", L::mixed }));
-    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.solo; }, A { "solo", L::mixed }));
-    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.playbackEnabled; }, A { "playbackEnabled", L::mixed, R::clamped, 1 }));
+                             readByHand ("volume", L::sinceVersion14, LaneFieldReaders::volume)));
+    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.pan; }, A { "pan", L::sinceVersion14, R::clamped, 0, -1, 1 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.density; }, A { "density", L::sinceVersion14, R::clamped, 0.5f, 0, 1 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.hold; }, A { "hold", L::sinceVersion14 }));
+    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.mute; }, A { "mute", L::sinceVersion14 }));
+    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.solo; }, A { "solo", L::sinceVersion14 }));
+    visit (laneField<V | S> ([] (auto& r) -> auto& { return r.playbackEnabled; }, A { "playbackEnabled", L::sinceVersion14, R::clamped, 1 }));
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.steps; },
-                             readByHand ("steps", L::mixed, LaneFieldReaders::steps, true)));
+                             readByHand ("steps", L::sinceVersion14, LaneFieldReaders::steps, true)));
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.stepVel; }, A { "stepVel", L::apart }));
     visit (laneField<V | S> ([] (auto& r) -> auto& { return r.stepDelay; }, A { "stepDelay", L::apart }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.on; }, A { "pumpOn", L::mixed }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.depth; }, A { "pumpDepth", L::mixed, R::clamped, 0.5f, 0, 0.95f }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.release; }, A { "pumpRelease", L::mixed, R::clamped, 0.5f, 0.1f, 1 }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.shape; }, A { "pumpShape", L::mixed, R::clamped, 0, 0, 7 }));
-    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.source; }, A { "pumpSource", L::mixed, R::clamped, -1, -1, 9 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.on; }, A { "pumpOn", L::sinceVersion14 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.depth; }, A { "pumpDepth", L::sinceVersion14, R::clamped, 0.5f, 0, 0.95f }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.release; }, A { "pumpRelease", L::sinceVersion14, R::clamped, 0.5f, 0.1f, 1 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.shape; }, A { "pumpShape", L::sinceVersion14, R::clamped, 0, 0, 7 }));
+    visit (laneField<S> ([] (auto& r) -> auto& { return r.pump.source; }, A { "pumpSource", L::sinceVersion14, R::clamped, -1, -1, 9 }));
 
     visit (laneField<V> ([] (auto& r) -> auto& { return r.pump; }));
     visit (laneField<V> ([] (auto& r) -> auto& { return r.eqBands; }));

@@ -418,7 +418,7 @@ void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, in
     readLaneAttributes (l, laneIndex, tune, LaneLoad::rest);
     if (stateVersion < 14)
         return;
-    readLaneAttributes (l, laneIndex, tune, LaneLoad::mixed);
+    readLaneAttributes (l, laneIndex, tune, LaneLoad::sinceVersion14);
 
     if (const auto* edited = tune.getChildByName ("EDITED_AUDIO"))
         readEditedAudio (l, laneIndex, *edited, audio);
