@@ -1,5 +1,6 @@
 #include "engine/LaneStateXml.h"
 
+#include "engine/LaneFields.h"
 #include "engine/StateBlob.h"
 #include "generation/ClipEditOps.h"
 #include "library/LaneAutoTranspose.h"
@@ -21,8 +22,65 @@ juce::String joinInts (const std::array<uint8_t, maxSteps>& values)
     return tokens.joinIntoString (",");
 }
 
+juce::String joinBits (const std::array<uint8_t, maxSteps>& values)
+{
+    juce::String bits;
+    for (auto v : values)
+        bits << (v != 0 ? "1" : "0");
+    return bits;
+}
+
 void setFlag (juce::XmlElement& e, const char* name, bool value) { e.setAttribute (name, value ? 1 : 0); }
 void setFloat (juce::XmlElement& e, const char* name, float value) { e.setAttribute (name, (double) value); }
+
+template <typename T>
+void writeAttribute (juce::XmlElement& e, const LaneAttribute& a, const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        setFlag (e, a.name, value);
+    else if constexpr (std::is_same_v<T, float>)
+        setFloat (e, a.name, value);
+    else if constexpr (std::is_integral_v<T>)
+        e.setAttribute (a.name, (int) value);
+    else if constexpr (std::is_same_v<T, juce::String>)
+        e.setAttribute (a.name, value);
+    else
+        e.setAttribute (a.name, a.asBits ? joinBits (value) : joinInts (value));
+}
+
+template <typename T>
+T readAttribute (const juce::XmlElement& tune, const LaneAttribute& a)
+{
+    if (a.read == LaneRead::asDefault)
+        return (T) a.fallback;
+    if constexpr (std::is_same_v<T, bool>)
+        return a.read == LaneRead::nonZero ? readInt (tune, a.name, (int) a.fallback) != 0 : readBool (tune, a.name, a.fallback != 0.0f);
+    else if constexpr (std::is_same_v<T, float>)
+        return readFloat (tune, a.name, a.fallback, a.low, a.high);
+    else
+        return (T) readIntClamped (tune, a.name, (int) a.fallback, (int) a.low, (int) a.high);
+}
+
+/** Reads the saved attributes the table gives to one step of the reader, in their saved order. */
+void readLaneAttributes (LaneState& l, int laneIndex, const juce::XmlElement& tune, LaneLoad load)
+{
+    forEachLaneField ([&] (const auto& field) {
+        using Field = std::decay_t<decltype (field)>;
+        if constexpr (Field::saved)
+        {
+            using T = std::decay_t<decltype (field.access (l))>;
+            const auto& a = field.attribute;
+            if (a.load != load)
+                return;
+            if (a.read == LaneRead::byHand)
+                a.reader (l, laneIndex, tune);
+            else if constexpr (std::is_arithmetic_v<T>)
+                field.access (l) = readAttribute<T> (tune, a);
+            else
+                jassertfalse;   // a text or list attribute needs its own reader
+        }
+    });
+}
 
 juce::XmlElement* writeShaper (const TransientShaperSettings& t)
 {
@@ -175,23 +233,6 @@ void readBand (EqBandSets& sets, const juce::XmlElement& e)
     sets[(size_t) set][(size_t) index] = band;
 }
 
-void readSteps (LaneState& l, const juce::XmlElement& tune)
-{
-    const auto steps = tune.getStringAttribute ("steps");
-    const auto velocities = juce::StringArray::fromTokens (tune.getStringAttribute ("stepVel"), ",", "");
-    const auto delays = juce::StringArray::fromTokens (tune.getStringAttribute ("stepDelay"), ",", "");
-    const bool hasVelocities = tune.hasAttribute ("stepVel"), hasDelays = tune.hasAttribute ("stepDelay");
-    for (int i = 0; i < maxSteps; ++i)
-    {
-        l.steps[(size_t) i] = i < steps.length() && steps[i] == '1' ? 1 : 0;
-        l.stepVel[(size_t) i] = (uint8_t) (hasVelocities && i < velocities.size()
-                                               ? parseInteger (velocities[i].getCharPointer(), 0, 1, 127) : 100);
-        l.stepVel[(size_t) i] = (uint8_t) juce::jlimit (1, 127, (int) l.stepVel[(size_t) i]);
-        l.stepDelay[(size_t) i] = (uint8_t) (hasDelays && i < delays.size()
-                                                 ? juce::jlimit<juce::int64> (0, 60, parseInteger (delays[i].getCharPointer(), 0, 0, 60)) : 0);
-    }
-}
-
 /** Clip undo and gesture bases belong to the audio a lane had before: after a load they would
     bring back foreign audio. */
 void forgetClipHistory (LaneState& l)
@@ -236,6 +277,51 @@ std::optional<VantrelAudioProcessor::SampleRole> preparedRoleToSave (const LaneS
 }
 } // namespace
 
+namespace LaneFieldReaders
+{
+void trimEnd (LaneState& l, int, const juce::XmlElement& tune)
+{
+    l.trimEnd = readFloat (tune, "trimEnd", 1.0f, l.trimStart, 1.0f);
+}
+
+void category (LaneState& l, int laneIndex, const juce::XmlElement& tune)
+{
+    // Tables are indexed by the category: anything outside the codes means the lane's own.
+    const int category = readInt (tune, "category", laneIndex);
+    l.category = isMinusOneToFifteen (category) ? category : -1;
+}
+
+void subtype (LaneState& l, int, const juce::XmlElement& tune)
+{
+    const int subtype = readInt (tune, "subtype", 0);
+    l.subtype = subtype >= Category::snare && subtype < Category::count && parentCategory (subtype) == l.category ? subtype : 0;
+}
+
+void volume (LaneState& l, int laneIndex, const juce::XmlElement& tune)
+{
+    const float defaultVolume = defaultLaneVolume (laneIndex);
+    l.volume = readFloat (tune, "volume", defaultVolume, 0.0f, 4.0f);
+    l.volumeTouched = std::abs (l.volume - defaultVolume) > 0.001f;
+}
+
+void steps (LaneState& l, int, const juce::XmlElement& tune)
+{
+    const auto steps = tune.getStringAttribute ("steps");
+    const auto velocities = juce::StringArray::fromTokens (tune.getStringAttribute ("stepVel"), ",", "");
+    const auto delays = juce::StringArray::fromTokens (tune.getStringAttribute ("stepDelay"), ",", "");
+    const bool hasVelocities = tune.hasAttribute ("stepVel"), hasDelays = tune.hasAttribute ("stepDelay");
+    for (int i = 0; i < maxSteps; ++i)
+    {
+        l.steps[(size_t) i] = i < steps.length() && steps[i] == '1' ? 1 : 0;
+        l.stepVel[(size_t) i] = (uint8_t) (hasVelocities && i < velocities.size()
+                                               ? parseInteger (velocities[i].getCharPointer(), 0, 1, 127) : 100);
+        l.stepVel[(size_t) i] = (uint8_t) juce::jlimit (1, 127, (int) l.stepVel[(size_t) i]);
+        l.stepDelay[(size_t) i] = (uint8_t) (hasDelays && i < delays.size()
+                                                 ? juce::jlimit<juce::int64> (0, 60, parseInteger (delays[i].getCharPointer(), 0, 0, 60)) : 0);
+    }
+}
+} // namespace LaneFieldReaders
+
 std::optional<VantrelAudioProcessor::SampleRole> readPreparedRole (const juce::XmlElement& tune)
 {
     const int category = readInt (tune, "preparedCategory", -1);
@@ -264,45 +350,10 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
     auto tune = std::make_unique<juce::XmlElement> ("TUNE");
     auto& t = *tune;
     t.setAttribute ("channel", laneIndex);
-    t.setAttribute ("samplePath", l.samplePath);
-    t.setAttribute ("semitones", l.semitones);
-    setFlag (t, "locked", l.tuneLocked);
-    t.setAttribute ("targetRoot", l.targetRoot);
-    setFlag (t, "targetMinor", l.targetMinor);
-    setFlag (t, "eqOn", l.eqOn);
-    setFloat (t, "eqOut", l.eqOutDb);
-    setFlag (t, "eqAdaptiveQ", l.eqAdaptiveQ);
-    setFloat (t, "fadeIn", l.fadeIn);
-    setFloat (t, "fadeOut", l.fadeOut);
-    setFloat (t, "slip", l.slip);
-    setFlag (t, "slipNoWrap", l.slipNoWrap);
-    setFloat (t, "trimStart", l.trimStart);
-    setFloat (t, "trimEnd", l.trimEnd);
-    setFlag (t, "searchLoop", l.searchLoop);
-    t.setAttribute ("category", l.category);
-    t.setAttribute ("subtype", l.subtype);
-    setFlag (t, "repeatEnabled", l.repeatEnabled);
-    t.setAttribute ("repeatCycleBeats", l.repeatCycleBeats);
-    setFlag (t, "sequencerEnabled", l.sequencerEnabled);
-    t.setAttribute ("patternLength", l.patternLength);
-    setFloat (t, "volume", l.volume);
-    setFloat (t, "pan", l.pan);
-    setFloat (t, "density", l.density);
-    setFlag (t, "hold", l.hold);
-    setFlag (t, "mute", l.mute);
-    setFlag (t, "solo", l.solo);
-    setFlag (t, "playbackEnabled", l.playbackEnabled);
-    juce::String steps;
-    for (auto s : l.steps)
-        steps << (s != 0 ? "1" : "0");
-    t.setAttribute ("steps", steps);
-    t.setAttribute ("stepVel", joinInts (l.stepVel));
-    t.setAttribute ("stepDelay", joinInts (l.stepDelay));
-    setFlag (t, "pumpOn", l.pump.on);
-    setFloat (t, "pumpDepth", l.pump.depth);
-    setFloat (t, "pumpRelease", l.pump.release);
-    t.setAttribute ("pumpShape", l.pump.shape);
-    t.setAttribute ("pumpSource", l.pump.source);
+    forEachLaneField ([&] (const auto& field) {
+        if constexpr (std::decay_t<decltype (field)>::saved)
+            writeAttribute (t, field.attribute, field.access (l));
+    });
     // A sample prepared for another role (a lane copied onto this one) is prepared that way again.
     if (const auto role = preparedRoleToSave (l, laneIndex))
     {
@@ -333,13 +384,7 @@ std::unique_ptr<juce::XmlElement> writeLaneElement (const LaneState& l, int lane
 
 void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
 {
-    l.semitones = 0;
-    l.tuneLocked = true;
-    l.targetRoot = readIntClamped (tune, "targetRoot", -1, -1, 11);
-    l.targetMinor = readBool (tune, "targetMinor", false);
-    l.eqOn = readBool (tune, "eqOn", false);
-    l.eqOutDb = readFloat (tune, "eqOut", 0.0f, -15.0f, 15.0f);
-    l.eqAdaptiveQ = readInt (tune, "eqAdaptiveQ", 0) != 0;
+    readLaneAttributes (l, laneIndex, tune, LaneLoad::sound);
 
     l.transientShaper = {};
     if (const auto* shaper = tune.getChildByName ("TSHAPER"))
@@ -370,38 +415,10 @@ void readLaneSound (LaneState& l, int laneIndex, const juce::XmlElement& tune)
 
 void readLaneRest (LaneState& l, int laneIndex, const juce::XmlElement& tune, int stateVersion, TakenAudio& audio)
 {
-    l.fadeIn = readFloat (tune, "fadeIn", 0.0f, 0.0f, 1.0f);
-    l.fadeOut = readFloat (tune, "fadeOut", 0.0f, 0.0f, 1.0f);
-    l.trimStart = readFloat (tune, "trimStart", 0.0f, 0.0f, 1.0f);
-    l.trimEnd = readFloat (tune, "trimEnd", 1.0f, l.trimStart, 1.0f);
-    l.searchLoop = readBool (tune, "searchLoop", true);
-    // Tables are indexed by the category: anything outside the codes means the lane's own.
-    const int category = readInt (tune, "category", laneIndex);
-    l.category = isMinusOneToFifteen (category) ? category : -1;
-    const int subtype = readInt (tune, "subtype", 0);
-    l.subtype = subtype >= Category::snare && subtype < Category::count && parentCategory (subtype) == l.category ? subtype : 0;
-    l.repeatEnabled = false;
-    l.repeatCycleBeats = readIntClamped (tune, "repeatCycleBeats", 4, 1, 32);
-    l.sequencerEnabled = false;
+    readLaneAttributes (l, laneIndex, tune, LaneLoad::rest);
     if (stateVersion < 14)
         return;
-
-    l.patternLength = readIntClamped (tune, "patternLength", 16, 8, 32);
-    const float defaultVolume = defaultLaneVolume (laneIndex);
-    l.volume = readFloat (tune, "volume", defaultVolume, 0.0f, 4.0f);
-    l.volumeTouched = std::abs (l.volume - defaultVolume) > 0.001f;
-    l.pan = readFloat (tune, "pan", 0.0f, -1.0f, 1.0f);
-    l.density = readFloat (tune, "density", 0.5f, 0.0f, 1.0f);
-    l.hold = readBool (tune, "hold", false);
-    l.mute = readBool (tune, "mute", false);
-    l.solo = readBool (tune, "solo", false);
-    l.playbackEnabled = readBool (tune, "playbackEnabled", true);
-    readSteps (l, tune);
-    l.pump.on = readBool (tune, "pumpOn", false);
-    l.pump.depth = readFloat (tune, "pumpDepth", 0.5f, 0.0f, 0.95f);
-    l.pump.release = readFloat (tune, "pumpRelease", 0.5f, 0.1f, 1.0f);
-    l.pump.shape = readIntClamped (tune, "pumpShape", 0, 0, 7);
-    l.pump.source = readIntClamped (tune, "pumpSource", -1, -1, 9);
+    readLaneAttributes (l, laneIndex, tune, LaneLoad::sinceVersion14);
 
     if (const auto* edited = tune.getChildByName ("EDITED_AUDIO"))
         readEditedAudio (l, laneIndex, *edited, audio);

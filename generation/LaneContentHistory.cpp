@@ -1,5 +1,7 @@
 #include "generation/LaneContentHistory.h"
 
+#include "engine/LaneFields.h"
+
 namespace
 {
 void dropOldestSteps (std::vector<EditUndoEntry>& steps)
@@ -12,44 +14,10 @@ void dropOldestSteps (std::vector<EditUndoEntry>& steps)
 template <typename Lane, typename Fn>
 void forEachContentField (Lane& lane, LaneContentSnapshot& s, Fn&& fn)
 {
-    fn (lane.playBuffer, s.playBuffer);
-    fn (lane.sourceBuffer, s.sourceBuffer);
-    fn (lane.prepared, s.prepared);
-    fn (lane.flipSource, s.flipSource);
-    fn (lane.flipResult, s.flipResult);
-    fn (lane.clipboard, s.clipboard);
-    fn (lane.editUndo, s.editUndo);
-    fn (lane.editRedo, s.editRedo);
-    fn (lane.editOps, s.editOps);
-    fn (lane.activeOps, s.activeOps);
-    fn (lane.clipCount, s.clipCount);
-    fn (lane.flipSrc, s.flipSrc);
-    fn (lane.clipA, s.clipA);
-    fn (lane.clipB, s.clipB);
-    fn (lane.cuts, s.cuts);
-    fn (lane.slip, s.slip);
-    fn (lane.sampleRate, s.sampleRate);
-    fn (lane.fadeIn, s.fadeIn);
-    fn (lane.fadeOut, s.fadeOut);
-    fn (lane.trimStart, s.trimStart);
-    fn (lane.trimEnd, s.trimEnd);
-    fn (lane.overviewMin, s.overviewMin);
-    fn (lane.overviewMax, s.overviewMax);
-    fn (lane.isLoop, s.isLoop);
-    fn (lane.keyKnown, s.keyKnown);
-    fn (lane.centsKnown, s.centsKnown);
-    fn (lane.detectedMinor, s.detectedMinor);
-    fn (lane.loopBars, s.loopBars);
-    fn (lane.detectedRoot, s.detectedRoot);
-    fn (lane.fileBpm, s.fileBpm);
-    fn (lane.detectedCents, s.detectedCents);
-    fn (lane.renderSemitones, s.renderSemitones);
-    fn (lane.renderBpm, s.renderBpm);
-    fn (lane.renderSwing, s.renderSwing);
-    fn (lane.name, s.name);
-    fn (lane.samplePath, s.samplePath);
-    fn (lane.preparedCategory, s.preparedCategory);
-    fn (lane.preparedSubtype, s.preparedSubtype);
+    forEachLaneField ([&] (const auto& field) {
+        if constexpr (std::decay_t<decltype (field)>::content)
+            fn (field.access (lane), field.access (s));
+    });
 }
 } // namespace
 
