@@ -1,5 +1,7 @@
 #include "engine/LaneView.h"
 
+#include "library/LoopTempoRules.h"
+
 LaneView LaneView::fromLane (const LaneState& lane, int laneIndex)
 {
     LaneView v;
@@ -17,7 +19,8 @@ LaneView LaneView::fromLane (const LaneState& lane, int laneIndex)
     v.mute = lane.mute;
     v.solo = lane.solo;
     v.repeatCycleBeats = lane.repeatCycleBeats;
-    v.loopBars = lane.loopBars;
+    // A loop warped in double or half time spans twice or half its own bars.
+    v.loopBars = playedLoopBars (lane.loopBars, lane.fileBpm, lane.renderBpm);
     v.patternLength = lane.patternLength;
     v.semitones = lane.semitones;
     // A loop's transpose is already in its render; one-shots are pitched while playing.
