@@ -71,8 +71,8 @@ int64_t OnsetEnvelope::framesFor (double seconds) const noexcept
 
 namespace
 {
-/** Second-order Butterworth high-pass: the upper band, where the hits of hats and snares stand
-    out from a loud bass note. */
+/** Second-order Butterworth high-pass: the upper band, where hats and snare wires stand out from
+    bass notes and the tails of kicks. */
 class UpperBandFilter
 {
 public:
