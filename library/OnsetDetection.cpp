@@ -92,50 +92,59 @@ public:
         const double y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
         z2 = b0 * x - a2 * y;
-        // Long silences would otherwise decay the state into slow denormals.
+        return y;
+    }
+
+    /** Long silences would otherwise decay the state into slow denormals. */
+    void flushTinyState() noexcept
+    {
         if (std::abs (z1) < 1e-30) z1 = 0.0;
         if (std::abs (z2) < 1e-30) z2 = 0.0;
-        return y;
     }
 
 private:
     double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
 };
 
-double squareOrZero (double x) noexcept
+/** Squares of one band summed per hop-long block, and over each block's first samples: a frame
+    is a few whole blocks and the start of the next. */
+struct BlockSums
 {
-    const double square = x * x;
-    return square <= DBL_MAX ? square : 0.0;   // NaN and infinity count as silence
-}
+    std::vector<double> whole, head;
 
-/** RMS of every frame, from sums over hop-long blocks plus the frame's last samples. */
-template <typename Sample>
-std::vector<float> frameRms (const std::vector<double>& blockSums, const OnsetEnvelope& e, Sample sample)
-{
-    const int64_t blocksPerFrame = e.frameLength / e.hop;
-    std::vector<float> out ((size_t) e.frameCount);
+    explicit BlockSums (size_t count) : whole (count, 0.0), head (count, 0.0) {}
 
-    for (int64_t i = 0; i < e.frameCount; ++i)
+    void add (int64_t block, int64_t offset, int64_t headLength, double square)
     {
-        double sum = 0.0;
-
-        for (int64_t b = 0; b < blocksPerFrame; ++b)
-            sum += blockSums[(size_t) (i + b)];
-
-        for (int64_t k = i * e.hop + blocksPerFrame * e.hop; k < i * e.hop + e.frameLength; ++k)
-            sum += squareOrZero (sample (k));
-
-        out[(size_t) i] = (float) std::sqrt (sum / (double) e.frameLength);
+        whole[(size_t) block] += square;
+        if (offset < headLength)
+            head[(size_t) block] += square;
     }
 
-    return out;
-}
+    std::vector<float> frameRms (const OnsetEnvelope& e) const
+    {
+        const int64_t blocksPerFrame = e.frameLength / e.hop;
+        std::vector<float> out ((size_t) e.frameCount);
+
+        for (int64_t i = 0; i < e.frameCount; ++i)
+        {
+            double sum = head[(size_t) (i + blocksPerFrame)];
+
+            for (int64_t b = 0; b < blocksPerFrame; ++b)
+                sum += whole[(size_t) (i + b)];
+
+            out[(size_t) i] = (float) std::sqrt (sum / (double) e.frameLength);
+        }
+
+        return out;
+    }
+};
 
 /** out[i] = the largest of values[i - span + 1 .. i] (fewer at the start). */
 std::vector<float> heldPeaks (const std::vector<float>& values, int64_t span)
 {
     std::vector<float> out (values.size());
-    std::vector<int64_t> window (values.size());
+    std::vector<int32_t> window (values.size());   // frame counts fit: a signal has at most INT_MAX samples
     size_t head = 0, tail = 0;
 
     for (int64_t i = 0; i < (int64_t) values.size(); ++i)
@@ -143,7 +152,7 @@ std::vector<float> heldPeaks (const std::vector<float>& values, int64_t span)
         while (tail > head && values[(size_t) window[tail - 1]] <= values[(size_t) i])
             --tail;
 
-        window[tail++] = i;
+        window[tail++] = (int32_t) i;
 
         if (window[head] <= i - span)
             ++head;
@@ -177,32 +186,32 @@ bool buildOnsetEnvelope (const float* samples, int n, double sampleRate, OnsetEn
     envelope.frameCount = frameCount;
 
     // Both bands, squared and summed per hop; the last frame ends inside the last block read.
-    const int64_t blockCount = frameCount - 1 + frameLength / hop;
+    const int64_t blocksPerFrame = frameLength / hop;
+    const int64_t headLength = frameLength - blocksPerFrame * hop;
+    const auto blockCount = (size_t) (frameCount + blocksPerFrame);
     const int64_t analysed = (frameCount - 1) * hop + frameLength;
-    std::vector<double> lowBlocks ((size_t) blockCount, 0.0), upperBlocks ((size_t) blockCount, 0.0);
-    std::vector<float> low ((size_t) analysed), upper ((size_t) analysed);
+    BlockSums low (blockCount), upper (blockCount);
     UpperBandFilter filter (cfg.upperBandHz, sampleRate);
 
-    for (int64_t k = 0; k < analysed; ++k)
+    // Finite float samples through a filter of bounded gain: no square here can overflow a double.
+    for (int64_t block = 0, k = 0; k < analysed; ++block)
     {
-        const double x = finiteOrZero (samples[k]);
-        const double y = filter.process (x);
-        upper[(size_t) k] = (float) y;
-        low[(size_t) k] = (float) (x - y);
-        const int64_t block = k / hop;
-
-        if (block < blockCount)
+        for (int64_t offset = 0; offset < hop && k < analysed; ++offset, ++k)
         {
-            lowBlocks[(size_t) block] += squareOrZero (x - y);
-            upperBlocks[(size_t) block] += squareOrZero (y);
+            const double x = finiteOrZero (samples[k]);
+            const double y = filter.process (x);
+            low.add (block, offset, headLength, (x - y) * (x - y));
+            upper.add (block, offset, headLength, y * y);
         }
+
+        filter.flushTinyState();
     }
 
     // A steady tone's frame level rises and falls with each cycle; its largest value over a whole
     // cycle does not, while a hit still raises it at once.
     const int64_t hold = std::max<int64_t> (truncToInt64 (std::ceil (sampleRate * cfg.holdSeconds / (double) hop)), 1);
-    envelope.bands[0] = heldPeaks (frameRms (lowBlocks, envelope, [&low] (int64_t k) { return low[(size_t) k]; }), hold);
-    envelope.bands[1] = heldPeaks (frameRms (upperBlocks, envelope, [&upper] (int64_t k) { return upper[(size_t) k]; }), hold);
+    envelope.bands[0] = heldPeaks (low.frameRms (envelope), hold);
+    envelope.bands[1] = heldPeaks (upper.frameRms (envelope), hold);
 
     // Low tones that beat against each other (a kick's tail over a bass note) swell within a few
     // cycles: the low band must rise above its recent peak, not just above its level a lag ago.
