@@ -76,6 +76,17 @@ void onsetsAndRefineBpmOnAnEightSecondLoop (benchmark::State& state)
     }
 }
 
+/** detectOnsets alone, on four bars at 120 BPM over a sustained bass note. */
+void detectOnsetsOnAFourBarLoop (benchmark::State& state)
+{
+    auto loop = drumLoop (120.0, 8.0, 0.004);
+    for (size_t i = 0; i < loop.size(); ++i)
+        loop[i] += 0.3f * (float) std::sin (twoPi * 55.0 * (double) i / rate);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (detectOnsets (loop.data(), (int) loop.size(), rate));
+}
+
 void fitBeatGridOnAFourBarLoop (benchmark::State& state)
 {
     const auto loop = drumLoop (120.0, 8.0, 0.004);
@@ -88,4 +99,5 @@ void fitBeatGridOnAFourBarLoop (benchmark::State& state)
 
 BENCHMARK (detectKeyOnThirtySecondsOfStereo)->ArgName ("preferRootNote")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (onsetsAndRefineBpmOnAnEightSecondLoop)->Unit (benchmark::kMillisecond);
+BENCHMARK (detectOnsetsOnAFourBarLoop)->Unit (benchmark::kMillisecond);
 BENCHMARK (fitBeatGridOnAFourBarLoop)->ArgName ("highBand")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

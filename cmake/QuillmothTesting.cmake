@@ -129,9 +129,24 @@ if(TARGET quillmoth_window_snapshots)
     set_tests_properties(window_snapshot_pngs PROPERTIES LABELS ui TIMEOUT 300)
 endif()
 
+# How the library reads a pack, file by file, against the values a producer expects: the demo
+# pack, and made files shaped like real ones (one-shots a bar long, kit abbreviations, far tempos).
+if(TARGET quillmoth_packscore AND TARGET quillmoth_demopack)
+    set(score_dir "${CMAKE_BINARY_DIR}/pack_scores")
+    add_test(NAME pack_score_demo_pack_written COMMAND quillmoth_demopack "${score_dir}/demo")
+    set_tests_properties(pack_score_demo_pack_written PROPERTIES LABELS host TIMEOUT 120 FIXTURES_SETUP score_demo_pack)
+    add_test(NAME pack_score_demo_pack
+        COMMAND quillmoth_packscore "${score_dir}/demo" --expect "${PROJECT_SOURCE_DIR}/tests/packscore/demo_pack.tsv")
+    set_tests_properties(pack_score_demo_pack PROPERTIES LABELS host TIMEOUT 300 FIXTURES_REQUIRED score_demo_pack)
+    add_test(NAME pack_score_made_files
+        COMMAND quillmoth_packscore "${score_dir}/made" --write-fixtures
+            --expect "${PROJECT_SOURCE_DIR}/tests/packscore/made_pack.tsv")
+    set_tests_properties(pack_score_made_files PROPERTIES LABELS host TIMEOUT 300)
+endif()
+
 # Every command-line tool answers --help and refuses options it does not know.
 foreach(tool IN ITEMS quillmoth_demo quillmoth_demopack quillmoth_host quillmoth_controls_gallery
-        quillmoth_window_snapshots)
+        quillmoth_window_snapshots quillmoth_packscore)
     if(TARGET ${tool})
         set(tool_dir "${CMAKE_BINARY_DIR}/tool_options/${tool}")
         file(MAKE_DIRECTORY "${tool_dir}")

@@ -1,6 +1,7 @@
 #include "engine/LaneView.h"
 
 #include "engine/LaneFields.h"
+#include "library/LoopTempoRules.h"
 
 LaneView LaneView::fromLane (const LaneState& lane, int laneIndex)
 {
@@ -11,6 +12,8 @@ LaneView LaneView::fromLane (const LaneState& lane, int laneIndex)
     });
     v.sample = lane.playBuffer;
     v.frames = lane.playBuffer != nullptr ? lane.playBuffer->getNumSamples() : 0;
+    // A loop warped in double or half time spans twice or half its own bars.
+    v.loopBars = playedLoopBars (lane.loopBars, lane.fileBpm, lane.renderBpm);
     // A loop's transpose is already in its render; one-shots are pitched while playing.
     v.pitch = lane.isLoop ? (double) lane.semitones : lane.semitones + lane.autoTranspose;
     v.effectiveCategory = lane.category >= 0 ? lane.category : laneIndex;

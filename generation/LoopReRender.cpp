@@ -24,7 +24,8 @@ bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
         return false;
     return std::abs (laneTuning (lane) - lane.renderSemitones) >= tuningTolerance
            || std::abs (lane.renderSwing - swing.load()) >= swingTolerance
-           || loopNeedsRerender (lane.fileBpm, hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
+           || loopNeedsRerender (foldLoopTempo (lane.fileBpm, lane.loopBars, hostBpm.load(), hostTempoKnown.load()).bpm,
+                                 hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
 }
 
 void VantrelAudioProcessor::reRenderLoops()
@@ -45,11 +46,12 @@ void VantrelAudioProcessor::reRenderLoops()
                 continue;
 
             tuning = laneTuning (lane);
-            target = warpTargetBpm (lane.fileBpm, hostBpm.load(), hostTempoKnown.load());
+            // Warped from the reading nearest the host: double or half time where that is closer.
+            fileBpm = foldLoopTempo (lane.fileBpm, lane.loopBars, hostBpm.load(), hostTempoKnown.load()).bpm;
+            target = warpTargetBpm (fileBpm, hostBpm.load(), hostTempoKnown.load());
 
             prepared = lane.prepared;
             serial = lane.renderSerial;
-            fileBpm = lane.fileBpm;
             rate = lane.sampleRate;
             // Warped as a load warps it, so a loop sounds the same whether it was loaded at this
             // tempo or re-rendered for it (a restored project, say).

@@ -43,11 +43,8 @@ SampleCategory decideLoop (SampleCategory nameCategory, const SampleFeatures& f,
     }
 }
 
-SampleCategory decideNamedOneShot (SampleCategory nameCategory, const SampleFeatures& f, double durationSec)
+SampleCategory decideNamedOneShot (SampleCategory nameCategory, const SampleFeatures& f)
 {
-    if (durationSec > CategoryAnalysis::longDrumOneShotSec && nameCategory <= Category::perc)
-        return Category::topLoop;
-
     if (nameCategory == Category::kick)
         return f.airShare >= 0.5 && f.lowShare <= 0.05 ? Category::hiHat : Category::kick;
 
@@ -113,9 +110,9 @@ std::vector<std::string> namesNearestFirst (const juce::File& file)
     return names;
 }
 
-bool trustsNameWithoutAudio (SampleCategory nameCategory)
+bool trustsNameWithoutAudio (SampleCategory nameCategory, bool isLoop)
 {
-    return nameCategory == Category::synth || nameCategory >= Category::fx;
+    return nameCategory == Category::synth || nameCategory == Category::fx || (isLoop && nameCategory >= Category::topLoop);
 }
 
 /** The features of the decoded start of a file; with keyTest, tonal tells whether a key was found. */
@@ -155,7 +152,7 @@ SampleCategory analyse (juce::AudioFormatManager& formats, const juce::File& fil
 
         // A trusted name needs no features, but a probe still tells a file with nothing
         // decodable, which the loader would refuse.
-        const auto readSeconds = trustsNameWithoutAudio (nameCategory) ? SamplePreparation::shortestShortReadSec
+        const auto readSeconds = trustsNameWithoutAudio (nameCategory, isLoop) ? SamplePreparation::shortestShortReadSec
                                : isLoop                                ? CategoryAnalysis::loopReadSeconds
                                                                        : CategoryAnalysis::oneShotReadSeconds;
         juce::AudioBuffer<float> audio (2, (int) std::min<int64_t> (reader->lengthInSamples,
@@ -167,14 +164,19 @@ SampleCategory analyse (juce::AudioFormatManager& formats, const juce::File& fil
         if (outcome == StartReadOutcome::shortened)
             durationSec = audio.getNumSamples() / reader->sampleRate;
 
-        if (audioRead && trustsNameWithoutAudio (nameCategory))
+        if (audioRead && trustsNameWithoutAudio (nameCategory, isLoop))
             features.valid = true;
         else if (audioRead)
             features = measureStart (audio, reader->numChannels, reader->sampleRate,
                                      isLoop && nameCategory == Category::none, tonal);
     }
 
-    const auto category = decideCategory (nameCategory, isLoop, audioRead, features, durationSec, tonal);
+    auto category = decideCategory (nameCategory, isLoop, audioRead, features, durationSec, tonal);
+
+    // A tom is tuned low and rings like a kick; its name is trusted over the kick-like test.
+    if (! isLoop && category == Category::kick && nameCategory == Category::perc && isTomPath (file))
+        category = Category::perc;
+
     return refineCategoryFromNames (file, category, isLoop, durationSec);
 }
 } // namespace
@@ -185,6 +187,10 @@ SampleCategory decideCategory (SampleCategory nameCategory, bool isLoop, bool au
     if (! audioRead)
         return Category::none;
 
+    // A one-shot is never a top loop: a fill or a layered hit goes by its sound.
+    if (! isLoop && nameCategory == Category::topLoop)
+        nameCategory = Category::none;
+
     if (! features.valid)
         return nameCategory >= 0 ? nameCategory : Category::none;
 
@@ -192,7 +198,7 @@ SampleCategory decideCategory (SampleCategory nameCategory, bool isLoop, bool au
         return decideLoop (nameCategory, features, tonal);
 
     if (nameCategory >= 0)
-        return decideNamedOneShot (nameCategory, features, durationSec);
+        return decideNamedOneShot (nameCategory, features);
 
     return decideUnnamedOneShot (features, durationSec);
 }

@@ -13,7 +13,6 @@ namespace CategoryAnalysis
 {
 constexpr double loopReadSeconds = 6.0;       // decoded per loop
 constexpr double oneShotReadSeconds = 1.6;    // decoded per one-shot
-constexpr double longDrumOneShotSec = 8.0;    // a drum name on a longer one-shot means a loop of some kind
 constexpr double shortestOpenHatSec = 0.3;    // an unmarked hat this long rings open
 constexpr double longestOpenHatSec = 2.5;
 constexpr int refinedFolderCount = 4;         // parent folders consulted for a sub-type

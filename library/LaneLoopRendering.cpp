@@ -189,13 +189,14 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         const double semis = std::clamp (semitones + automatic, -loopWarpSettings.maxSemitones, loopWarpSettings.maxSemitones);
         const double host = hostBpm.load();
         const bool hostKnown = hostTempoKnown.load();
-        const double target = warpTargetBpm (sample.bpm, host, hostKnown);
+        const auto reading = foldLoopTempo (sample.bpm, sample.bars, host, hostKnown);
+        const double target = warpTargetBpm (reading.bpm, host, hostKnown);
         const float runSwing = prefetchSwing.load();
         const float loopSwing = runSwing >= 0.0f ? runSwing : swing.load();
 
         resetWarpStatistics();
         double alignMs = 0.0;
-        auto rendered = renderWarpedLoop (*sample.buffer, semis, sample.bpm, target, sample.sampleRate, &alignMs,
+        auto rendered = renderWarpedLoop (*sample.buffer, semis, reading.bpm, target, sample.sampleRate, &alignMs,
                                           loopSwing, isDrumLikeLaneType (laneType));
         if (cancelRequested())
             return {};

@@ -3,6 +3,7 @@
 #include "library/BarFitting.h"
 #include "library/AudioFileOpening.h"
 #include "library/NameClassification.h"
+#include "library/OnsetDetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ constexpr double hitRise = 1.4;
 constexpr int minimumHits = 2;
 constexpr int minimumActiveWindows = 20;
 constexpr double sustainedMeanShare = 0.22;
+
+constexpr double hitReadSeconds = 16.0;   // decoded for the hit test
 
 bool nameHasLoopMarker (const juce::String& lowerCaseName)
 {
@@ -89,12 +92,33 @@ bool decideLoop (juce::AudioFormatManager& formats, const juce::File& file)
 
     const auto fit = fitBarsToDuration (duration, loopDetectionPreferredBpm,
                                         bpmCandidatesFromName (name.toStdString()));
-    const bool barFit = durationFitsBarTempo (duration)
-                     || (fit.fromName && fit.nominalSec <= 0.0 && std::abs (fit.error) <= nameTempoTolerance);
+    const bool nameTempoFit = fit.fromName && fit.nominalSec <= 0.0 && std::abs (fit.error) <= nameTempoTolerance;
+    const bool barFit = durationFitsBarTempo (duration) || nameTempoFit;
 
     // Neither the name nor the length suggests a loop: spare the decoding.
     if (! barFit && ! loopWord)
         return false;
+
+    // Only the length speaks for a loop: a note or a single hit that rings for a bar's length is
+    // still a one-shot, so the audio must show hits spread over the file.
+    if (! loopWord && ! nameTempoFit)
+    {
+        // The reader's header is plausible (createAudioReader), so the read is bounded.
+        if (claimsMoreThanFileHolds (*reader, file))
+            return false;
+
+        juce::AudioBuffer<float> audio (2, (int) std::min<juce::int64> (reader->lengthInSamples,
+                                                                        (juce::int64) (reader->sampleRate * hitReadSeconds)));
+        if (readFromStart (*reader, file, audio) == StartReadOutcome::failed)
+            return false;
+
+        const int channels = std::clamp ((int) reader->numChannels, 1, 2);
+        std::vector<float> mono ((size_t) audio.getNumSamples(), 0.0f);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::addWithMultiply (mono.data(), audio.getReadPointer (c), 1.0f / (float) channels,
+                                                          audio.getNumSamples());
+        return hitsSpreadOverLength (mono.data(), (int) mono.size(), reader->sampleRate);
+    }
 
     LoudnessProfile rms {};
 
@@ -119,6 +143,31 @@ bool durationFitsBarTempo (double durationSec)
     }
 
     return false;
+}
+
+bool hitsSpreadOverLength (const float* mono, int n, double sampleRate)
+{
+    OnsetEnvelope envelope;
+    if (! buildOnsetEnvelope (mono, n, sampleRate, envelope))
+        return false;
+
+    const auto weight = (float) onsetEnvelopeSettings.upperBandWeight;
+    float loudest = 0.0f;
+    for (int64_t i = 0; i < envelope.frameCount; ++i)
+        loudest = std::max (loudest, envelope.bands[0][(size_t) i] + weight * envelope.bands[1][(size_t) i]);
+
+    int hits = 0;
+    std::array<bool, loopHitSettings.parts> partsHit {};
+    for (const auto& onset : scanOnsets (envelope, preciseOnsetScan))
+        if (onset.strength >= loopHitSettings.minRiseOfLoudest * loudest)
+        {
+            ++hits;
+            const auto part = (size_t) std::clamp ((int) (onset.timeSec * sampleRate * loopHitSettings.parts / n), 0, loopHitSettings.parts - 1);
+            partsHit[part] = true;
+        }
+
+    return hits >= loopHitSettings.minHits
+        && std::count (partsHit.begin(), partsHit.end(), true) >= loopHitSettings.minPartsHit;
 }
 
 bool profileLooksLikeLoop (const LoudnessProfile& rms, bool loopWord, bool barFit)

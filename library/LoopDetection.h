@@ -18,6 +18,21 @@ bool durationFitsBarTempo (double durationSec);
     loopWord: the name says loop; barFit: the length fits whole bars at a plausible tempo. */
 bool profileLooksLikeLoop (const LoudnessProfile& rms, bool loopWord, bool barFit);
 
+/** What makes hits "spread over" a file that only its length calls a loop. */
+struct LoopHitSettings
+{
+    static constexpr int parts = 4;   // equal parts of the file
+    int minHits;
+    int minPartsHit;
+    double minRiseOfLoudest;          // a hit's rise, of the loudest level of the file
+};
+
+inline constexpr LoopHitSettings loopHitSettings { 3, 2, 0.2 };
+
+/** Several clear hits, lying in at least two quarters of the signal: the audio of a loop rather
+    than of a single attack that decays or sustains. */
+bool hitsSpreadOverLength (const float* mono, int n, double sampleRate);
+
 /** Reads the loudness profile of the reader's first channel; false when a read fails. Reads at
     most 64 windows of at most 2048 samples, whatever the header claims. */
 bool readLoudnessProfile (juce::AudioFormatReader& reader, LoudnessProfile& rms);

@@ -1,6 +1,7 @@
 #include "library/LoopVetting.h"
 
 #include "library/FrameMeasures.h"
+#include "library/LoopTempoRules.h"
 #include "library/NameClassification.h"
 #include "library/SampleFeatures.h"
 
@@ -81,8 +82,10 @@ bool passesNameAndTempoRules (const VantrelAudioProcessor::PreparedSample& prepa
 
     if (prepared.bpm > 0.0)
     {
+        // The tempo the loop will be warped from: its own, or double or half time.
         const double host = std::isfinite (hostBpm) ? std::clamp (hostBpm, cfg.minHostBpm, cfg.maxHostBpm) : cfg.fallbackHostBpm;
-        if (std::abs (prepared.bpm / host - 1.0) > cfg.maxTempoDeviation)
+        const double loopBpm = foldLoopTempo (prepared.bpm, prepared.bars, host, true).bpm;
+        if (std::abs (loopBpm / host - 1.0) > cfg.maxTempoDeviation)
             return false;
     }
 
@@ -133,7 +136,7 @@ bool passesLaneTypeRule (const VantrelAudioProcessor::PreparedSample& prepared, 
 } // namespace
 
 bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, const juce::File& file,
-                      int laneType, int subtype, double hostBpm, bool strict)
+                      int laneType, int subtype, double hostBpm, bool hostTempoKnown, bool strict)
 {
     const auto& cfg = loopVetSettings;
     if (prepared.buffer == nullptr || ! prepared.isLoop)
@@ -143,6 +146,11 @@ bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, con
     const double rate = prepared.sampleRate;
     if (! std::isfinite (rate) || buffer.getNumChannels() < 1
         || buffer.getNumSamples() / std::max (rate, 1.0) < cfg.minSeconds)
+        return false;
+
+    // A loop no reading of which can follow the host would play at the wrong speed and pitch.
+    if (hostTempoKnown && std::isfinite (hostBpm) && hostBpm > 0.0 && prepared.bpm > 0.0
+        && warpTargetBpm (foldLoopTempo (prepared.bpm, prepared.bars, hostBpm, true).bpm, hostBpm, true) <= 0.0)
         return false;
 
     if (strict && ! passesNameAndTempoRules (prepared, file, laneType, hostBpm))
@@ -175,7 +183,8 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::vetLoopCandid
             subtype = state.subtype;
         }
 
-        return vetPreparedLoop (*prepared, file, laneType, subtype, hostBpm.load(), strict) ? prepared : nullptr;
+        return vetPreparedLoop (*prepared, file, laneType, subtype, hostBpm.load(), hostTempoKnown.load(), strict)
+                   ? prepared : nullptr;
     }
     catch (...)
     {

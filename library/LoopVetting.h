@@ -22,6 +22,7 @@ extern const LoopVetSettings loopVetSettings;
 /** Whether a prepared sample may enter a lane of the given type (the lane's category, or its
     index when it has none) and sub-type. The strict rules, used for the first picks of a
     generation, add the host tempo, the names and the sound of the lane's category; `file` gives
-    the names. */
+    the names. Under a known host tempo, both refuse a loop that no double- or half-time reading
+    brings within warping range. */
 bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, const juce::File& file,
-                      int laneType, int subtype, double hostBpm, bool strict);
+                      int laneType, int subtype, double hostBpm, bool hostTempoKnown, bool strict);

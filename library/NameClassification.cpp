@@ -93,6 +93,16 @@ constexpr int maxOneShotFolders = 8;
 constexpr int shortestExaminedFolderPath = 4;
 } // namespace
 
+bool namesWholeDrumLoop (const NameTokens& tokens)
+{
+    using namespace NameKeywords;
+    auto stem = [&tokens] (KeywordList list) { return anyTokenMatchesStem (tokens, list); };
+    auto word = [&tokens] (KeywordList list) { return anyTokenMatchesWord (tokens, list); };
+
+    return stem (drumLoopStems) || word (drumLoopWords) || word (fullDrumLoopWords)
+        || (word (loopKindWords) && stem (loopStems)) || (word (fullKitWords) && word (kitWords));
+}
+
 juce::String normaliseName (const juce::String& name)
 {
     return " " + name.toLowerCase().replaceCharacters ("_-.[](){}+&,;", "             ") + " ";
@@ -196,7 +206,13 @@ SampleCategory categoryFromName (std::string_view name)
     if (! melodicWord && (stem (percStems) || word (percWords)))
         return Category::perc;
 
-    if (stem (vocalStems) || word (vocalWords))
+    const bool vocalWord = stem (vocalStems) || word (vocalWords);
+
+    // Kits abbreviate their hats ("808 Kit OH"); "Oh Yeah" stays a vocal.
+    if (! melodicWord && ! vocalWord && word (hatAbbreviationWords))
+        return Category::hiHat;
+
+    if (vocalWord)
         return Category::vocal;
 
     if (stem (bassStems) || word (bassWords))
@@ -208,8 +224,8 @@ SampleCategory categoryFromName (std::string_view name)
     if (stem (fxStems) || word (fxWords))
         return Category::fx;
 
-    if (word (lastResortHatWords))
-        return Category::hiHat;
+    if (namesWholeDrumLoop (tokens))
+        return Category::topLoop;
 
     return Category::none;
 }
@@ -297,7 +313,15 @@ bool isTopLoopPath (const juce::File& file)
     const auto tokens = tokenizeName (text.toStdString());
 
     return anyTokenMatchesStem (tokens, NameKeywords::topLoopStems)
-        || anyTokenMatchesWord (tokens, NameKeywords::topLoopWords);
+        || anyTokenMatchesWord (tokens, NameKeywords::topLoopWords)
+        || namesWholeDrumLoop (tokens);
+}
+
+bool isTomPath (const juce::File& file)
+{
+    const auto text = file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName();
+    const auto tokens = tokenizeName (text.toStdString());
+    return anyTokenMatchesStem (tokens, NameKeywords::tomStems) || anyTokenMatchesWord (tokens, NameKeywords::tomWords);
 }
 
 bool hasOneShotPhrase (const juce::String& normalisedText)

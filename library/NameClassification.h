@@ -40,8 +40,15 @@ SampleCategory subtypeFromName (std::string_view name, SampleCategory category);
 /** The file's own name first, then up to six parent folders, nearest first; -1 when none speaks. */
 SampleCategory categoryFromPath (const juce::File& file);
 
-/** The file, its folder or the folder above call it a top loop. */
+/** The words name a whole drum loop: a breakbeat, an amen, a beat, a groove, a drum or full loop,
+    a full kit. */
+bool namesWholeDrumLoop (const NameTokens& tokens);
+
+/** The file, its folder or the folder above call it a top loop or a whole drum loop. */
 bool isTopLoopPath (const juce::File& file);
+
+/** The file or its folder names a tom, which sounds like a kick but belongs with percussion. */
+bool isTomPath (const juce::File& file);
 
 /** An already normalised text contains a one-shot phrase. */
 bool hasOneShotPhrase (const juce::String& normalisedText);

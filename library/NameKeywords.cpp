@@ -7,7 +7,7 @@ const KeywordList fillWords { "fill", "fills", "roll", "rolls" };
 const KeywordList kitKickStems { "kick", "kik", "kck", "bassdrum" };
 const KeywordList kitKickWords { "bd" };
 const KeywordList kitClapStems { "clap", "handclap", "snare" };
-const KeywordList kitClapWords { "sd" };
+const KeywordList kitClapWords { "sd", "sn" };
 const KeywordList kitHatWords { "hat", "hh" };
 const KeywordList fxOnlyWords { "fx", "sfx" };
 const KeywordList fxDrumStems { "kick", "clap", "snare", "hihat" };
@@ -25,16 +25,19 @@ const KeywordList kickWords { "bd", "kd" };
 const KeywordList bassDrumStems { "bass" };
 const KeywordList bassDrumWords { "drum" };
 const KeywordList clapStems { "clap", "handclap", "snare", "clp", "snr", "rimshot" };
-const KeywordList clapWords { "sd" };
-const KeywordList hatStems { "hihat", "ohat", "chat", "openhat", "closedhat" };
+const KeywordList clapWords { "sd", "sn" };
+const KeywordList hatStems { "hihat", "ohat", "chat", "openhat", "closedhat", "hhopen", "hhclosed", "openhihat",
+                             "closehihat", "closedhihat" };
 const KeywordList hatWords { "hat", "hh", "ohh", "chh" };
 const KeywordList percStems { "perc", "percussion", "conga", "bongo", "shaker", "clave", "tamb",
                               "tambourine", "cowbell", "cymbal", "crash", "guiro", "cabasa", "agogo",
                               "triangle", "timbale", "maraca", "woodblock", "cajon", "djembe",
                               "darbuka", "tabla", "castanet", "whistle", "claves", "vibraslap",
-                              "handdrum" };
+                              "handdrum", "floortom", "racktom", "hitom", "hightom", "midtom", "lowtom" };
 const KeywordList percWords { "rim", "tom", "ride", "snap", "click", "bell", "clack", "shak", "tick",
-                              "stick", "block" };
+                              "stick", "block", "rack" };
+const KeywordList tomStems { "floortom", "racktom", "hitom", "hightom", "midtom", "lowtom" };
+const KeywordList tomWords { "tom", "rack" };
 const KeywordList vocalStems { "vocal", "vox", "voice", "acapella", "acappella", "spoken", "chant",
                                "choir", "choral", "singing", "speech", "phrase" };
 const KeywordList vocalWords { "voc", "adlib", "shout", "hey", "yeah", "rap", "sing", "talk" };
@@ -49,15 +52,18 @@ const KeywordList fxStems { "riser", "impact", "sweep", "transition", "downlifte
                             "stutter", "vinyl", "crackle", "ambience", "ambient", "drone", "cinematic",
                             "explosion", "buildup" };
 const KeywordList fxWords { "fx", "sfx", "effect", "noise", "reverse", "boom", "laser", "zap", "build" };
-const KeywordList lastResortHatWords { "oh", "ch" };
+const KeywordList hatAbbreviationWords { "oh", "ch" };
+const KeywordList fullDrumLoopWords { "amen", "beat", "groove" };
+const KeywordList fullKitWords { "full" };
+const KeywordList kitWords { "kit" };
 
 const KeywordList snareStems { "snare", "snr", "rimshot" };
-const KeywordList snareWords { "sd" };
+const KeywordList snareWords { "sd", "sn" };
 const KeywordList snareBlockingClapStems { "clap", "clp" };
-const KeywordList openHatStems { "openhat", "ohat" };
+const KeywordList openHatStems { "openhat", "ohat", "hhopen", "openhihat" };
 const KeywordList openHatWords { "ohh", "oh", "open" };
-const KeywordList closedHatStems { "closed", "closedhat", "chat" };
-const KeywordList closedHatWords { "chh", "ch", "closed" };
+const KeywordList closedHatStems { "closed", "closedhat", "chat", "hhclosed", "closehihat", "closedhihat" };
+const KeywordList closedHatWords { "chh", "ch", "closed", "close" };
 const KeywordList shakerStems { "shaker", "maraca", "cabasa" };
 const KeywordList shakerWords { "shak" };
 const KeywordList subBassStems { "subbass" };

@@ -45,7 +45,12 @@ extern const KeywordList synthStems;
 extern const KeywordList synthWords;
 extern const KeywordList fxStems;
 extern const KeywordList fxWords;
-extern const KeywordList lastResortHatWords;
+extern const KeywordList hatAbbreviationWords;   // only without a melodic or vocal word
+extern const KeywordList fullDrumLoopWords;      // after every single category: a whole drum loop
+extern const KeywordList fullKitWords;           // with a kit word: a whole drum loop
+extern const KeywordList kitWords;
+extern const KeywordList tomStems;               // toms stay PERC whatever their audio
+extern const KeywordList tomWords;
 
 // Sub-types.
 extern const KeywordList snareStems;

@@ -19,7 +19,11 @@ const OnsetEnvelopeSettings onsetEnvelopeSettings {
     2,       // minRiseLag
     1e-9f,   // fluxFloor
     0.25f,   // riseStartFraction
-    0.25     // frameTimeOffset
+    0.25,    // frameTimeOffset
+    0.034,   // holdSeconds: a whole cycle at 30 Hz
+    3000.0,   // upperBandHz
+    3.0,     // upperBandWeight
+    0.06     // lowReferenceSeconds
 };
 
 const OnsetScanSettings strongOnsetScan { 0.3, 0.06, false };
@@ -52,6 +56,11 @@ double OnsetEnvelope::frameTimeSec (int64_t frame) const noexcept
            / sampleRate;
 }
 
+float OnsetEnvelope::riseOf (size_t band, int64_t frame, int64_t from) const noexcept
+{
+    return bands[band][(size_t) frame] - bands[band][(size_t) from];
+}
+
 int64_t OnsetEnvelope::framesFor (double seconds) const noexcept
 {
     if (hop <= 0)
@@ -59,6 +68,101 @@ int64_t OnsetEnvelope::framesFor (double seconds) const noexcept
 
     return std::max<int64_t> (truncToInt64 (sampleRate * seconds) / hop, 1);
 }
+
+namespace
+{
+/** Second-order Butterworth high-pass: the upper band, where hats and snare wires stand out from
+    bass notes and the tails of kicks. */
+class UpperBandFilter
+{
+public:
+    UpperBandFilter (double cornerHz, double sampleRate)
+    {
+        constexpr double pi = 3.14159265358979323846;
+        const double w = 2.0 * pi * std::min (cornerHz, 0.45 * sampleRate) / sampleRate;
+        const double c = std::cos (w), alpha = std::sin (w) / std::sqrt (2.0), a0 = 1.0 + alpha;
+        b0 = (1.0 + c) / 2.0 / a0;
+        b1 = -(1.0 + c) / a0;
+        a1 = -2.0 * c / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b0 * x - a2 * y;
+        return y;
+    }
+
+    /** Long silences would otherwise decay the state into slow denormals. */
+    void flushTinyState() noexcept
+    {
+        if (std::abs (z1) < 1e-30) z1 = 0.0;
+        if (std::abs (z2) < 1e-30) z2 = 0.0;
+    }
+
+private:
+    double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
+};
+
+/** Squares of one band summed per hop-long block, and over each block's first samples: a frame
+    is a few whole blocks and the start of the next. */
+struct BlockSums
+{
+    std::vector<double> whole, head;
+
+    explicit BlockSums (size_t count) : whole (count, 0.0), head (count, 0.0) {}
+
+    void add (int64_t block, int64_t offset, int64_t headLength, double square)
+    {
+        whole[(size_t) block] += square;
+        if (offset < headLength)
+            head[(size_t) block] += square;
+    }
+
+    std::vector<float> frameRms (const OnsetEnvelope& e) const
+    {
+        const int64_t blocksPerFrame = e.frameLength / e.hop;
+        std::vector<float> out ((size_t) e.frameCount);
+
+        for (int64_t i = 0; i < e.frameCount; ++i)
+        {
+            double sum = head[(size_t) (i + blocksPerFrame)];
+
+            for (int64_t b = 0; b < blocksPerFrame; ++b)
+                sum += whole[(size_t) (i + b)];
+
+            out[(size_t) i] = (float) std::sqrt (sum / (double) e.frameLength);
+        }
+
+        return out;
+    }
+};
+
+/** out[i] = the largest of values[i - span + 1 .. i] (fewer at the start). */
+std::vector<float> heldPeaks (const std::vector<float>& values, int64_t span)
+{
+    std::vector<float> out (values.size());
+    std::vector<int32_t> window (values.size());   // frame counts fit: a signal has at most INT_MAX samples
+    size_t head = 0, tail = 0;
+
+    for (int64_t i = 0; i < (int64_t) values.size(); ++i)
+    {
+        while (tail > head && values[(size_t) window[tail - 1]] <= values[(size_t) i])
+            --tail;
+
+        window[tail++] = (int32_t) i;
+
+        if (window[head] <= i - span)
+            ++head;
+
+        out[(size_t) i] = values[(size_t) window[head]];
+    }
+
+    return out;
+}
+} // namespace
 
 bool buildOnsetEnvelope (const float* samples, int n, double sampleRate, OnsetEnvelope& envelope)
 {
@@ -80,30 +184,54 @@ bool buildOnsetEnvelope (const float* samples, int n, double sampleRate, OnsetEn
     envelope.hop = hop;
     envelope.riseLag = std::max (truncToInt64 (sampleRate * cfg.riseLagSeconds) / hop, cfg.minRiseLag);
     envelope.frameCount = frameCount;
-    envelope.rms.resize ((size_t) frameCount);
-    envelope.flux.assign ((size_t) frameCount, 0.0f);
 
-    for (int64_t i = 0; i < frameCount; ++i)
+    // Both bands, squared and summed per hop; the last frame ends inside the last block read.
+    const int64_t blocksPerFrame = frameLength / hop;
+    const int64_t headLength = frameLength - blocksPerFrame * hop;
+    const auto blockCount = (size_t) (frameCount + blocksPerFrame);
+    const int64_t analysed = (frameCount - 1) * hop + frameLength;
+    BlockSums low (blockCount), upper (blockCount);
+    UpperBandFilter filter (cfg.upperBandHz, sampleRate);
+
+    // Finite float samples through a filter of bounded gain: no square here can overflow a double.
+    for (int64_t block = 0, k = 0; k < analysed; ++block)
     {
-        const float* frame = samples + i * hop;
-        double sum = 0.0;
-
-        for (int64_t k = 0; k < frameLength; ++k)
+        for (int64_t offset = 0; offset < hop && k < analysed; ++offset, ++k)
         {
-            const double square = (double) frame[k] * (double) frame[k];
-            sum += square <= DBL_MAX ? square : 0.0;   // NaN and infinity count as silence
+            const double x = finiteOrZero (samples[k]);
+            const double y = filter.process (x);
+            low.add (block, offset, headLength, (x - y) * (x - y));
+            upper.add (block, offset, headLength, y * y);
         }
 
-        envelope.rms[(size_t) i] = (float) std::sqrt (sum / (double) frameLength);
+        filter.flushTinyState();
     }
 
+    // A steady tone's frame level rises and falls with each cycle; its largest value over a whole
+    // cycle does not, while a hit still raises it at once.
+    const int64_t hold = std::max<int64_t> (truncToInt64 (std::ceil (sampleRate * cfg.holdSeconds / (double) hop)), 1);
+    envelope.bands[0] = heldPeaks (low.frameRms (envelope), hold);
+    envelope.bands[1] = heldPeaks (upper.frameRms (envelope), hold);
+
+    // Low tones that beat against each other (a kick's tail over a bass note) swell within a few
+    // cycles: the low band must rise above its recent peak, not just above its level a lag ago.
+    const int64_t lowReference = std::max<int64_t> (truncToInt64 (std::ceil (sampleRate * cfg.lowReferenceSeconds / (double) hop)), 1);
+    const std::array<std::vector<float>, 2> references { heldPeaks (envelope.bands[0], lowReference), envelope.bands[1] };
+
+    // Each band's own rise counts, so a hat still stands out while a kick decays below it.
+    const float bandWeights[] = { 1.0f, (float) cfg.upperBandWeight };
+    envelope.flux.assign ((size_t) frameCount, 0.0f);
     float maxFlux = cfg.fluxFloor;
 
     for (int64_t i = envelope.riseLag; i < frameCount; ++i)
     {
-        const float rise = std::max (envelope.rms[(size_t) i] - envelope.rms[(size_t) (i - envelope.riseLag)], 0.0f);
+        float flux = 0.0f;
+
+        for (size_t b = 0; b < envelope.bands.size(); ++b)
+            flux += bandWeights[b] * std::max (envelope.bands[b][(size_t) i] - references[b][(size_t) (i - envelope.riseLag)], 0.0f);
+
         // Finite floats can still overflow in the difference; such a frame counts as no rise.
-        const float flux = rise <= FLT_MAX ? rise : 0.0f;
+        flux = flux <= FLT_MAX ? flux : 0.0f;
         envelope.flux[(size_t) i] = flux;
         maxFlux = std::max (maxFlux, flux);
     }
@@ -119,7 +247,6 @@ std::vector<Onset> scanOnsets (const OnsetEnvelope& envelope, const OnsetScanSet
     if (envelope.frameCount < onsetEnvelopeSettings.minFrames)
         return onsets;
 
-    const auto& r = envelope.rms;
     const auto& f = envelope.flux;
     const int64_t lag = envelope.riseLag;
     const int64_t gap = envelope.framesFor (settings.minGapSeconds);
@@ -138,7 +265,9 @@ std::vector<Onset> scanOnsets (const OnsetEnvelope& envelope, const OnsetScanSet
 
         if (settings.placeAtRiseStart)
         {
+            // The band that rose most places the hit.
             const int64_t base = std::max<int64_t> (k - lag, 0);
+            const auto& r = envelope.riseOf (0, k, base) >= envelope.riseOf (1, k, base) ? envelope.bands[0] : envelope.bands[1];
             const float level = r[(size_t) base] + onsetEnvelopeSettings.riseStartFraction * (r[(size_t) k] - r[(size_t) base]);
             const int64_t lowest = std::max<int64_t> (k - 2 * lag, 0);
 

@@ -2,10 +2,14 @@
 
 #include "library/Onset.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-/** Fixed sizes of the onset envelope: short RMS frames and their rise over a fixed lag. */
+/** Fixed sizes of the onset envelope: short RMS frames of a low and an upper band, each held at
+    its largest value over one period of the lowest tone to ignore, and the weighted sum of the
+    two bands' rises over a fixed lag. */
 struct OnsetEnvelopeSettings
 {
     int minSamples;           // shorter signals are not analysed
@@ -19,6 +23,10 @@ struct OnsetEnvelopeSettings
     float fluxFloor;          // starting maximum, so silence has a tiny non-zero maximum
     float riseStartFraction;  // an onset starts this far up its rise
     double frameTimeOffset;   // a frame's time, as a fraction of the frame after its first sample
+    double holdSeconds;       // one period of the lowest steady tone that must give no rise
+    double upperBandHz;       // corner of the upper band: above bass notes and most of a snare's body
+    double upperBandWeight;   // of its rise: hats carry far less energy than kicks
+    double lowReferenceSeconds; // the low band must rise above its peak over this time
 };
 
 extern const OnsetEnvelopeSettings onsetEnvelopeSettings;
@@ -28,8 +36,12 @@ struct OnsetEnvelope
 {
     double sampleRate = 0.0;
     int64_t frameLength = 0, hop = 0, riseLag = 0, frameCount = 0;
-    std::vector<float> rms, flux;
+    std::array<std::vector<float>, 2> bands;   // held frame levels: below and above the upper band's corner
+    std::vector<float> flux;
     float maxFlux = 0.0f;
+
+    /** How much a band rose from one frame to another (negative when it fell). */
+    float riseOf (size_t band, int64_t frame, int64_t from) const noexcept;
 
     double frameTimeSec (int64_t frame) const noexcept;
     int64_t framesFor (double seconds) const noexcept;

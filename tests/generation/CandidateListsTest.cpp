@@ -91,13 +91,15 @@ TEST (CandidateLists, aWantedSubtypeFallsBackToItsParentOnlyWhenNothingFits)
     EXPECT_EQ (namesOf (set.collect (1, 10).lists[CandidateLists::fresh]), (Names { "snare_loop.wav" }));
 }
 
-TEST (CandidateLists, topLoopLaneWithoutSubtypeTakesOnlyTopLoopNames)
+TEST (CandidateLists, topLoopLaneWithoutSubtypeTakesOnlyTopAndWholeDrumLoopNames)
 {
     RowSet set;
     set.add ("Loops/Drums/full_groove.wav", 9);
     set.add ("Loops/Top Loops/groove_a.wav", 9);
     set.add ("Loops/Drums/top_loop_b.wav", 9);
-    EXPECT_EQ (namesOf (set.collect (9, 0).lists[CandidateLists::fresh]), (Names { "groove_a.wav", "top_loop_b.wav" }));
+    set.add ("Loops/Percussion/conga_loop_c.wav", 9);
+    EXPECT_EQ (namesOf (set.collect (9, 0).lists[CandidateLists::fresh]),
+               (Names { "full_groove.wav", "groove_a.wav", "top_loop_b.wav" }));
 }
 
 TEST (CandidateLists, currentAndUsedFilesGoToTheirOwnLists)

@@ -56,7 +56,8 @@ std::vector<int> lanesPlayingStaleRenders (GeneratingProcessor& processor)
         if (! lane.isLoop || lane.prepared == nullptr || lane.playBuffer == nullptr)
             continue;
         const double tuning = juce::jlimit (-18.0, 18.0, lane.semitones + lane.autoTranspose);
-        const double target = warpTargetBpm (lane.fileBpm, processor.hostBpm.load(), processor.hostTempoKnown.load());
+        const double fileBpm = foldLoopTempo (lane.fileBpm, lane.loopBars, processor.hostBpm.load(), processor.hostTempoKnown.load()).bpm;
+        const double target = warpTargetBpm (fileBpm, processor.hostBpm.load(), processor.hostTempoKnown.load());
         const int type = lane.category < 0 ? i : lane.category;
         const bool drumLike = (type >= 1 && type <= 4) || type == 9;
 
@@ -65,7 +66,7 @@ std::vector<int> lanesPlayingStaleRenders (GeneratingProcessor& processor)
         {
             if (matches || (drumMode && ! drumLike))
                 break;
-            const auto fresh = renderWarpedLoop (*lane.prepared, tuning, lane.fileBpm, target, lane.sampleRate, nullptr,
+            const auto fresh = renderWarpedLoop (*lane.prepared, tuning, fileBpm, target, lane.sampleRate, nullptr,
                                                  processor.swing.load(), drumMode);
             matches = matches || sameAudio (fresh != nullptr ? *fresh : *lane.prepared, *lane.playBuffer);
         }

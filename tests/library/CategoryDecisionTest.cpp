@@ -77,10 +77,12 @@ TEST (DecideCategory, followsTheNameTheLoopFlagAndTheFeatures)
         { "unnamed loop with a key, low 0.35", none, true, true, features (0.35, 0.4, 0.3, 0.1, 0.1, 4), 4.0, true, topLoop },
 
         // Named one-shots.
-        { "kick of 9 s", kick, false, true, kickLike, 9.0, false, topLoop },
-        { "kick of 8 s", kick, false, true, kickLike, 8.0, false, kick },
-        { "perc of 8.5 s", perc, false, true, kickLike, 8.5, false, topLoop },
+        // A one-shot is never a top loop, however long it rings or whatever its name says.
+        { "kick of 9 s", kick, false, true, kickLike, 9.0, false, kick },
+        { "perc of 8.5 s", perc, false, true, features (0.1, 0.1, 0.6, 0.4, 3.0, 8.5), 8.5, false, perc },
         { "bass of 9 s", bass, false, true, kickLike, 9.0, false, bass },
+        { "fill one-shot goes by its sound", topLoop, false, true, kickLike, 1.5, false, kick },
+        { "fill one-shot, sound unknown", topLoop, false, true, SampleFeatures {}, 1.5, false, none },
         { "kick that is all air", kick, false, true, features (0.05, 0.05, 0.9, 0.5, 0.1, 0.2), 0.5, false, hiHat },
         { "clap that is a kick", clap, false, true, features (0.6, 0.8, 0.05, 0.03, 0.3, 0.4), 0.5, false, kick },
         { "clap, kick-like with less low", clap, false, true, features (0.59, 0.8, 0.05, 0.03, 0.3, 0.4), 0.5, false, clap },
@@ -176,7 +178,12 @@ TEST_F (AnalyseFileCategory, decodedAudioConfirmsOrReplacesTheName)
         { "Sample 03.wav", fixtures::noiseBurst (rate, 0.25, 0.03), false, hiHat },
         { "Snare 01.wav", kickHit, false, kick },                      // kick-like: not refined to a snare
         { "Snare 02.wav", fixtures::noiseBurst (rate, 0.4, 0.05), false, snare },
-        { "Kick 9s.wav", fixtures::kick (rate, 9.0), false, topLoop },
+        { "Kick 9s.wav", fixtures::kick (rate, 9.0), false, kick },
+        { "Crash Long 02.wav", fixtures::noiseBurst (rate, 9.0, 2.5), false, perc },   // a one-shot cymbal is no top loop
+        { "OH Long.wav", fixtures::noiseBurst (rate, 8.5, 2.5), false, openHat },
+        { "Kick Roll 1.wav", kickHit, false, kick },                  // a fill one-shot goes by its sound
+        { "Tom_Low_02.wav", kickHit, false, perc },                   // kick-like, but a tom
+        { "Kit 3/floortom 1.wav", kickHit, false, perc },
         { "Sample 04.wav", fixtures::tone (rate, 4.0, 55.0), true, bass },
     };
 

@@ -1,8 +1,13 @@
 #include "engine/CancelFlag.h"
+#include "engine/LaneView.h"
 #include "library/LaneLoopRendering.h"
+#include "library/LoopTempoRules.h"
+#include "library/LoopVetting.h"
 #include "library/LoopWarpEngine.h"
 
+#include "library/PitchMeasurement.h"
 #include "library/SyntheticSignals.h"
+#include "support/AudioFixtures.h"
 #include "support/LogReader.h"
 #include "support/ProcessorProbe.h"
 
@@ -192,6 +197,44 @@ TEST_F (LaneLoopRenderingTest, rendersAtTheHostTempoAndLogsTheRender)
     EXPECT_TRUE (lines[0].contains ("  residualMs=")) << lines[0];
     EXPECT_TRUE (lines[0].matchesWildcard ("* strongHits=1? off>2ms=0  *", false)) << lines[0];
     EXPECT_TRUE (lines[0].contains ("  drift=")) << lines[0];
+}
+
+TEST_F (LaneLoopRenderingTest, loopsFarFromTheHostTempoAreWarpedInDoubleOrHalfTime)
+{
+    // Two bars of a 440 Hz tone with a hit on every beat, at tempos far from the host's: each is
+    // installed and warped, keeps its pitch, and fills a whole number of host bars.
+    constexpr int synthLane = 6;
+    for (const double host : { 60.0, 90.0, 174.0, 200.0 })
+        for (const double bpm : { 70.0, 97.0, 124.0, 160.0 })
+        {
+            const int n = (int) std::llround (2 * 240.0 / bpm * rate);
+            auto mono = synth::tones (n, rate, { 440.0 }, 0.3f);
+            synth::addBursts (mono, rate, synth::gridTimes (0.0, 60.0 / bpm, 8), 0.5f, 0.01);
+            auto p = std::make_shared<Prepared>();
+            p->buffer = std::make_shared<juce::AudioBuffer<float>> (fixtures::bufferOf (mono, &mono));
+            p->isLoop = true;
+            p->bars = 2;
+            p->bpm = bpm;
+            p->fileName = "far loop.wav";
+
+            processor.hostBpm = host;
+            const auto what = juce::String (bpm) + " BPM at host " + juce::String (host);
+            ASSERT_TRUE (vetPreparedLoop (*p, juce::File ("/packs/far loop.wav"), synthLane, 0, host, true, false)) << what;
+            const auto rendered = render (synthLane, p, true);
+            ASSERT_NE (rendered, nullptr) << what;
+            EXPECT_EQ (madeWith.bpm, host) << what;
+
+            // The lane plays the render over the bars of the reading it was warped from.
+            LaneState lane;
+            lane.isLoop = true;
+            lane.loopBars = p->bars;
+            lane.fileBpm = p->bpm;
+            lane.renderBpm = madeWith.bpm;
+            const int bars = LaneView::fromLane (lane, synthLane).loopBars;
+            EXPECT_NEAR (rendered->getNumSamples(), bars * 240.0 / host * rate, 1.0) << what;
+            const std::vector<float> out (rendered->getReadPointer (0), rendered->getReadPointer (0) + rendered->getNumSamples());
+            EXPECT_NEAR (pitch::errorCents (out, 440.0, rate), 0.0, 5.0) << what;
+        }
 }
 
 TEST_F (LaneLoopRenderingTest, withoutAHostTempoOnlyTransposes)

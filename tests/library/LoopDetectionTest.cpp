@@ -1,5 +1,7 @@
 #include "library/LoopDetection.h"
 
+#include "SyntheticSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,22 +49,10 @@ protected:
 
     juce::File writeWav (const juce::String& relativePath, double seconds, const Signal& signal)
     {
-        auto file = root.getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-
-        juce::AudioBuffer<float> buffer (1, (int) std::lround (seconds * rate));
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (0, i, signal (i / rate));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
-
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
-            ADD_FAILURE() << "could not write " << file.getFullPathName();
-
-        return file;
+        std::vector<float> samples ((size_t) std::lround (seconds * rate));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = signal ((double) i / rate);
+        return writeSamples (relativePath, samples, rate);
     }
 
     // A hand-made WAV whose header says what the test wants, true or not.
@@ -91,6 +81,20 @@ protected:
 
     bool isLoop (const juce::File& file) { return isLoopFile (formats, file); }
 
+    juce::File writeSamples (const juce::String& relativePath, const std::vector<float>& samples, double sampleRate)
+    {
+        auto file = root.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        juce::AudioBuffer<float> buffer (1, (int) samples.size());
+        buffer.copyFrom (0, 0, samples.data(), (int) samples.size());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, 1, 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+            ADD_FAILURE() << "could not write " << file.getFullPathName();
+        return file;
+    }
+
     juce::AudioFormatManager formats;
     juce::File root;
 };
@@ -111,7 +115,7 @@ TEST_F (LoopDetectionFiles, namesLengthsAndLoudness)
         { "Pack/Pad_lp.wav", 1.45, steadyTone, false },            // loop word, no bar fit: needs hits
         { "Pack/Pad_lp.wav", 1.45, drumHits, true },
         { "Pack/Pad_lp.wav", 2.0, steadyTone, true },               // loop word and bar fit: sound throughout
-        { "Pack/Pad.wav", 2.0, steadyTone, true },                  // bar fit, even loudness
+        { "Pack/Pad.wav", 2.0, steadyTone, false },                 // bar fit alone, but no hits
         { "Pack/Quiet Loop.wav", 2.0, [] (double) { return 0.0f; }, false },
     };
 
@@ -120,6 +124,59 @@ TEST_F (LoopDetectionFiles, namesLengthsAndLoudness)
         const auto file = writeWav (path, seconds, signal);
         EXPECT_EQ (isLoop (file), expected) << path << " " << seconds << " s";
         file.deleteFile();
+    }
+}
+
+TEST_F (LoopDetectionFiles, aBarLongOneShotIsNotALoopButHitsSpreadOverItAre)
+{
+    // Every length fits whole bars at 90..160 BPM and no name speaks of loops or tempo: only the
+    // audio tells a note or a ringing hit from a loop.
+    constexpr double fs = 44100.0;
+    using synth::twoPi;
+    auto shaped = [] (double seconds, const std::function<double (double)>& f) {
+        std::vector<float> x ((size_t) (seconds * fs));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) f ((double) i / fs);
+        return x;
+    };
+    synth::Lcg noise (21);
+    auto decaying = [&] (double seconds, double tau, double hz, double noiseShare) {
+        return shaped (seconds, [=, &noise] (double t) {
+            return 0.8 * std::exp (-t / tau) * ((1.0 - noiseShare) * std::sin (twoPi * hz * t) + noiseShare * noise.next());
+        });
+    };
+    auto loopOf = [] (int bars, double restBars) {
+        synth::DrumLoopSpec spec;
+        spec.bars = bars;
+        spec.bass = restBars == 0.0;
+        spec.restSec = restBars * 240.0 / spec.bpm;
+        return synth::drumLoop (spec, fs).samples;
+    };
+
+    const std::tuple<const char*, std::vector<float>, bool> cases[] = {
+        { "Kit/Tom Low.wav", decaying (1.5, 0.25, 95.0, 0.1), false },
+        { "Kit/Ride Bell.wav", decaying (1.875, 0.6, 3100.0, 0.6), false },
+        { "Kit/Crash 2.wav", decaying (2.4, 0.7, 5200.0, 0.9), false },
+        { "Kit/808 Long.wav", decaying (3.0, 1.2, 45.0, 0.0), false },
+        { "Bass/Bass C1.wav", shaped (1.5, [] (double t) {
+              return 0.6 * std::min (1.0, t / 0.004) * std::min (1.0, (1.5 - t) / 0.02)
+                     * (std::sin (twoPi * 32.7 * t) + 0.5 * std::sin (twoPi * 65.4 * t) + 0.3 * std::sin (twoPi * 98.1 * t)); }), false },
+        { "Vocals/Choir Aah.wav", shaped (1.572, [] (double t) {
+              const double vibrato = 4.0 * std::sin (twoPi * 5.5 * t);
+              return 0.5 * std::min (1.0, t / 0.15) * (std::sin (twoPi * (440.0 * t + vibrato / 5.5 / twoPi))
+                                                       + 0.4 * std::sin (twoPi * (880.0 * t + 2.0 * vibrato / 5.5 / twoPi))); }), false },
+        { "Synth/Warm Pad.wav", shaped (4.0, [] (double t) {
+              return 0.4 * std::min (1.0, t / 3.0) * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t)); }), false },
+        { "Drums/Drums A.wav", loopOf (1, 0.0), true },
+        { "Drums/Drums B.wav", loopOf (2, 0.0), true },
+        { "Drums/Drums C.wav", loopOf (4, 0.0), true },
+        { "Drums/Pickup Drums.wav", loopOf (1, 1.0), true },   // a silent bar before the first hit
+    };
+
+    for (const auto& [path, samples, expected] : cases)
+    {
+        ASSERT_TRUE (durationFitsBarTempo ((double) samples.size() / fs)) << path;
+        EXPECT_EQ (isLoop (writeSamples (path, samples, fs)), expected) << path;
     }
 }
 

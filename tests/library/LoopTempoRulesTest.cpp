@@ -54,3 +54,34 @@ TEST (LoopNeedsRerender, comparesTheRenderTempoWithWhatWarpingWouldGive)
         EXPECT_EQ (loopNeedsRerender (c.fileBpm, c.hostBpm, c.known, c.renderBpm), c.expected)
             << c.fileBpm << " " << c.hostBpm << " " << c.known << " " << c.renderBpm;
 }
+
+TEST (FoldLoopTempo, readsTheLoopInDoubleOrHalfTimeNearestTheHost)
+{
+    struct Case { double fileBpm; int bars; double hostBpm; bool known; double bpm; int foldedBars; };
+    const Case cases[] = {
+        { 97.0, 2, 200.0, true, 194.0, 4 },
+        { 124.0, 2, 128.0, true, 124.0, 2 },     // already nearest
+        { 160.0, 2, 60.0, true, 80.0, 1 },
+        { 160.0, 1, 60.0, true, 160.0, 1 },      // half a bar is no loop length
+        { 160.0, 4, 40.0, true, 40.0, 1 },       // two octaves
+        { 70.0, 4, 200.0, true, 280.0, 16 },     // 280 is nearer 200 than 140 is
+        { 97.0, 2, 200.0, false, 97.0, 2 },      // no host tempo
+        { 0.0, 2, 200.0, true, 0.0, 2 },
+        { 97.0, 0, 200.0, true, 97.0, 0 },
+        { nan, 2, 200.0, true, nan, 2 },
+        { 97.0, 2, inf, true, 97.0, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto reading = foldLoopTempo (c.fileBpm, c.bars, c.hostBpm, c.known);
+        if (c.bpm != c.bpm)
+            EXPECT_NE (reading.bpm, reading.bpm);
+        else
+            EXPECT_DOUBLE_EQ (reading.bpm, c.bpm) << c.fileBpm << " x" << c.bars << " at " << c.hostBpm;
+        EXPECT_EQ (reading.bars, c.foldedBars) << c.fileBpm << " x" << c.bars << " at " << c.hostBpm;
+    }
+
+    EXPECT_EQ (playedLoopBars (2, 97.0, 200.0), 4);
+    EXPECT_EQ (playedLoopBars (2, 97.0, 0.0), 2);    // not warped: its own bars
+    EXPECT_EQ (playedLoopBars (2, 97.0, nan), 2);
+}

@@ -56,17 +56,17 @@ TEST (VetPreparedLoop, demandsALoopOfAtLeast1p4SecondsInBothModes)
     const auto tone = fixtures::tone (rate, 3.0, 440.0);
     for (const bool strict : { false, true })
     {
-        EXPECT_TRUE (vetPreparedLoop (prepared ({ tone.begin(), tone.begin() + std::lround (1.4 * rate) }), plainFile, synthLane, 0, 120.0, strict));
-        EXPECT_FALSE (vetPreparedLoop (prepared ({ tone.begin(), tone.begin() + std::lround (1.3 * rate) }), plainFile, synthLane, 0, 120.0, strict));
-        EXPECT_FALSE (vetPreparedLoop (prepared (tone, 120.0, false), plainFile, synthLane, 0, 120.0, strict));
+        EXPECT_TRUE (vetPreparedLoop (prepared ({ tone.begin(), tone.begin() + std::lround (1.4 * rate) }), plainFile, synthLane, 0, 120.0, true, strict));
+        EXPECT_FALSE (vetPreparedLoop (prepared ({ tone.begin(), tone.begin() + std::lround (1.3 * rate) }), plainFile, synthLane, 0, 120.0, true, strict));
+        EXPECT_FALSE (vetPreparedLoop (prepared (tone, 120.0, false), plainFile, synthLane, 0, 120.0, true, strict));
     }
 
     Prepared noBuffer = prepared (tone);
     noBuffer.buffer = nullptr;
-    EXPECT_FALSE (vetPreparedLoop (noBuffer, plainFile, synthLane, 0, 120.0, false));
+    EXPECT_FALSE (vetPreparedLoop (noBuffer, plainFile, synthLane, 0, 120.0, true, false));
     Prepared badRate = prepared (tone);
     badRate.sampleRate = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE (vetPreparedLoop (badRate, plainFile, synthLane, 0, 120.0, false));
+    EXPECT_FALSE (vetPreparedLoop (badRate, plainFile, synthLane, 0, 120.0, true, false));
 }
 
 TEST (VetPreparedLoop, strictTempoRuleAgainstTheClampedHostTempo)
@@ -84,9 +84,32 @@ TEST (VetPreparedLoop, strictTempoRuleAgainstTheClampedHostTempo)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (vetPreparedLoop (prepared (tone, c.loopBpm), plainFile, synthLane, 0, c.hostBpm, true), c.strictPasses)
+        EXPECT_EQ (vetPreparedLoop (prepared (tone, c.loopBpm), plainFile, synthLane, 0, c.hostBpm, true, true), c.strictPasses)
             << c.loopBpm << " " << c.hostBpm;
-        EXPECT_TRUE (vetPreparedLoop (prepared (tone, c.loopBpm), plainFile, synthLane, 0, c.hostBpm, false));
+        EXPECT_TRUE (vetPreparedLoop (prepared (tone, c.loopBpm), plainFile, synthLane, 0, c.hostBpm, true, false));
+    }
+}
+
+TEST (VetPreparedLoop, aLoopIsReadInDoubleOrHalfTimeAndRefusedWhenNoReadingCanFollowTheHost)
+{
+    const auto tone = fixtures::tone (rate, 2.0, 440.0);
+    struct Case { double loopBpm; int bars; double hostBpm; bool known, strictPasses, lenientPasses; };
+    const Case cases[] = {
+        { 97.0, 2, 200.0, true, true, true },      // read as 194: 3 % off
+        { 160.0, 2, 60.0, true, false, true },     // read as 80: warped, but 33 % off
+        { 160.0, 1, 60.0, true, false, false },    // half time needs whole bars; 160 is beyond 2 x 60
+        { 124.0, 1, 60.0, true, false, false },
+        { 124.0, 1, 250.0, true, false, true },    // read as 248, 24 % above the 200 the strict rule takes
+        { 160.0, 1, 60.0, false, false, true },    // no host tempo yet: nothing to follow
+    };
+    for (const auto& c : cases)
+    {
+        auto p = prepared (tone, c.loopBpm);
+        p.bars = c.bars;
+        EXPECT_EQ (vetPreparedLoop (p, plainFile, synthLane, 0, c.hostBpm, c.known, true), c.strictPasses)
+            << c.loopBpm << " x" << c.bars << " at " << c.hostBpm;
+        EXPECT_EQ (vetPreparedLoop (p, plainFile, synthLane, 0, c.hostBpm, c.known, false), c.lenientPasses)
+            << c.loopBpm << " x" << c.bars << " at " << c.hostBpm;
     }
 }
 
@@ -96,15 +119,15 @@ TEST (VetPreparedLoop, strictNameRules)
     const juce::File oddMeter ("/packs/Grooves/groove 6-8 shuffle.wav");
     const juce::File melodicFolder ("/packs/Chord Loops/hat 01.wav");
 
-    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, hatLane, 0, 120.0, true));
-    EXPECT_FALSE (vetPreparedLoop (hats, oddMeter, hatLane, 0, 120.0, true));
-    EXPECT_TRUE (vetPreparedLoop (hats, oddMeter, hatLane, 0, 120.0, false));
-    EXPECT_FALSE (vetPreparedLoop (hats, melodicFolder, hatLane, 0, 120.0, true));    // the folder speaks too
-    EXPECT_TRUE (vetPreparedLoop (hats, melodicFolder, hatLane, 0, 120.0, false));
+    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, hatLane, 0, 120.0, true, true));
+    EXPECT_FALSE (vetPreparedLoop (hats, oddMeter, hatLane, 0, 120.0, true, true));
+    EXPECT_TRUE (vetPreparedLoop (hats, oddMeter, hatLane, 0, 120.0, true, false));
+    EXPECT_FALSE (vetPreparedLoop (hats, melodicFolder, hatLane, 0, 120.0, true, true));    // the folder speaks too
+    EXPECT_TRUE (vetPreparedLoop (hats, melodicFolder, hatLane, 0, 120.0, true, false));
 
     // Melodic words only bar drum and top lanes.
     const auto tone = prepared (fixtures::tone (rate, 2.0, 440.0));
-    EXPECT_TRUE (vetPreparedLoop (tone, melodicFolder, synthLane, 0, 120.0, true));
+    EXPECT_TRUE (vetPreparedLoop (tone, melodicFolder, synthLane, 0, 120.0, true, true));
 }
 
 TEST (VetPreparedLoop, drumLanesNeedTwoStrongHits)
@@ -114,9 +137,9 @@ TEST (VetPreparedLoop, drumLanesNeedTwoStrongHits)
     for (const bool strict : { false, true })
     {
         for (const int lane : { 0, 1, 2, 3, 4, 9 })
-            EXPECT_FALSE (vetPreparedLoop (prepared (single), plainFile, lane, 0, 120.0, strict)) << lane;
+            EXPECT_FALSE (vetPreparedLoop (prepared (single), plainFile, lane, 0, 120.0, true, strict)) << lane;
         for (const int lane : { 6, 7, 8 })
-            EXPECT_TRUE (vetPreparedLoop (prepared (single), plainFile, lane, 0, 120.0, strict)) << lane;
+            EXPECT_TRUE (vetPreparedLoop (prepared (single), plainFile, lane, 0, 120.0, true, strict)) << lane;
     }
 }
 
@@ -126,19 +149,19 @@ TEST (VetPreparedLoop, soundMustSuitTheLane)
     const auto kicks = prepared (kickLoop());
 
     // Kick lanes refuse bright loops in both modes; top loops need some brightness.
-    EXPECT_TRUE (vetPreparedLoop (kicks, plainFile, kickLane, 0, 120.0, false));
-    EXPECT_FALSE (vetPreparedLoop (hats, plainFile, kickLane, 0, 120.0, false));
-    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, topLane, 0, 120.0, false));
-    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, topLane, 0, 120.0, false));
+    EXPECT_TRUE (vetPreparedLoop (kicks, plainFile, kickLane, 0, 120.0, true, false));
+    EXPECT_FALSE (vetPreparedLoop (hats, plainFile, kickLane, 0, 120.0, true, false));
+    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, topLane, 0, 120.0, true, false));
+    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, topLane, 0, 120.0, true, false));
 
     // Hat-like lanes and sub-types want highs under the strict rules only.
-    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, hatLane, 0, 120.0, true));
-    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, hatLane, 0, 120.0, true));
-    EXPECT_TRUE (vetPreparedLoop (kicks, plainFile, hatLane, 0, 120.0, false));
-    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, percLane, 11, 120.0, true));   // an open-hat perc
-    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, clapLane, 0, 120.0, true));
-    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, percLane, 0, 120.0, true));
-    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, percLane, 0, 120.0, true));
+    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, hatLane, 0, 120.0, true, true));
+    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, hatLane, 0, 120.0, true, true));
+    EXPECT_TRUE (vetPreparedLoop (kicks, plainFile, hatLane, 0, 120.0, true, false));
+    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, percLane, 11, 120.0, true, true));   // an open-hat perc
+    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, clapLane, 0, 120.0, true, true));
+    EXPECT_FALSE (vetPreparedLoop (kicks, plainFile, percLane, 0, 120.0, true, true));
+    EXPECT_TRUE (vetPreparedLoop (hats, plainFile, percLane, 0, 120.0, true, true));
 }
 
 TEST (VetPreparedLoop, bassNeedsAConfidentKeyAndLowSound)
@@ -146,13 +169,13 @@ TEST (VetPreparedLoop, bassNeedsAConfidentKeyAndLowSound)
     const auto bass = bassLoop();
     for (const bool strict : { false, true })
     {
-        EXPECT_TRUE (vetPreparedLoop (withKey (prepared (bass), true, 0.8), plainFile, bassLane, 0, 120.0, strict));
-        EXPECT_TRUE (vetPreparedLoop (withKey (prepared (bass), true, 0.7), plainFile, bassLane, 0, 120.0, strict));
-        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (bass), true, 0.69), plainFile, bassLane, 0, 120.0, strict));
-        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (bass), false, 0.9), plainFile, bassLane, 0, 120.0, strict));
-        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (hatLoop()), true, 0.9), plainFile, bassLane, 0, 120.0, strict));
+        EXPECT_TRUE (vetPreparedLoop (withKey (prepared (bass), true, 0.8), plainFile, bassLane, 0, 120.0, true, strict));
+        EXPECT_TRUE (vetPreparedLoop (withKey (prepared (bass), true, 0.7), plainFile, bassLane, 0, 120.0, true, strict));
+        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (bass), true, 0.69), plainFile, bassLane, 0, 120.0, true, strict));
+        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (bass), false, 0.9), plainFile, bassLane, 0, 120.0, true, strict));
+        EXPECT_FALSE (vetPreparedLoop (withKey (prepared (hatLoop()), true, 0.9), plainFile, bassLane, 0, 120.0, true, strict));
         EXPECT_FALSE (vetPreparedLoop (withKey (prepared (fixtures::tone (rate, 2.0, 440.0)), true, 0.9), plainFile,
-                                       bassLane, 0, 120.0, strict));   // no low end
+                                       bassLane, 0, 120.0, true, strict));   // no low end
     }
 }
 

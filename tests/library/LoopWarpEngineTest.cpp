@@ -83,10 +83,12 @@ juce::AudioBuffer<float> makeKickAndLateHats (double bpm, double hatLateSec)
             continue;
         const bool kick = q % 4 == 0;
         const auto start = (int) std::llround ((q * sixteenth + (kick ? 0.0 : hatLateSec)) * rate);
-        for (int i = 0; i < (int) (0.08 * rate) && start + i < n; ++i)
+        // The kick rings until it has died away: cut short, its end would be a click of its own.
+        // The hats lie 30 dB below it, too quiet for the full band's grid.
+        for (int i = 0; i < (int) ((kick ? 0.3 : 0.08) * rate) && start + i < n; ++i)
         {
             const float v = kick ? 0.9f * (float) (std::sin (synth::twoPi * 60.0 * i / rate) * std::exp (-i / (0.05 * rate)))
-                                 : 0.1f * (float) (noise.next() * std::exp (-i / (0.004 * rate)));
+                                 : 0.03f * (float) (noise.next() * std::exp (-i / (0.004 * rate)));
             for (int c = 0; c < 2; ++c)
                 loop.addSample (c, start + i, v);
         }

@@ -114,13 +114,41 @@ TEST (CategoryFromName, everyKeywordOnItsOwnGivesItsCategory)
         { bassWords, Category::bass },        { synthStems, Category::synth },
         { synthWords, Category::synth },      { fxStems, Category::fx },
         { fxWords, Category::fx },            { fxOnlyWords, Category::fx },
-        { lastResortHatWords, Category::hiHat },
+        { hatAbbreviationWords, Category::hiHat }, { fullDrumLoopWords, Category::topLoop },
     };
 
     // A keyword shadowed by an earlier step would show up here.
     for (const auto& [list, expected] : lists)
         for (auto keyword : list)
             EXPECT_EQ (categoryFromName (keyword), expected) << keyword;
+}
+
+TEST (CategoryFromName, theAbbreviationsAndWordsRealKitsUse)
+{
+    // Invented names in the habits of real kits: the category and sub-type a producer expects.
+    using namespace Category;
+    const std::tuple<const char*, SampleCategory, SampleCategory> cases[] = {
+        { "SN_02", clap, snare },               { "sn_zome", clap, snare },
+        { "Kit4 SN Tight", clap, snare },       { "Snap_03", perc, perc },          // "snap" is not "sn"
+        { "Finger Snaps", perc, perc },         { "hhopen_01", hiHat, openHat },
+        { "hhclosed_04", hiHat, hiHat },        { "closehihat3", hiHat, hiHat },
+        { "openhihat 2", hiHat, openHat },      { "HH_Tight", hiHat, hiHat },
+        { "808 Kit OH", hiHat, openHat },       { "Vinyl Kit CH 2", hiHat, hiHat },
+        { "Oh Yeah", vocal, vocal },            { "CH Synth", synth, synth },
+        { "Tom_Low_02", perc, perc },           { "floortom 1", perc, perc },
+        { "Rack 3", perc, perc },               { "RackTom_Hi", perc, perc },
+        { "Amen Break 136", topLoop, topLoop }, { "Breakbeat_170", topLoop, topLoop },
+        { "Funk Beat 95", topLoop, topLoop },   { "Groove 04", topLoop, topLoop },
+        { "Full Kit 120", topLoop, topLoop },   { "Drum Loop 90", topLoop, topLoop },
+        { "Bass Groove", bass, bass },          { "Perc Groove 2", perc, perc },
+        { "Kick Beat 01", kick, kick },         { "Snappy Clap", clap, clap },
+    };
+
+    for (const auto& [name, category, subtype] : cases)
+    {
+        EXPECT_EQ (categoryFromName (name), category) << name;
+        EXPECT_EQ (subtypeFromName (name, category), subtype) << name;
+    }
 }
 
 TEST (SubtypeFromName, refinesOnlyItsOwnCategory)
@@ -198,15 +226,24 @@ TEST (CategoryFromPath, fileNameFirstThenNearestFolder)
     EXPECT_EQ (categoryFromPath (juce::File ("/Sample.wav")), Category::none);
 }
 
-TEST (TopLoopPath, fileFolderAndGrandparentOnly)
+TEST (TopLoopPath, topAndWholeDrumLoopNamesOfFileFolderAndGrandparent)
 {
     const std::pair<const char*, bool> cases[] = {
         { "Top 01.wav", true },
         { "TopLoop_124.wav", true },
         { "Tops/Groove 3.wav", true },
         { "Top Loops/128/Groove 3.wav", true },
-        { "Top Loops/128/Extra/Groove 3.wav", false },
-        { "Drums/Stop Loop.wav", false },
+        { "Top Loops/128/Extra/Shuffle 3.wav", false },
+        { "Percussion/Stop Loop.wav", false },
+        // Whole drum loops reach the top loop lane without the word "top".
+        { "Loops/Amen Break 136.wav", true },
+        { "Breaks/Funky 01.wav", true },
+        { "Beats/Boom Bap 90.wav", true },
+        { "Loops/Drum Loop 01.wav", true },
+        { "Loops/Full Kit 120.wav", true },
+        { "Grooves/Latin 3.wav", true },
+        { "Loops/Synth 01.wav", false },
+        { "Loops/Hats 124.wav", false },
     };
 
     for (const auto& [path, expected] : cases)

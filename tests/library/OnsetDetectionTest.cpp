@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -144,7 +146,12 @@ TEST (OnsetDetection, ClicksAreFoundJustBeforeTheirSample)
 
         for (size_t i = 0; i < times.size(); ++i)
         {
-            expectOnsetBeforeClick (onsets[i].timeSec, std::round (times[i] * rate) / rate, env);
+            const double click = std::round (times[i] * rate) / rate;
+            // The strong scan reports where the rise peaks, within the frames that hold the click.
+            if (detect == &detectOnsetsPrecise)
+                expectOnsetBeforeClick (onsets[i].timeSec, click, env);
+            else
+                EXPECT_NEAR (onsets[i].timeSec, click, (double) env.frameLength / rate);
             EXPECT_GT (onsets[i].strength, 0.0);
         }
     }
@@ -159,7 +166,7 @@ TEST (OnsetDetection, MinimumGapDiffersBetweenVariants)
     const auto precise = detectOnsetsPrecise (x.data(), 60000, rate);
     ASSERT_EQ (strong.size(), 1u);
     ASSERT_EQ (precise.size(), 2u);
-    EXPECT_LT (strong[0].timeSec, 0.4);
+    EXPECT_LT (strong[0].timeSec, 0.4 + 0.0015);
     EXPECT_NEAR (precise[1].timeSec, 0.449, 0.001);
 }
 
@@ -329,4 +336,93 @@ TEST (GridOffset, HostileArgumentsGiveZero)
                estimateGridOffset (x.data(), n, rate, 120.0, 0.0, 0.2, 0.0));
     EXPECT_TRUE (std::isfinite (estimateGridOffset (x.data(), n, rate, 1.0e300, 0.0, 0.2, 0.5)));
     EXPECT_TRUE (std::isfinite (estimateGridOffset (x.data(), n, rate, 120.0, 0.0, 0.2, inf)));
+}
+
+namespace
+{
+/** Onsets in the first 20 ms are not judged: a rise needs a lead-in to be seen. */
+constexpr double judgedFromSec = 0.02;
+
+struct OnsetScore
+{
+    int hits = 0, found = 0, onsets = 0, spurious = 0;
+    std::string missed, extra;   // times in ms, for the failure message
+};
+
+OnsetScore scoreOnsets (const std::vector<Onset>& onsets, const std::vector<double>& hits, double withinSec)
+{
+    OnsetScore score;
+    for (double hit : hits)
+        if (hit >= judgedFromSec)
+        {
+            ++score.hits;
+            const bool found = std::any_of (onsets.begin(), onsets.end(), [&] (const Onset& o) {
+                return std::abs (o.timeSec - hit) <= withinSec; });
+            score.found += found ? 1 : 0;
+            if (! found)
+                score.missed += " " + std::to_string ((int) std::lround (hit * 1000.0));
+        }
+    for (const auto& o : onsets)
+        if (o.timeSec >= judgedFromSec)
+        {
+            ++score.onsets;
+            const bool spurious = std::none_of (hits.begin(), hits.end(), [&] (double hit) {
+                return std::abs (o.timeSec - hit) <= withinSec; });
+            score.spurious += spurious ? 1 : 0;
+            if (spurious)
+                score.extra += " " + std::to_string (o.timeSec * 1000.0);
+        }
+    return score;
+}
+} // namespace
+
+TEST (OnsetDetection, SteadyTonesGiveNoOnsetsAndHitsOverThemAreOnTime)
+{
+    // Noise bursts 10 dB above a tone, and quieter than a loud one: each found within 2 ms of its
+    // start, and nothing else found however low the tone.
+    const std::vector<double> bursts { 0.5, 0.9, 1.3, 1.7 };
+    struct Row { double hz; float tone; float burst; };
+    const Row rows[] = { { 30.0, 0.19f, 0.6f }, { 41.2, 0.19f, 0.6f }, { 60.0, 0.19f, 0.6f }, { 97.0, 0.19f, 0.6f },
+                         { 150.0, 0.19f, 0.6f }, { 440.0, 0.19f, 0.6f }, { 55.0, 0.6f, 0.3f }, { 33.0, 0.5f, 0.3f } };
+
+    for (const auto& row : rows)
+    {
+        const auto tone = synth::tones ((int64_t) (2.0 * rate), rate, { row.hz }, row.tone);
+        for (auto detect : { &detectOnsets, &detectOnsetsPrecise })
+            EXPECT_EQ (scoreOnsets (detect (tone.data(), (int) tone.size(), rate), {}, 0.0).onsets, 0) << row.hz << " Hz alone";
+
+        auto x = tone;
+        synth::addBursts (x, rate, bursts, row.burst, 0.02);
+        const auto onsets = detectOnsetsPrecise (x.data(), (int) x.size(), rate);
+        const auto score = scoreOnsets (onsets, bursts, 0.002);
+        EXPECT_EQ (score.found, 4) << row.hz << " Hz";
+        EXPECT_EQ (score.spurious, 0) << row.hz << " Hz";
+        EXPECT_EQ (scoreOnsets (detectOnsets (x.data(), (int) x.size(), rate), bursts, 0.005).spurious, 0) << row.hz << " Hz";
+    }
+}
+
+TEST (OnsetDetection, DrumLoopsOverABassNoteAreFoundOnTime)
+{
+    for (double bpm : { 80.0, 124.0, 174.0 })
+        for (double swing : { 0.0, 0.6 })
+        for (bool bass : { false, true })
+        {
+            synth::DrumLoopSpec spec;
+            spec.bass = bass;
+            spec.bpm = bpm;
+            spec.swing = swing;
+            spec.bars = 2;
+            spec.cycles = 2;
+            const auto loop = synth::drumLoop (spec, rate);
+            const auto x = loop.samples;
+
+            const auto score = scoreOnsets (detectOnsetsPrecise (x.data(), (int) x.size(), rate), loop.hitTimes, 0.005);
+            EXPECT_GE (score.found, 0.95 * score.hits) << bpm << " BPM swing " << swing << " bass " << bass << " missed" << score.missed;
+            EXPECT_LE (score.spurious, 0.05 * score.onsets) << bpm << " BPM swing " << swing << " bass " << bass << " extra" << score.extra;
+
+            // The strong scan sees the kicks and snares and nothing between the hits.
+            const auto strong = scoreOnsets (detectOnsets (x.data(), (int) x.size(), rate), loop.hitTimes, 0.005);
+            EXPECT_GE (strong.found, 5 * 2 * spec.bars - 1) << bpm << " BPM swing " << swing;
+            EXPECT_EQ (strong.spurious, 0) << bpm << " BPM swing " << swing;
+        }
 }
