@@ -83,7 +83,7 @@ std::string takeOutAudio (const char* text, size_t length, TakenAudio& taken)
 }
 } // namespace
 
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept
+bool isShallowEnough (const char* text, size_t length, int maxDepth, int elementLimit) noexcept
 {
     // Counts the way the parser recurses: one level per open tag, none for comments, CDATA,
     // declarations or processing instructions, quoted attribute values skipped whole.
@@ -111,7 +111,7 @@ bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElem
         }
         else
         {
-            if (++depth > maxDepth || ++elements > maxElements)
+            if (++depth > maxDepth || ++elements > elementLimit)
                 return false;
             char quote = 0;
             for (++i; i < length; ++i)

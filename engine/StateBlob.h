@@ -43,8 +43,8 @@ struct ParsedState
     framework's parser can loop on, XML that does not parse, or another root tag. Never throws. */
 ParsedState parse (const void* data, size_t size);
 
-/** True when the XML text nests at most maxDepth elements and holds at most maxElements. */
-bool isShallowEnough (const char* text, size_t length, int maxDepth, int maxElements) noexcept;
+/** True when the XML text nests at most maxDepth elements and holds at most elementLimit elements. */
+bool isShallowEnough (const char* text, size_t length, int maxDepth, int elementLimit) noexcept;
 
 /** Audio text is the framework's text of a block of bytes ("<byte count>.<characters>", see
     juce::MemoryBlock::toBase64Encoding) holding planar 32-bit little-endian floats. */

@@ -5,7 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/script-options.sh"
 take_no_arguments "usage: tools/run-tests.sh
 Builds everything and runs every test through CTest, the threaded suites also under ThreadSanitizer,
-then every fuzz target for a bounded time on its seeds.
+then every fuzz target for a bounded time on its seeds. A warning in the project's own files fails
+the build.
   QUILLMOTH_TEST_BUILD=<dir>   build folder (default build)
   QUILLMOTH_SKIP_TSAN=1        skip the ThreadSanitizer runs
   QUILLMOTH_SKIP_FUZZ=1        skip the bounded fuzz run
@@ -15,16 +16,19 @@ source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
 
 build_dir="${QUILLMOTH_TEST_BUILD:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# A warning in the project's own files fails every build here (the framework's files are exempt).
+export QUILLMOTH_WERROR=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOTH_WERROR=ON
 cmake --build "$build_dir" -j "$jobs"
 
 # The threaded parts under ThreadSanitizer: the engine (snapshot hand-off, workers, renderer), the
 # generation worker with its parallel jobs, and library indexing. Skip with QUILLMOTH_SKIP_TSAN=1.
 if [ "${QUILLMOTH_SKIP_TSAN:-0}" != "1" ]; then
-    cmake --preset tsan >/dev/null
+    cmake --preset tsan -DQUILLMOTH_WERROR=ON >/dev/null
     cmake --build --preset tsan -j "$jobs" --target engine_tests generation_tests library_tests
     export TSAN_OPTIONS="halt_on_error=1"
-    (cd build-tsan \
+    # A suite that ThreadSanitizer stops cannot remove its temporary HOME: it stays in build-tsan.
+    (cd build-tsan && mkdir -p test-tmp && export TMPDIR="$PWD/test-tmp" \
         && ./engine_tests --gtest_brief=1 \
         && ./generation_tests --gtest_brief=1 \
         && ./library_tests --gtest_brief=1 \
