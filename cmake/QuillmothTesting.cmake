@@ -6,11 +6,6 @@ endif()
 enable_testing()
 include(GoogleTest)
 
-# The temporary folder of every test: a test that crashes before it can remove what it made leaves
-# it in the build folder, never in /tmp.
-set(QUILLMOTH_TEST_TMPDIR "${CMAKE_BINARY_DIR}/test-tmp")
-file(MAKE_DIRECTORY "${QUILLMOTH_TEST_TMPDIR}")
-
 file(GLOB QUILLMOTH_TEST_SUPPORT CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/support/*.cpp")
 add_library(quillmoth_test_support OBJECT ${QUILLMOTH_TEST_SUPPORT})
 quillmoth_link_product(quillmoth_test_support)
@@ -27,7 +22,7 @@ function(quillmoth_add_test_suite name dir)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock demopack_writer PkgConfig::OPUSENC)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${dir} TIMEOUT 600 ENVIRONMENT "TMPDIR=${QUILLMOTH_TEST_TMPDIR}")
+        PROPERTIES LABELS ${dir} TIMEOUT 600)
 endfunction()
 
 quillmoth_add_test_suite(engine_tests engine)
@@ -148,6 +143,3 @@ add_test(NAME install_deps_without_sudo
         -P "${PROJECT_SOURCE_DIR}/cmake/CheckInstallDeps.cmake"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tool_options")
 set_tests_properties(install_deps_without_sudo PROPERTIES LABELS tools TIMEOUT 60)
-
-get_property(quillmoth_tests DIRECTORY PROPERTY TESTS)
-set_property(TEST ${quillmoth_tests} APPEND PROPERTY ENVIRONMENT "TMPDIR=${QUILLMOTH_TEST_TMPDIR}")

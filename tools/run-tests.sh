@@ -21,14 +21,21 @@ export QUILLMOTH_WERROR=ON
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOTH_WERROR=ON
 cmake --build "$build_dir" -j "$jobs"
 
+# Everything the tests make in the temporary folder goes in a folder of this run, removed however
+# the run ends: a test that crashes or is stopped cannot remove its own.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/quillmoth-run-tests-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export TMPDIR="$scratch"
+
 # The threaded parts under ThreadSanitizer: the engine (snapshot hand-off, workers, renderer), the
 # generation worker with its parallel jobs, and library indexing. Skip with QUILLMOTH_SKIP_TSAN=1.
 if [ "${QUILLMOTH_SKIP_TSAN:-0}" != "1" ]; then
     cmake --preset tsan -DQUILLMOTH_WERROR=ON >/dev/null
     cmake --build --preset tsan -j "$jobs" --target engine_tests generation_tests library_tests
     export TSAN_OPTIONS="halt_on_error=1"
-    # A suite that ThreadSanitizer stops cannot remove its temporary HOME: it stays in build-tsan.
-    (cd build-tsan && mkdir -p test-tmp && export TMPDIR="$PWD/test-tmp" \
+    (cd build-tsan \
         && ./engine_tests --gtest_brief=1 \
         && ./generation_tests --gtest_brief=1 \
         && ./library_tests --gtest_brief=1 \

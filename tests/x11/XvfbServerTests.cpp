@@ -1,5 +1,5 @@
-// The private X servers of the tools and tests: each ends with its lock and socket, also when the
-// process that started it dies without stopping it.
+// The private X servers of the tools and tests: each ends and leaves no socket or lock behind, also
+// when the process that started it dies without stopping it.
 #include "display/VirtualDisplay.h"
 #include "display/XvfbServer.h"
 
@@ -23,12 +23,6 @@ int freeNumber()
     for (int n = 600 + (int) (getpid() % 300);; ++n)
         if (! lockOf (n).exists() && ! socketOf (n).exists())
             return n;
-}
-
-/** The process id a server wrote into its lock file. */
-pid_t serverInLock (int n)
-{
-    return (pid_t) lockOf (n).loadFileAsString().trim().getIntValue();
 }
 
 /** Whether the process has ended (a zombie that nobody reaps yet counts as ended). */
@@ -61,21 +55,20 @@ bool becomesTrue (const std::function<bool()>& condition)
         GTEST_SKIP() << "no Xvfb (install the xvfb package)";
 } // namespace
 
-TEST (XvfbServer, StopsWithItsLockAndSocketAndLeavesAnotherServersDisplayAlone)
+TEST (XvfbServer, StopsWithoutLeavingItsSocketAndLeavesAnotherServersDisplayAlone)
 {
     SKIP_WITHOUT_XVFB();
     const auto xvfb = VirtualDisplay::findXvfb();
     const int n = freeNumber();
     XvfbServer server, rival;
     ASSERT_TRUE (server.start (xvfb, n, "320x240x24"));
-    EXPECT_TRUE (lockOf (n).existsAsFile());
-    const pid_t pid = serverInLock (n);
-    ASSERT_GT (pid, 0);
+    EXPECT_TRUE (socketOf (n).exists());
+    const pid_t pid = server.processId();
 
-    // A second server on a number in use is refused and does not remove the first one's files.
+    // A second server on a number in use is refused and does not remove the first one's socket.
     EXPECT_FALSE (rival.start (xvfb, n, "320x240x24"));
     EXPECT_FALSE (rival.isRunning());
-    EXPECT_TRUE (lockOf (n).existsAsFile());
+    EXPECT_TRUE (socketOf (n).exists());
     EXPECT_FALSE (ended (pid));
 
     server.stop();
@@ -98,17 +91,15 @@ TEST (XvfbServer, EndsWithTheProcessThatStartedItEvenWhenThatDiesWithoutStopping
     {
         // Starts a server, reports, and dies as a crashed or timed-out tool would: no clean-up.
         XvfbServer server;
-        const char ok = server.start (xvfb, n, "320x240x24") ? 1 : 0;
+        const pid_t serverPid = server.start (xvfb, n, "320x240x24") ? server.processId() : 0;
         char c = 0;
-        if (::write (started[1], &ok, 1) == 1 && ok != 0)
+        if (::write (started[1], &serverPid, sizeof (serverPid)) == sizeof (serverPid) && serverPid > 0)
             (void) ::read (release[0], &c, 1);
         ::_exit (0);
     }
-    char ok = 0;
-    ASSERT_EQ (::read (started[0], &ok, 1), 1);
-    ASSERT_EQ (ok, 1);
-    const pid_t pid = serverInLock (n);
-    EXPECT_GT (pid, 0);
+    pid_t pid = 0;
+    ASSERT_EQ (::read (started[0], &pid, sizeof (pid)), (ssize_t) sizeof (pid));
+    ASSERT_GT (pid, 0);
     EXPECT_TRUE (socketOf (n).exists());
 
     const char go = 1;
