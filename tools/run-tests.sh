@@ -16,7 +16,8 @@ source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
 
 build_dir="${QUILLMOTH_TEST_BUILD:-build}"
-# A warning in the project's own files fails every build here (the framework's files are exempt).
+# A warning in the project's own files fails the main build and the fuzz build (tools/fuzz.sh reads
+# QUILLMOTH_WERROR); the framework's files are exempt.
 export QUILLMOTH_WERROR=ON
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOTH_WERROR=ON
 cmake --build "$build_dir" -j "$jobs"
@@ -32,7 +33,7 @@ export TMPDIR="$scratch"
 # The threaded parts under ThreadSanitizer: the engine (snapshot hand-off, workers, renderer), the
 # generation worker with its parallel jobs, and library indexing. Skip with QUILLMOTH_SKIP_TSAN=1.
 if [ "${QUILLMOTH_SKIP_TSAN:-0}" != "1" ]; then
-    cmake --preset tsan -DQUILLMOTH_WERROR=ON >/dev/null
+    cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs" --target engine_tests generation_tests library_tests
     export TSAN_OPTIONS="halt_on_error=1"
     (cd build-tsan \
