@@ -19,7 +19,7 @@ namespace
 {
 constexpr int bars = 8;
 constexpr int loopFrames = (int) (44100.0 * bars * 4 * 60.0 / 124.0);
-constexpr int lane = 8;
+constexpr int loopLane = 8;
 
 SharedAudioBuffer loopBuffer()
 {
@@ -35,7 +35,7 @@ std::unique_ptr<VantrelAudioProcessor> processorWithLoop()
 {
     BenchHome::get();
     auto p = std::make_unique<VantrelAudioProcessor>();
-    p->installPreparedSampleForTesting (lane, packSample (loopBuffer(), true, bars));
+    p->installPreparedSampleForTesting (loopLane, packSample (loopBuffer(), true, bars));
     return p;
 }
 
@@ -46,7 +46,7 @@ void BM_editClip (benchmark::State& state)
     for (auto _ : state)
     {
         const float a = 0.1f + 0.001f * (float) (i++ % 100);
-        benchmark::DoNotOptimize (p->editClip (lane, i % 2 == 0 ? 7 : 6, a, a + 0.4f, 0.0f));
+        benchmark::DoNotOptimize (p->editClip (loopLane, i % 2 == 0 ? 7 : 6, a, a + 0.4f, 0.0f));
     }
 }
 BENCHMARK (BM_editClip)->Unit (benchmark::kMillisecond)->MinTime (2.0);
@@ -54,20 +54,20 @@ BENCHMARK (BM_editClip)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 void BM_slipTo (benchmark::State& state)
 {
     auto p = processorWithLoop();
-    p->beginSlip (lane);
+    p->beginSlip (loopLane);
     int i = 0;
     for (auto _ : state)
-        p->slipTo (lane, 0.001f * (float) (i++ % 200) - 0.1f);
+        p->slipTo (loopLane, 0.001f * (float) (i++ % 200) - 0.1f);
 }
 BENCHMARK (BM_slipTo)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 void BM_moveSelectionTo (benchmark::State& state)
 {
     auto p = processorWithLoop();
-    p->beginMoveSelection (lane);
+    p->beginMoveSelection (loopLane);
     int i = 0;
     for (auto _ : state)
-        p->moveSelectionTo (lane, 0.25f, 0.5f, 0.001f * (float) (i++ % 200) - 0.1f);
+        p->moveSelectionTo (loopLane, 0.25f, 0.5f, 0.001f * (float) (i++ % 200) - 0.1f);
 }
 BENCHMARK (BM_moveSelectionTo)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 

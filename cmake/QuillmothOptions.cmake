@@ -3,6 +3,8 @@ option(QUILLMOTH_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(QUILLMOTH_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(QUILLMOTH_TSAN "Build with ThreadSanitizer" OFF)
 option(QUILLMOTH_FUZZ "Build the libFuzzer targets of tests/fuzz (clang, AddressSanitizer, UBSan)" OFF)
+# Warnings as errors in the project's own files, never the framework's (cmake/QuillmothWarnings.cmake).
+option(QUILLMOTH_WERROR "Fail the build on any warning in the project's own files (CI: tools/run-tests.sh)" OFF)
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)

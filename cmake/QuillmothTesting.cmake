@@ -38,21 +38,15 @@ quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)
 target_link_libraries(ui_tests PRIVATE virtual_display)
 
-# The X11 clipboard and drag-out need an X server: one CTest entry runs the suite under xvfb-run
-# (each test skips with a message when no display is there).
+# The X11 clipboard and drag-out need an X server: one CTest entry runs the suite, which starts a
+# private Xvfb when DISPLAY is unset (each test skips with a message when no display can be had).
 file(GLOB x11_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/x11/*.cpp")
 add_executable(x11_tests ${x11_test_sources} $<TARGET_OBJECTS:quillmoth_test_support>)
 quillmoth_link_product(x11_tests)
 target_include_directories(x11_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 pkg_check_modules(X11_TEST REQUIRED IMPORTED_TARGET x11 xtst)
-target_link_libraries(x11_tests PRIVATE GTest::gtest demopack_writer PkgConfig::OPUSENC PkgConfig::X11_TEST)
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
-    add_test(NAME x11_clipboard_and_drag
-        COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:x11_tests>)
-else()
-    add_test(NAME x11_clipboard_and_drag COMMAND x11_tests)
-endif()
+target_link_libraries(x11_tests PRIVATE GTest::gtest demopack_writer PkgConfig::OPUSENC PkgConfig::X11_TEST virtual_display)
+add_test(NAME x11_clipboard_and_drag COMMAND x11_tests)
 set_tests_properties(x11_clipboard_and_drag PROPERTIES LABELS x11 TIMEOUT 300)
 
 # The real bundle, loaded and run by the headless host: what a DAW sees of it, a render with a
@@ -172,3 +166,10 @@ if(TARGET quillmoth_demo AND TARGET quillmoth_demopack)
             --export-wav "${oneshot_dir}/export.wav" --export-midi "${oneshot_dir}/export.mid")
     set_tests_properties(demo_with_oneshots_only PROPERTIES LABELS host TIMEOUT 300 FIXTURES_REQUIRED demo_oneshot_pack)
 endif()
+
+# install-deps.sh run by a user who is not root on a machine without sudo.
+add_test(NAME install_deps_without_sudo
+    COMMAND ${CMAKE_COMMAND} -DSCRIPT=${PROJECT_SOURCE_DIR}/tools/install-deps.sh
+        -P "${PROJECT_SOURCE_DIR}/cmake/CheckInstallDeps.cmake"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tool_options")
+set_tests_properties(install_deps_without_sudo PROPERTIES LABELS tools TIMEOUT 60)

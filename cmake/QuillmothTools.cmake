@@ -15,7 +15,8 @@ endforeach()
 
 # A private X display (Xvfb) and window grabs, for the host's window picture and the on-screen tests.
 find_package(X11 REQUIRED)
-add_library(virtual_display STATIC "${PROJECT_SOURCE_DIR}/tools/display/VirtualDisplay.cpp")
+add_library(virtual_display STATIC "${PROJECT_SOURCE_DIR}/tools/display/VirtualDisplay.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/display/XvfbServer.cpp")
 quillmoth_link_product(virtual_display)
 target_include_directories(virtual_display PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 target_link_libraries(virtual_display PUBLIC X11::X11)

@@ -244,7 +244,9 @@ float StereoStage::limitSide (float mid, float synthetic, float realSide, const 
 
 bool StereoStage::stateIsFinite() noexcept
 {
-    bool finite = crossover.tidy() & bandLowPasses.tidy() & sideHighPass.tidy() & midHighPass.tidy();
+    // Every stage tidies, whatever the others report.
+    const bool tidied[] { crossover.tidy(), bandLowPasses.tidy(), sideHighPass.tidy(), midHighPass.tidy() };
+    bool finite = std::all_of (std::begin (tidied), std::end (tidied), [] (bool b) { return b; });
     for (const auto& pass : limiters)
         for (const auto& b : pass)
             finite = finite && std::isfinite (b.midPower + b.sidePower + b.gain);

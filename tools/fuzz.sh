@@ -11,6 +11,7 @@ any target found something; its inputs are in build-fuzz/findings/<target>/.
                                fuzz_update_document (default: all)
   QUILLMOTH_FUZZ_PARALLEL=<n>  targets run at once (default 2)
   QUILLMOTH_FUZZ_FRESH=1       start from the seeds only, not the corpus earlier runs grew
+  QUILLMOTH_WERROR=ON          a warning in the project's own files fails the build
   QUILLMOTH_JOBS=<n>           parallel build jobs (default: all cores)"
 
 seconds=60
@@ -32,10 +33,18 @@ done
 
 source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DQUILLMOTH_WERROR="${QUILLMOTH_WERROR:-OFF}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 
 out="$repo_root/build-fuzz"
+# The targets' private HOMEs go in a scratch folder of this run, removed however the run ends (a
+# target that crashes cannot remove its own).
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/quillmoth-fuzz-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+stop_targets() { local pids; pids="$(jobs -p)"; [ -z "$pids" ] || kill $pids 2>/dev/null; wait; }
+trap 'stop_targets; exit 130' INT
+trap 'stop_targets; exit 143' TERM
+export TMPDIR="$scratch"
 rm -rf "$out/seeds"
 "$out/fuzz_seeds" "$out/seeds" >/dev/null
 
@@ -48,7 +57,8 @@ run_target() {
     [ "$t" = fuzz_state ] && max_len=262144   # a saved state with a little edited audio is larger
     [ "${QUILLMOTH_FUZZ_FRESH:-0}" = "1" ] && rm -rf "$corpus"
     mkdir -p "$corpus" "$findings"
-    "$out/$t" "$corpus" "$out/seeds/$t" -dict="$repo_root/tests/fuzz/$t.dict" \
+    # Run in the background: exec makes the job the fuzzer itself, so stopping the job stops it.
+    exec "$out/$t" "$corpus" "$out/seeds/$t" -dict="$repo_root/tests/fuzz/$t.dict" \
         -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len="$max_len" \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$out/$t.log" 2>&1
 }

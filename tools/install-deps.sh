@@ -22,8 +22,18 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        # A default Debian has no sudo: say what root must run rather than fail on a missing command.
+        if ! command -v sudo >/dev/null 2>&1; then
+            printf '%s\n' "install-deps.sh: these Debian packages are missing: ${missing[*]}" \
+                "Installing them needs root and sudo is not installed. Run this as root (for example after su -):" \
+                "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" \
+                "then run this script again." >&2
+            exit 1
+        fi
+        sudo_cmd=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

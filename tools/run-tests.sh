@@ -5,7 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/script-options.sh"
 take_no_arguments "usage: tools/run-tests.sh
 Builds everything and runs every test through CTest, the threaded suites also under ThreadSanitizer,
-then every fuzz target for a bounded time on its seeds.
+then every fuzz target for a bounded time on its seeds. A warning in the project's own files fails
+the build.
   QUILLMOTH_TEST_BUILD=<dir>   build folder (default build)
   QUILLMOTH_SKIP_TSAN=1        skip the ThreadSanitizer runs
   QUILLMOTH_SKIP_FUZZ=1        skip the bounded fuzz run
@@ -15,8 +16,19 @@ source "$(dirname "$0")/build-env.sh"
 cd "$repo_root"
 
 build_dir="${QUILLMOTH_TEST_BUILD:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# A warning in the project's own files fails the main build and the fuzz build (tools/fuzz.sh reads
+# QUILLMOTH_WERROR); the framework's files are exempt.
+export QUILLMOTH_WERROR=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOTH_WERROR=ON
 cmake --build "$build_dir" -j "$jobs"
+
+# Everything the tests make in the temporary folder goes in a folder of this run, removed however
+# the run ends: a test that crashes or is stopped cannot remove its own.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/quillmoth-run-tests-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export TMPDIR="$scratch"
 
 # The threaded parts under ThreadSanitizer: the engine (snapshot hand-off, workers, renderer), the
 # generation worker with its parallel jobs, and library indexing. Skip with QUILLMOTH_SKIP_TSAN=1.

@@ -356,7 +356,7 @@ TEST (Filter, noDriveKeepsThePathLinear)
         runInBlocks (fb, b, slot, 512);
         size_t exact = 0;
         for (size_t i = 0; i < a.size(); ++i)
-            exact += b.left[i] == 2.0f * a.left[i] ? 1 : 0;
+            exact += b.left[i] == 2.0f * a.left[i] ? 1u : 0u;
         if (driveDb == 0.0f)
             EXPECT_EQ (exact, a.size());
         else

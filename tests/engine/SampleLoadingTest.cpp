@@ -652,7 +652,9 @@ TEST_F (SampleLoading, inputsTheFuzzerFoundLoadWithoutHarm)
         const auto file = folder.file (juce::String ("Fuzz 124 Loop") + f.extension);
         ASSERT_TRUE (file.replaceWithData (static_cast<const char*> (bytes.getData()) + 1, bytes.getSize() - 1));
         if (auto prepared = processor.loadPreparedSample (4, file))
+        {
             EXPECT_GT (prepared->buffer->getNumSamples(), 0);
+        }
         processor.analyseLibraryFile (file, true);
     }
 }

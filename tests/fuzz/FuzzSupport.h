@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 // The entry points libFuzzer calls, defined by each target.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -15,13 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzzing
 {
-/** Sets up a fresh HOME below the temp folder and the framework, once per process. */
+/** Sets up a fresh HOME below the temp folder (TMPDIR, else /tmp) and the framework, once per
+    process. The HOME is removed when the process exits, after the framework has shut down. */
 inline void setUpProcess()
 {
-    std::string pattern = "/tmp/quillmoth-fuzz-home-XXXXXX";
+    static std::string pattern;
+    const char* tmp = std::getenv ("TMPDIR");
+    pattern = std::string (tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/quillmoth-fuzz-home-XXXXXX";
     if (mkdtemp (pattern.data()) == nullptr)
         std::abort();
+    std::atexit ([] {
+        std::error_code ignored;
+        std::filesystem::remove_all (pattern, ignored);
+    });
     setenv ("HOME", pattern.c_str(), 1);
+    setenv ("TMPDIR", pattern.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     static const juce::ScopedJuceInitialiser_GUI framework;
 }

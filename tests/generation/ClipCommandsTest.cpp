@@ -398,10 +398,10 @@ TEST_F (ClipEditing, runningOutOfMemoryLeavesTheLaneAsItWas)
     // Each gesture call on its own, from a lane where its gesture has begun.
     auto commands = commandsWith (0.2f, 0.6f, 0.3f);
     commands.erase (commands.end() - 2, commands.end());
-    commands.push_back ({ "beginSlip", [] (VantrelAudioProcessor& p, int l) { p.beginSlip (l); return false; } });
-    commands.push_back ({ "beginMoveSelection", [] (VantrelAudioProcessor& p, int l) { p.beginMoveSelection (l); return false; } });
-    commands.push_back ({ "slipTo", [] (VantrelAudioProcessor& p, int l) { p.slipTo (l, 0.3f); return false; } });
-    commands.push_back ({ "moveSelectionTo", [] (VantrelAudioProcessor& p, int l) { p.moveSelectionTo (l, 0.2f, 0.4f, 0.3f); return false; } });
+    commands.push_back ({ "beginSlip", [] (VantrelAudioProcessor& processor, int l) { processor.beginSlip (l); return false; } });
+    commands.push_back ({ "beginMoveSelection", [] (VantrelAudioProcessor& processor, int l) { processor.beginMoveSelection (l); return false; } });
+    commands.push_back ({ "slipTo", [] (VantrelAudioProcessor& processor, int l) { processor.slipTo (l, 0.3f); return false; } });
+    commands.push_back ({ "moveSelectionTo", [] (VantrelAudioProcessor& processor, int l) { processor.moveSelectionTo (l, 0.2f, 0.4f, 0.3f); return false; } });
 
     int failures = 0;
     for (const auto& command : commands)

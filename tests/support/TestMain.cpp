@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+
 namespace
 {
 class JuceEnvironment : public ::testing::Environment
@@ -21,6 +23,11 @@ int main (int argc, char** argv)
 {
     // The log and library files of the tests never touch the user's own.
     const TemporaryHome home ("quillmoth-test-home");
+    if (home.folder() == juce::File())
+    {
+        std::fprintf (stderr, "cannot make a temporary HOME: the tests would touch the user's files\n");
+        return 1;
+    }
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();

@@ -195,9 +195,13 @@ TEST (EditorMembers, CaptionsTooltipsAndWhatShows)
     {
         SCOPED_TRACE (x.name);
         if (x.caption != nullptr)
+        {
             EXPECT_EQ (captionOf (x.c), juce::String (x.caption));
+        }
         if (x.tooltip != nullptr)
+        {
             EXPECT_EQ (tooltipOf (x.c), juce::String (x.tooltip));
+        }
         EXPECT_EQ (x.c->isVisible(), x.visible);
     }
 

@@ -408,8 +408,12 @@ TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)
     EXPECT_EQ (editor->updateBanner.getBounds(), editor->getLocalBounds());
     const int card = editor->getIndexOfChildComponent (&editor->updateBanner);
     for (auto* child : editor->getChildren())   // only the message card and the corner resizer stay above
+    {
         if (! child->isAlwaysOnTop())
+        {
             EXPECT_LE (editor->getIndexOfChildComponent (child), card) << child->getName();
+        }
+    }
 
     juce::Image over (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     {

@@ -68,7 +68,9 @@ TEST_F (StepEditor, SixteenStepsDisableTheSecondBarAndKeepItsSteps)
         {
             EXPECT_EQ (matrix.cell (l, k).isEnabled(), k < 16);
             if (k >= 16)
+            {
                 EXPECT_EQ (fillOf (matrix.cell (l, k)), outOfRange);
+            }
         }
     EXPECT_TRUE (processor.getLaneStep (0, 20));
 

@@ -1,6 +1,7 @@
-// The clipboard and the drag-out against a real X server (CTest runs this suite under xvfb-run):
+// The clipboard and the drag-out against a real X server (a private Xvfb when DISPLAY is unset):
 // xclip reads the copied files back, and a bare XDND target window receives a drag from the
 // DRAG TO EXPORT pill. Without a display every test skips and says why.
+#include "display/VirtualDisplay.h"
 #include "library/SyntheticSignals.h"
 #include "platform/FileUris.h"
 #include "platform/X11Clipboard.h"
@@ -19,22 +20,21 @@
 
 namespace
 {
-// The framework installs its X error handler only in a real application; a test binary that puts
-// windows on the desktop needs one too, before any connection opens.
-const bool quietXErrors = [] {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    return true;
+// The display, started before anything connects to one. The framework installs its X error
+// handler only in a real application; a test binary that puts windows on the desktop needs one too.
+VirtualDisplay& display()
+{
+    static VirtualDisplay d;
+    return d;
+}
+const bool haveDisplay = [] {
+    VirtualDisplay::ignoreXErrors();
+    return display().isReady();
 }();
 
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
-
 #define SKIP_WITHOUT_DISPLAY()                                                                                   \
-    if (! haveDisplay())                                                                                         \
-        GTEST_SKIP() << "No X display: this suite runs under xvfb-run (install xvfb, xauth and xclip)";
+    if (! haveDisplay)                                                                                           \
+        GTEST_SKIP() << "No X display: " << display().problem() << " (install xvfb and xclip)";
 
 /** What xclip reads from the clipboard for a target; empty when it fails or gets nothing. */
 juce::String readClipboard (const juce::String& target)
@@ -187,9 +187,10 @@ TEST (X11Clipboard, ALostServerIsNoCrashAndTheNextCopyConnectsAgain)
 {
     SKIP_WITHOUT_DISPLAY();
     const juce::String display (std::getenv ("DISPLAY"));
-    const auto own = ":" + juce::String (300 + (int) getpid() % 500);
-    const auto startServer = [&own] (juce::ChildProcess& server) {
-        return server.start (juce::StringArray { "Xvfb", own, "-screen", "0", "640x480x24", "-nolisten", "tcp" }, 0);
+    const int number = 300 + (int) getpid() % 500;
+    const auto own = ":" + juce::String (number);
+    const auto startServer = [number] (XvfbServer& server) {
+        return server.start (VirtualDisplay::findXvfb(), number, "640x480x24");
     };
     const auto copyWithin = [] (X11FileClipboard& clipboard, int ms) {
         for (int waited = 0; waited < ms; waited += 50, juce::Thread::sleep (50))
@@ -201,15 +202,13 @@ TEST (X11Clipboard, ALostServerIsNoCrashAndTheNextCopyConnectsAgain)
     setenv ("DISPLAY", own.toRawUTF8(), 1);
     {
         X11FileClipboard clipboard;
-        juce::ChildProcess first, second;
+        XvfbServer first, second;
         ASSERT_TRUE (startServer (first));
         EXPECT_TRUE (copyWithin (clipboard, 5000));
-        first.kill();
-        first.waitForProcessToFinish (5000);
+        first.stop();
         EXPECT_FALSE (clipboard.copyFiles ({ "/tmp/b.wav" }));
         ASSERT_TRUE (startServer (second));
         EXPECT_TRUE (copyWithin (clipboard, 5000));
-        second.kill();
     }
     setenv ("DISPLAY", display.toRawUTF8(), 1);
 }

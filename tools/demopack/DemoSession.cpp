@@ -8,16 +8,37 @@
 
 TemporaryHome::TemporaryHome (const std::string& prefix)
 {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
+    const char* tmp = std::getenv ("TMPDIR");
+    const std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    if (! juce::File (juce::String (base)).createDirectory() || mkdtemp (pattern.data()) == nullptr)
         return;
-    setenv ("HOME", pattern.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
     home = juce::File (juce::String (pattern));
+    // The process's temporary files go inside the home too, so they leave with it.
+    const auto scratch = home.getChildFile ("tmp");
+    scratch.createDirectory();
+    const auto replace = [this] (const char* name, const char* value) {
+        const char* old = std::getenv (name);
+        saved.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    };
+    replace ("HOME", home.getFullPathName().toRawUTF8());
+    replace ("TMPDIR", scratch.getFullPathName().toRawUTF8());
+    replace ("XDG_CONFIG_HOME", nullptr);
 }
 
 TemporaryHome::~TemporaryHome()
 {
+    for (const auto& [name, value] : saved)
+    {
+        if (value)
+            setenv (name.c_str(), value->c_str(), 1);
+        else
+            unsetenv (name.c_str());
+    }
     if (home != juce::File())
         home.deleteRecursively();
 }

@@ -3,14 +3,19 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 /** What the headless tools share to get a generated groove: a private HOME, the demo pack, its
     indexing, GENERATE ALL, and a host transport. */
 
-/** A fresh HOME below the temporary folder, its name starting with `prefix`, for the life of the
-    object, so nothing of the user's is read or written; the folder is removed with it. */
+/** A fresh HOME below the temporary folder (TMPDIR, else /tmp), its name starting with `prefix`,
+    for the life of the object, so nothing of the user's is read or written. TMPDIR points into it
+    meanwhile, so temporary files go with it: the folder is removed with the object, and the
+    environment is as it was. */
 class TemporaryHome
 {
 public:
@@ -22,6 +27,7 @@ public:
 
 private:
     juce::File home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
 };

@@ -4,7 +4,6 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -46,7 +45,7 @@ VirtualDisplay::VirtualDisplay()
         return;
     }
     // A display number far from 0, which clients without DISPLAY try: other programs running now
-    // must not reach this private server. -displayfd reports the number once connections are taken.
+    // must not reach this private server.
     const int first = 100 + (int) (juce::Time::getMillisecondCounter() % 400);
     for (int n = first; n < first + 20 && ! ready; ++n)
     {
@@ -54,44 +53,14 @@ VirtualDisplay::VirtualDisplay()
             || juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists())
             continue;
         // As large as the plug-in's largest window, so all of it is on screen and drawn.
-        const juce::StringArray args { xvfb.getFullPathName(), ":" + juce::String (n), "-displayfd", "1",
-                                       "-screen", "0", "5120x2880x24", "-nolisten", "tcp" };
-        if (! server.start (args, juce::ChildProcess::wantStdOut))
+        if (server.start (xvfb, n, "5120x2880x24"))
         {
-            why = "cannot start " + xvfb.getFullPathName();
-            return;
+            setenv ("DISPLAY", (":" + juce::String (n)).toRawUTF8(), 1);
+            ready = true;
         }
-        juce::String reported;
-        char c = 0;
-        while (reported.length() < 8 && server.readProcessOutput (&c, 1) == 1 && c != '\n')
-            reported += juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
-        if (reported != juce::String (n))
-        {
-            stop();
-            continue;
-        }
-        number = n;
-        setenv ("DISPLAY", (":" + reported).toRawUTF8(), 1);
-        ready = true;
     }
     if (! ready)
         why = "Xvfb did not start";
-}
-
-void VirtualDisplay::stop()
-{
-    server.kill();
-    // A killed server leaves its socket (and lock, where it made one) behind. File::deleteFile
-    // takes a socket for a folder, so they go by unlink.
-    if (server.waitForProcessToFinish (2000) && number >= 0)
-        for (const auto& path : { "/tmp/.X11-unix/X" + juce::String (number), "/tmp/.X" + juce::String (number) + "-lock" })
-            ::unlink (path.toRawUTF8());
-}
-
-VirtualDisplay::~VirtualDisplay()
-{
-    if (server.isRunning())
-        stop();
 }
 
 void VirtualDisplay::ignoreXErrors()

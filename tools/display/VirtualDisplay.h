@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/XvfbServer.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,10 +11,9 @@
 class VirtualDisplay
 {
 public:
-    /** Keeps a DISPLAY that is set; otherwise starts Xvfb and points DISPLAY at it. */
+    /** Keeps a DISPLAY that is set; otherwise starts Xvfb and points DISPLAY at it. The server
+        ends with the object, or with the thread that made it if the process dies first. */
     VirtualDisplay();
-    /** Stops the server it started. */
-    ~VirtualDisplay();
 
     /** Whether DISPLAY names a display; else problem() says why not. */
     bool isReady() const noexcept { return ready; }
@@ -30,10 +31,7 @@ public:
     static juce::Image grabWindow (void* nativeHandle, int width, int height);
 
 private:
-    void stop();
-
-    juce::ChildProcess server;
-    int number = -1;
+    XvfbServer server;
     bool ready = false;
     juce::String why;
 };

@@ -100,7 +100,7 @@ void VantrelAnimatedButton::paintButton (juce::Graphics& g, bool, bool down)
 
     for (int n = 3; n >= 1; --n)
     {
-        g.setColour (accentColour.withAlpha (juce::jlimit (0.0f, 1.0f, (4 - n) * 0.05f * glow + (on ? 0.03f : 0.0f))));
+        g.setColour (accentColour.withAlpha (juce::jlimit (0.0f, 1.0f, (float) (4 - n) * 0.05f * glow + (on ? 0.03f : 0.0f))));
         g.drawRoundedRectangle (body.expanded (1.4f * px * (float) n), k + px * (float) n, 2.0f * px);
     }
 

@@ -10,7 +10,7 @@ void VantrelHotspot::paintButton (juce::Graphics& g, bool highlighted, bool down
         return;
     const float px = ControlPainting::pixelScaleOf (*this);
     g.setColour (juce::Colours::white.withAlpha (down ? 0.22f : 0.09f));
-    g.drawRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 6.0f * px, (down ? 2.5f : 1.5f) * px);
+    g.drawRoundedRectangle (safeRect (2, 2, (float) getWidth() - 4.0f, (float) getHeight() - 4.0f), 6.0f * px, (down ? 2.5f : 1.5f) * px);
 }
 
 VantrelCopyHotspot::~VantrelCopyHotspot() { stopTimer(); }

@@ -109,9 +109,9 @@ void VantrelCrispKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, in
         g.beginTransparencyLayer (0.32f);   // the whole dial fades, not each colour
 
     sliderPos = finiteProportion (sliderPos);
-    const float s = juce::jmax (12.0f, juce::jmin (juce::jmax (0.0f, width - 4.0f), juce::jmax (0.0f, height - 4.0f)));
+    const float s = juce::jmax (12.0f, juce::jmin (juce::jmax (0.0f, (float) width - 4.0f), juce::jmax (0.0f, (float) height - 4.0f)));
     const auto square = juce::Rectangle<float> (s, s).withCentre (
-        juce::Rectangle<float> ((float) x + 2, (float) y + 2, width - 4.0f, height - 4.0f).getCentre());
+        juce::Rectangle<float> ((float) x + 2, (float) y + 2, (float) width - 4.0f, (float) height - 4.0f).getCentre());
     const auto c = square.getCentre();
     const auto accent = slider.findColour (juce::Slider::rotarySliderFillColourId);
     const float k = juce::jmax (3.5f, 0.12f * s);
@@ -185,9 +185,9 @@ void VantrelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
     g.drawText (slider.getName(), juce::Rectangle<float> (3.0f, 0.0f, (float) owner.getWidth() - 3.0f, captionH),
                 juce::Justification::centredLeft, true);
 
-    const float e = juce::jmin (juce::jmax (0.0f, width - 2.0f), juce::jmax (0.0f, height - 2.0f));
+    const float e = juce::jmin (juce::jmax (0.0f, (float) width - 2.0f), juce::jmax (0.0f, (float) height - 2.0f));
     const auto dial = juce::Rectangle<float> (e, e).withCentre (
-        juce::Rectangle<float> ((float) x + 1, (float) y + 1, width - 2.0f, height - 2.0f).getCentre());
+        juce::Rectangle<float> ((float) x + 1, (float) y + 1, (float) width - 2.0f, (float) height - 2.0f).getCentre());
     const auto c = dial.getCentre();
 
     for (int n = 3; n >= 1; --n)
@@ -221,7 +221,7 @@ void VantrelZoomLook::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
                                         float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const float h = (float) height, cy = (float) y + h / 2;
-    const auto track = safeRect ((float) x + 1, cy - 0.3f * h, width - 2.0f, 0.6f * h);
+    const auto track = safeRect ((float) x + 1, cy - 0.3f * h, (float) width - 2.0f, 0.6f * h);
     g.setColour (juce::Colour (0xff1d1c17));
     g.fillRoundedRectangle (track, 0.3f * h);
     g.setColour (juce::Colour (0xff3a3a30));

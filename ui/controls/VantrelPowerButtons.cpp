@@ -40,7 +40,7 @@ juce::Colour VantrelOnOffButton::captionColourFor (juce::Colour fill) noexcept
 
 void VantrelOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto r = ControlPainting::safeRect (0.5f, 0.5f, getWidth() - 1.0f, getHeight() - 1.0f);
+    const auto r = ControlPainting::safeRect (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f);
     const float px = ControlPainting::pixelScaleOf (*this);
     auto fill = findColour (juce::TextButton::buttonColourId);
     if (highlighted)
@@ -53,7 +53,7 @@ void VantrelOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.drawRoundedRectangle (r, 5.0f * px, 1.2f * px);
 
-    const float height = juce::jmin (0.34f * (getWidth() - 1.0f), 0.5f * (getHeight() - 1.0f));
+    const float height = juce::jmin (0.34f * ((float) getWidth() - 1.0f), 0.5f * ((float) getHeight() - 1.0f));
     if (height <= 0.0f)
         return;
     g.setColour (captionColourFor (fill));

@@ -33,8 +33,8 @@ void VantrelToggle::paintHold (juce::Graphics& g, bool on, bool hot)
     if (on || hot)
         for (int n = 4; n >= 1; --n)
         {
-            g.setColour (on ? juce::Colour (0xff5dff3c).withAlpha (0.1f * (5 - n))
-                            : juce::Colours::white.withAlpha (0.05f * (5 - n)));
+            g.setColour (on ? juce::Colour (0xff5dff3c).withAlpha (0.1f * (float) (5 - n))
+                            : juce::Colours::white.withAlpha (0.05f * (float) (5 - n)));
             g.fillEllipse (disc (d + 1.8f * (float) n));
         }
 
@@ -118,5 +118,5 @@ void VantrelToggle::paintPlain (juce::Graphics& g, bool on, bool highlighted)
     if (! on && ! highlighted)
         return;
     g.setColour (on ? juce::Colours::yellow.withAlpha (0.7f) : juce::Colours::white.withAlpha (0.25f));
-    g.fillRoundedRectangle (safeRect (2, 2, getWidth() - 4.0f, getHeight() - 4.0f), 4.0f * ControlPainting::pixelScaleOf (*this));
+    g.fillRoundedRectangle (safeRect (2, 2, (float) getWidth() - 4.0f, (float) getHeight() - 4.0f), 4.0f * ControlPainting::pixelScaleOf (*this));
 }

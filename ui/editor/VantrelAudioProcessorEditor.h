@@ -49,8 +49,11 @@ class VantrelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     private juce::Timer,
                                     private juce::KeyListener
 {
-    /** Declared first, so every member may use it while it is built. */
+    /** Declared first, so every member may use it while it is built. It names the same object as
+        the framework's base member of that name, typed, so hiding that one is meant. */
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     VantrelAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 public:
     static constexpr int openingWidth = 1536, openingHeight = 787;
