@@ -147,6 +147,16 @@ public:
         for (int m = 0; m < laneCount; ++m)
             pushStereoSlotToHostParameters (m, switchedOn (fxStereo), false);
     }
+
+    /** Prepared for a host, nine sounding lanes with every stage on. */
+    void playEveryStage (ScriptedPlayHead& host, double rate, int block)
+    {
+        setPlayHead (&host);
+        prepareToPlay (rate, block);
+        setUpGroove (rate);
+        switchEveryStageOn();
+        switchStereoOnThroughHostParameters();
+    }
 };
 
 /** What every benchmark that builds a processor needs first: a private HOME and the framework. */
@@ -257,11 +267,7 @@ static void BM_EveryStageNineLanes (benchmark::State& state)
     const double rate = (double) state.range (0);
     BenchProcessor processor;
     PlayingHost host (rate);
-    processor.setPlayHead (&host);
-    processor.prepareToPlay (rate, blockSize);
-    processor.setUpGroove (rate);
-    processor.switchEveryStageOn();
-    processor.switchStereoOnThroughHostParameters();
+    processor.playEveryStage (host, rate, blockSize);
     measureProcessor (state, processor, host, rate);
 }
 BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
@@ -276,11 +282,7 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
     constexpr int block = 32;
     BenchProcessor processor;
     PlayingHost host (rate);
-    processor.setPlayHead (&host);
-    processor.prepareToPlay (rate, block);
-    processor.setUpGroove (rate);
-    processor.switchEveryStageOn();
-    processor.switchStereoOnThroughHostParameters();
+    processor.playEveryStage (host, rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -330,6 +332,17 @@ static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
     measureProcessor (state, processor, host, rate);
 }
 BENCHMARK (BM_DefaultGrooveAfterGenerateAll)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+// The first call in a fresh process, as a host makes it after loading the plug-in: run this one
+// alone (--benchmark_filter=FirstPrepare), or freed memory of earlier benchmarks hides its cost.
+static void BM_FirstPrepareToPlay96k (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    VantrelAudioProcessor processor;
+    for (auto _ : state)
+        processor.prepareToPlay (96000.0, blockSize);
+}
+BENCHMARK (BM_FirstPrepareToPlay96k)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 static void BM_PrepareToPlay48k (benchmark::State& state)
 {
