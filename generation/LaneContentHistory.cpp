@@ -1,6 +1,7 @@
 #include "generation/LaneContentHistory.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -93,12 +94,15 @@ void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
 
 size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first)
 {
-    std::vector<const juce::AudioBuffer<float>*> seen;
-    size_t bytes = 0;
+    // Without allocating: a push must not fail half done. Beyond the array's room a buffer may be
+    // counted twice, which only errs towards keeping fewer steps.
+    std::array<const juce::AudioBuffer<float>*, 256> seen {};
+    size_t seenCount = 0, bytes = 0;
     const auto count = [&] (const juce::AudioBuffer<float>* buffer) {
-        if (buffer == nullptr || std::find (seen.begin(), seen.end(), buffer) != seen.end())
+        if (buffer == nullptr || std::find (seen.begin(), seen.begin() + (std::ptrdiff_t) seenCount, buffer) != seen.begin() + (std::ptrdiff_t) seenCount)
             return;
-        seen.push_back (buffer);
+        if (seenCount < seen.size())
+            seen[seenCount++] = buffer;
         bytes += (size_t) buffer->getNumChannels() * (size_t) buffer->getNumSamples() * sizeof (float);
     };
     for (size_t i = first; i < entries.size(); ++i)
