@@ -2,7 +2,8 @@
 // block takes over the block's duration, in percent), at 44.1 kHz and 96 kHz with 512-sample
 // blocks: DELAY, REVERB and the pump of one lane, the trigger curve of one source, nine lanes whose
 // tails have ended against nine plain lanes, whole blocks with every lane stage on in all nine
-// lanes and with the groove GENERATE ALL makes from the demo pack, and preparing for playback.
+// lanes (also at 192 kHz, and block by block at 96 kHz with 32-sample blocks) and with the groove
+// GENERATE ALL makes from the demo pack, and preparing for playback.
 #include "support/BenchHome.h"
 #include "support/PlayingHost.h"
 #include "demopack/DemoPackWriter.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -145,6 +147,16 @@ public:
         for (int m = 0; m < laneCount; ++m)
             pushStereoSlotToHostParameters (m, switchedOn (fxStereo), false);
     }
+
+    /** Prepared for a host, nine sounding lanes with every stage on. */
+    void playEveryStage (ScriptedPlayHead& host, double rate, int block)
+    {
+        setPlayHead (&host);
+        prepareToPlay (rate, block);
+        setUpGroove (rate);
+        switchEveryStageOn();
+        switchStereoOnThroughHostParameters();
+    }
 };
 
 /** What every benchmark that builds a processor needs first: a private HOME and the framework. */
@@ -255,14 +267,49 @@ static void BM_EveryStageNineLanes (benchmark::State& state)
     const double rate = (double) state.range (0);
     BenchProcessor processor;
     PlayingHost host (rate);
-    processor.setPlayHead (&host);
-    processor.prepareToPlay (rate, blockSize);
-    processor.setUpGroove (rate);
-    processor.switchEveryStageOn();
-    processor.switchStereoOnThroughHostParameters();
+    processor.playEveryStage (host, rate, blockSize);
     measureProcessor (state, processor, host, rate);
 }
-BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+// A tracking setting: 96 kHz, 32-sample blocks, every stage on, one minute of blocks played back
+// to back as an audio thread would. Reports the median, 99th-percentile and longest block as a
+// share of the block's real time, and how many blocks took longer than their real time.
+static void BM_EveryStageTracking96k32 (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    constexpr double rate = 96000.0;
+    constexpr int block = 32;
+    BenchProcessor processor;
+    PlayingHost host (rate);
+    processor.playEveryStage (host, rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int blocks = (int) (60.0 * rate / block);
+    std::vector<double> seconds ((size_t) blocks);
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            processor.processBlock (buffer, midi);
+            seconds[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            host.advance (block);
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    processor.setPlayHead (nullptr);
+
+    const double budget = block / rate;
+    const auto overruns = std::count_if (seconds.begin(), seconds.end(), [budget] (double s) { return s > budget; });
+    std::sort (seconds.begin(), seconds.end());
+    state.counters["median_percent"] = 100.0 * seconds[seconds.size() / 2] / budget;
+    state.counters["p99_percent"] = 100.0 * seconds[seconds.size() * 99 / 100] / budget;
+    state.counters["max_percent"] = 100.0 * seconds.back() / budget;
+    state.counters["overruns"] = (double) overruns;
+}
+BENCHMARK (BM_EveryStageTracking96k32)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // The shipped defaults: the groove GENERATE ALL makes from the demo pack.
 static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
@@ -285,6 +332,17 @@ static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
     measureProcessor (state, processor, host, rate);
 }
 BENCHMARK (BM_DefaultGrooveAfterGenerateAll)->Arg (44100)->Arg (96000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+// The first call in a fresh process, as a host makes it after loading the plug-in: run this one
+// alone (--benchmark_filter=FirstPrepare), or freed memory of earlier benchmarks hides its cost.
+static void BM_FirstPrepareToPlay96k (benchmark::State& state)
+{
+    const ProcessorSetting setting;
+    VantrelAudioProcessor processor;
+    for (auto _ : state)
+        processor.prepareToPlay (96000.0, blockSize);
+}
+BENCHMARK (BM_FirstPrepareToPlay96k)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 static void BM_PrepareToPlay48k (benchmark::State& state)
 {

@@ -33,6 +33,8 @@ set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/SampleLoadingTest.cpp" "
     QUILLMOTH_FUZZ_FINDINGS="${PROJECT_SOURCE_DIR}/tests/fuzz/findings")
 set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/PluginStateTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
     QUILLMOTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/engine/data")
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/tests/engine/ChainReferenceTest.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+    QUILLMOTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/engine/data")
 quillmoth_add_test_suite(library_tests library)
 quillmoth_add_test_suite(generation_tests generation)
 quillmoth_add_test_suite(ui_tests ui)

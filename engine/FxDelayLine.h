@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/ZeroedMemory.h"
+
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <vector>
 
 /** Coefficient of a one-pole low-pass at a corner frequency, limited to 1 Hz .. 0.45 x rate. */
 inline double onePoleCoefficient (double hz, double sampleRate) noexcept
@@ -34,18 +34,17 @@ inline double flushTiny (double v) noexcept
 class FxDelayLine
 {
 public:
-    /** Sizes and clears the ring; a ring that cannot be allocated is left empty (and reads 0). */
+    /** Sizes and clears the ring; a ring that cannot be allocated is left empty (and reads 0). A
+        ring of the same size is kept: clearing makes its old content read as silence. */
     void setSize (int newLength)
     {
-        try
+        newLength = std::max (newLength, 0);
+        if (newLength != length || samples == nullptr)
         {
-            samples.assign ((size_t) std::max (newLength, 0), 0.0f);
+            samples.reset();
+            samples = allocateZeroedFloats ((size_t) newLength);
+            length = samples != nullptr ? newLength : 0;
         }
-        catch (const std::bad_alloc&)
-        {
-            samples.clear();
-        }
-        length = (int) samples.size();
         writeIndex = 0;
         filled = 0;
     }
@@ -100,7 +99,7 @@ public:
             ++filled;
     }
 
-    size_t bytes() const noexcept { return samples.capacity() * sizeof (float); }
+    size_t bytes() const noexcept { return (size_t) length * sizeof (float); }
 
 private:
     /** A sample, or silence when it was written before the last clear. */
@@ -112,7 +111,7 @@ private:
         return age <= filled ? samples[(size_t) index] : 0.0;
     }
 
-    std::vector<float> samples;
+    ZeroedFloats samples;
     int length = 0;
     int writeIndex = 0;
     int filled = 0;   // samples written since the last clear, at most the length

@@ -136,6 +136,16 @@ bool bandIsActive (uint64_t mask, int index) noexcept
 {
     return (mask >> index) & 1u;
 }
+
+/** A missing channel counts as silent. */
+bool isSilent (const float* samples, int n) noexcept
+{
+    if (samples != nullptr)
+        for (int i = 0; i < n; ++i)
+            if (samples[i] != 0.0f)
+                return false;
+    return true;
+}
 } // namespace
 
 void LaneEq::configure (const EqBandSets& bands, bool adaptiveQ, float outputDb, int32_t counter, double sampleRate) noexcept
@@ -201,8 +211,8 @@ void LaneEq::process (float* left, float* right, int numSamples) noexcept
 
 void LaneEq::runBands (float* left, float* right, int numSamples) noexcept
 {
-    if (activeMask == 0)
-        return;
+    if (activeMask == 0 || (isSilent (left, numSamples) && isSilent (right, numSamples) && memoriesAtRest()))
+        return;   // silence through filters at rest stays silence and leaves them at rest
 
     for (int start = 0; start < numSamples; start += chunkLength)
     {
@@ -261,6 +271,16 @@ void LaneEq::flushDenormals() noexcept
                     m.z2 = 0.0;
             }
     }
+}
+
+bool LaneEq::memoriesAtRest() const noexcept
+{
+    for (const auto& band : memories)
+        for (const auto& channel : band)
+            for (const auto& m : channel)
+                if (m.z1 != 0.0 || m.z2 != 0.0)
+                    return false;
+    return true;
 }
 
 void LaneEq::clearMemories() noexcept

@@ -48,6 +48,7 @@ private:
     void runSets (int setA, float* a, int setB, float* b, int numSamples) noexcept;
     void runMidSide (float* left, float* right, int numSamples) noexcept;
     void clearMemories() noexcept;
+    bool memoriesAtRest() const noexcept;
     void flushDenormals() noexcept;
 
     std::array<EqBandFilter, eqBandCount> filters {};

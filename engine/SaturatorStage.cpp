@@ -2,6 +2,7 @@
 
 #include "engine/InsertDsp.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace insertDsp;
@@ -10,24 +11,39 @@ namespace
 {
 enum Row { type, drive, tone, mix, output };
 
-template <size_t N>
-double dot (const float* history, const std::array<float, N>& taps) noexcept
+template <int shapeType>
+double shape (double u) noexcept
 {
-    double sum = 0.0;
-    for (size_t i = 0; i < N; ++i)
-        sum += (double) history[i] * taps[i];
-    return sum;
+    if constexpr (shapeType == 0)
+        return softClipRational (u + 0.25) - softClipRational (0.25);
+    else if constexpr (shapeType == 1)
+        return std::atan (1.4 * u) * 2.0 / pi;
+    else if constexpr (shapeType == 2)
+        return u >= 0.0 ? 1.0 - std::exp (-u) : -1.25 * (1.0 - std::exp (0.8 * u));
+    else
+        return std::sin (1.2 * u);
 }
 
-/** Pushes a value into a doubled ring; the last `length` pushes then start at the returned index. */
+/** out[j] = sum over i of history[step j + i] x taps[i], each sum in the order of the taps: the
+    outputs are independent, so the loop runs across them. */
 template <size_t N>
-int push (std::array<float, N>& ring, int& pos, float v) noexcept
+void convolve (const float* history, int step, const std::array<float, N>& taps, double* out, int n) noexcept
 {
-    constexpr int length = (int) N / 2;
-    ring[(size_t) pos] = v;
-    ring[(size_t) (pos + length)] = v;
-    pos = pos + 1 == length ? 0 : pos + 1;
-    return pos;
+    for (int j = 0; j < n; ++j)
+        out[j] = 0.0;
+    for (size_t i = 0; i < N; ++i)
+    {
+        const double tap = taps[i];
+        for (int j = 0; j < n; ++j)
+            out[j] += (double) history[step * j + (int) i] * tap;
+    }
+}
+
+/** Keeps the last N values of a run as the history of the next one. */
+template <size_t N>
+void keepTail (std::array<float, N>& history, const float* run, int length) noexcept
+{
+    std::copy (run + length - (int) N, run + length, history.begin());
 }
 } // namespace
 
@@ -35,10 +51,10 @@ double saturatorShape (int shapeType, double u) noexcept
 {
     switch (shapeType)
     {
-        case 0: return softClipRational (u + 0.25) - softClipRational (0.25);
-        case 1: return std::atan (1.4 * u) * 2.0 / pi;
-        case 2: return u >= 0.0 ? 1.0 - std::exp (-u) : -1.25 * (1.0 - std::exp (0.8 * u));
-        default: return std::sin (1.2 * u);
+        case 0: return shape<0> (u);
+        case 1: return shape<1> (u);
+        case 2: return shape<2> (u);
+        default: return shape<3> (u);
     }
 }
 
@@ -84,26 +100,46 @@ void SaturatorStage::reset() noexcept
     channels = {};
 }
 
-float SaturatorStage::processSample (Channel& c, float x, const BlockGains& g) const noexcept
+template <int shapeType>
+void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept
 {
-    c.dry[(size_t) c.dryPos] = x;
-    const float dry = c.dry[(size_t) ((c.dryPos - latency) & (dryLength - 1))];
-    c.dryPos = (c.dryPos + 1) & (dryLength - 1);
+    constexpr int upHistory = upLength - 1, downHistory = firLength - 1;
+    float up[upHistory + chunkLength], down[downHistory + 2 * chunkLength], dry[latency + chunkLength];
+    std::copy (c.up.begin(), c.up.end(), up);
+    std::copy (c.down.begin(), c.down.end(), down);
+    std::copy (c.dry.begin(), c.dry.end(), dry);
+    for (int j = 0; j < n; ++j)
+    {
+        up[upHistory + j] = 2.0f * io[j];
+        dry[latency + j] = io[j];
+    }
 
-    const int up = push (c.up, c.upPos, 2.0f * x);
-    const double y0 = dot (&c.up[(size_t) up], evenTaps);
-    const double y1 = dot (&c.up[(size_t) up], oddTaps);
+    // Up-sampling: the even phase, then the odd one, of every input.
+    double even[chunkLength], odd[chunkLength];
+    convolve (up, 1, evenTaps, even, n);
+    convolve (up, 1, oddTaps, odd, n);
+    for (int j = 0; j < n; ++j)
+    {
+        down[downHistory + 2 * j] = (float) shape<shapeType> (even[j] * g.drive);
+        down[downHistory + 2 * j + 1] = (float) shape<shapeType> (odd[j] * g.drive);
+    }
 
-    push (c.down, c.downPos, (float) saturatorShape (g.type, y0 * g.drive));
-    const int down = push (c.down, c.downPos, (float) saturatorShape (g.type, y1 * g.drive));
-    const double z = dot (&c.down[(size_t) down], downTaps);
+    // Down-sampling keeps the output after each odd phase.
+    double z[chunkLength];
+    convolve (down + 1, 2, downTaps, z, n);
 
-    c.toneLow = flushTiny (c.toneLow + (z - c.toneLow) * g.toneCoefficient);
-    const double t = g.up * (z - c.toneLow) + g.down * c.toneLow;
-    c.dcState = flushTiny (c.dcState + (t - c.dcState) * g.dcCoefficient);
-    const double wet = t - c.dcState;
+    for (int j = 0; j < n; ++j)
+    {
+        c.toneLow = flushTiny (c.toneLow + (z[j] - c.toneLow) * g.toneCoefficient);
+        const double t = g.up * (z[j] - c.toneLow) + g.down * c.toneLow;
+        c.dcState = flushTiny (c.dcState + (t - c.dcState) * g.dcCoefficient);
+        const double wet = t - c.dcState;
+        io[j] = (float) (wet * g.wet * g.mix + (double) dry[j] * (1.0 - g.mix));
+    }
 
-    return (float) (wet * g.wet * g.mix + (double) dry * (1.0 - g.mix));
+    keepTail (c.up, up, upHistory + n);
+    keepTail (c.down, down, downHistory + 2 * n);
+    keepTail (c.dry, dry, latency + n);
 }
 
 void SaturatorStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
@@ -121,13 +157,14 @@ void SaturatorStage::process (float* left, float* right, int numSamples, const F
     g.toneCoefficient = 1.0 - std::exp (-2.0 * pi * 1200.0 / sampleRate);
     g.dcCoefficient = 1.0 - std::exp (-2.0 * pi * 8.0 / sampleRate);
 
+    using Chunk = void (SaturatorStage::*) (Channel&, float*, int, const BlockGains&) const noexcept;
+    constexpr Chunk chunks[] = { &SaturatorStage::processChunk<0>, &SaturatorStage::processChunk<1>,
+                                 &SaturatorStage::processChunk<2>, &SaturatorStage::processChunk<3> };
+    const Chunk chunk = chunks[std::min (std::max (g.type, 0), 3)];
     float* io[2] = { left, right };
     for (size_t ch = 0; ch < 2; ++ch)
-    {
-        auto& c = channels[ch];
-        for (int i = 0; i < numSamples; ++i)
-            io[ch][i] = processSample (c, io[ch][i], g);
-    }
+        for (int start = 0; start < numSamples; start += chunkLength)
+            (this->*chunk) (channels[ch], io[ch] + start, std::min (chunkLength, numSamples - start), g);
 
     // A non-finite sample would stay in the recursive filters for good.
     for (const auto& c : channels)

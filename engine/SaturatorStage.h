@@ -26,23 +26,22 @@ public:
     void reset() noexcept;
 
 private:
-    static constexpr int dryLength = 64;
     static constexpr int upLength = (firLength + 1) / 2;   // input samples that the zero-stuffed FIR sees
+    static constexpr int chunkLength = 64;
 
+    /** The last inputs each filter and the dry path still need, oldest first. */
     struct Channel
     {
-        std::array<float, 2 * upLength> up {};     // doubled rings: every window is contiguous
-        int upPos = 0;
-        std::array<float, 2 * firLength> down {};
-        int downPos = 0;
-        std::array<float, dryLength> dry {};
-        int dryPos = 0;
+        std::array<float, upLength - 1> up {};      // inputs, doubled for the zero-stuffing
+        std::array<float, firLength - 1> down {};   // shaped values at the oversampled rate
+        std::array<float, latency> dry {};
         double toneLow = 0.0;
         double dcState = 0.0;
     };
 
     struct BlockGains;
-    float processSample (Channel& c, float x, const BlockGains& g) const noexcept;
+    template <int shapeType>
+    void processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept;
 
     std::array<float, upLength> evenTaps {}, oddTaps {};   // polyphase halves, newest input last
     std::array<float, firLength> downTaps {};              // reversed, newest input last

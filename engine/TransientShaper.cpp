@@ -1,11 +1,11 @@
 #include "engine/TransientShaper.h"
 
+#include "engine/FastMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -28,43 +28,37 @@ double onePole (double ms, double sampleRate) noexcept
     return std::exp (-1.0 / (std::max (ms, minimumTimeMs) * 0.001 * sampleRate));
 }
 
-// The gain law only steers a smoothed gain: these inline single-precision forms (relative error
-// near 1e-7) keep the shaper within its budget on nine lanes, where library calls did not.
-constexpr float log2Of10Over20 = 0.16609640474f;   // dB to the exponent of 2
-constexpr float decibelsPerOctave = 6.0205999133f; // 20 log10 2
+// The gain law only steers a smoothed gain: the single-precision forms keep the shaper within its
+// budget on nine lanes, where library calls did not.
+using fastMath::decibelsPerOctave;
+using fastMath::log2Of10Over20;
 
-float fromBits (uint32_t bits) noexcept
+/** The gain a band moves towards, in dB, from its envelopes. */
+double targetGainDb (double fastEnvelope, double slowEnvelope, double attack, double sustain, double rangeDb,
+                     double fullRatio) noexcept
 {
-    float f;
-    std::memcpy (&f, &bits, sizeof f);
-    return f;
+    if (! (slowEnvelope > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
+        return 0.0;
+    const double fast = fastEnvelope + 1.0e-9, slow = slowEnvelope + 1.0e-9;
+    // Beyond the range the law saturates, so the logarithm is needed only inside it.
+    if (fast >= fullRatio * slow)
+        return attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
+    if (slow >= fullRatio * fast)
+        return sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
+    const double d = decibelsPerOctave * fastMath::log2 ((float) (fast / slow));
+    const double amount = d > 0.0 ? attack : sustain;
+    const double n = std::min (1.0, std::abs (d) / rangeDb);
+    if (amount >= 0.0)
+        return amount * maximumBoostDb * n;
+    return amount * maximumCutDb * (n >= 1.0 ? 1.0f : (n > 0.0 ? fastMath::exp2 (0.55f * fastMath::log2 ((float) n)) : 0.0f));
 }
 
-/** 2^x, x clamped to +-126. */
-float fastExp2 (float x) noexcept
+bool isSilent (const float* samples, int n) noexcept
 {
-    x = std::min (std::max (x, -126.0f), 126.0f);
-    const int whole = (int) (x + (x >= 0.0f ? 0.5f : -0.5f));
-    const float y = (x - (float) whole) * 0.69314718f;   // |y| <= ln 2 / 2
-    const float p = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
-    return fromBits ((uint32_t) (whole + 127) << 23) * p;
-}
-
-/** log2 of a positive normal float. */
-float fastLog2 (float x) noexcept
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    int exponent = (int) ((bits >> 23) & 255u) - 127;
-    float m = fromBits ((bits & 0x7fffffu) | 0x3f800000u);   // 1 <= m < 2
-    if (m > 1.41421356f)
-    {
-        m *= 0.5f;
-        ++exponent;
-    }
-    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-    const float ln = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
-    return (float) exponent + ln * 1.44269504f;
+    for (int i = 0; i < n; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
 }
 
 void flush (double& v) noexcept
@@ -90,7 +84,8 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
         const double cosW = std::cos (w0), alpha = std::sin (w0) / std::sqrt (2.0);
         const double a0 = 1.0 + alpha;
         const double b0 = (1.0 - cosW) * 0.5 / a0;
-        crossovers[i] = { b0, 2.0 * b0, b0, -2.0 * cosW / a0, (1.0 - alpha) / a0 };
+        for (auto& section : crossovers[i])
+            static_cast<BiquadCoefficients&> (section) = { b0, 2.0 * b0, b0, -2.0 * cosW / a0, (1.0 - alpha) / a0 };
     }
 
     for (size_t j = 0; j < bands.size(); ++j)
@@ -105,62 +100,31 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
     gainFall = onePole (gainFallMs, fs);
 }
 
-void TransientShaper::split (double xl, double xr, bool stereo, double* left, double* right) noexcept
+void TransientShaper::split (SamplePair x, SamplePair* bandsOut) noexcept
 {
-    // Complementary subtraction: the four bands add up to the input exactly. Both channels run
-    // side by side, each with its own memories.
-    double restL = xl, restR = xr;
+    // Complementary subtraction: the four bands add up to the input exactly.
+    SamplePair rest = x;
     for (size_t i = 0; i < crossovers.size(); ++i)
     {
-        const auto& c = crossovers[i];
-        double vl = restL, vr = restR;
-        for (auto& section : memories[i])
-        {
-            auto& ml = section[0];
-            const double yl = c.b0 * vl + ml.z1;
-            ml.z1 = c.b1 * vl - c.a1 * yl + ml.z2;
-            ml.z2 = c.b2 * vl - c.a2 * yl;
-            vl = yl;
-            if (stereo)
-            {
-                auto& mr = section[1];
-                const double yr = c.b0 * vr + mr.z1;
-                mr.z1 = c.b1 * vr - c.a1 * yr + mr.z2;
-                mr.z2 = c.b2 * vr - c.a2 * yr;
-                vr = yr;
-            }
-        }
-        left[i] = vl;
-        restL -= vl;
-        right[i] = stereo ? vr : vl;
-        restR = stereo ? restR - vr : restL;
+        const SamplePair v = crossovers[i][1].process (crossovers[i][0].process (rest));
+        bandsOut[i] = v;
+        rest -= v;
     }
-    left[3] = restL;
-    right[3] = restR;
-}
-
-inline double TransientShaper::targetGainDb (int j, double rangeDb, double fullRatio) const noexcept
-{
-    const auto& b = bands[(size_t) j];
-    const double attack = settings.a[j], sustain = settings.s[j];
-    if (! (b.slowEnvelope > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
-        return 0.0;
-    const double fast = b.fastEnvelope + 1.0e-9, slow = b.slowEnvelope + 1.0e-9;
-    // Beyond the range the law saturates, so the logarithm is needed only inside it.
-    if (fast >= fullRatio * slow)
-        return attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
-    if (slow >= fullRatio * fast)
-        return sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
-    const double d = decibelsPerOctave * fastLog2 ((float) (fast / slow));
-    const double amount = d > 0.0 ? attack : sustain;
-    const double n = std::min (1.0, std::abs (d) / rangeDb);
-    if (amount >= 0.0)
-        return amount * maximumBoostDb * n;
-    return amount * maximumCutDb * (n >= 1.0 ? 1.0f : (n > 0.0 ? fastExp2 (0.55f * fastLog2 ((float) n)) : 0.0f));
+    bandsOut[3] = rest;
 }
 
 float TransientShaper::process (float* left, float* right, int numSamples) noexcept
 {
+    const bool stereo = right != nullptr;
+    active = true;
+
+    // Silence into a shaper at rest stays silence and leaves it at rest.
+    if (isAtRest() && isSilent (left, numSamples) && (! stereo || isSilent (right, numSamples)))
+    {
+        clipMeterDb *= 0.92;
+        return (float) clipMeterDb;
+    }
+
     const double mix = settings.mix;
     const double outputGain = std::pow (10.0, settings.out / 20.0);
     const double rangeDb = 18.0 - 14.0 * settings.sens;
@@ -168,65 +132,76 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
     const double knee = kneeShare * ceiling;
     const double width = std::max (ceiling - knee, 1.0e-6);
-    const bool stereo = right != nullptr;
-    double reductionDb = 0.0;
+    double deepestRatio = 1.0;   // of the level over the clipped level: the meter takes its log once
 
     auto clip = [&] (double y) {
         const double m = std::abs (y);
         if (! settings.clip || ! (m > knee))
             return y;
         const double clipped = knee + width * std::tanh ((m - knee) / width);
-        reductionDb = std::max (reductionDb, 20.0 * std::log10 (m / clipped));
+        deepestRatio = std::max (deepestRatio, m / clipped);
         return y < 0.0 ? -clipped : clipped;
     };
 
     for (int i = 0; i < numSamples; ++i)
     {
         const double xl = left[i], xr = stereo ? (double) right[i] : xl;
-        double bl[bandCount], br[bandCount];
-        split (xl, xr, stereo, bl, br);
+        SamplePair split4[bandCount];
+        split (SamplePair { xl, xr }, split4);
 
-        double wetL = 0.0, wetR = 0.0;
+        fastMath::Float4 exponents;
         for (int j = 0; j < bandCount; ++j)
         {
             auto& b = bands[(size_t) j];
-            const double level = std::max (std::abs (bl[j]), std::abs (br[j]));
+            const double level = std::max (std::abs (split4[j][0]), std::abs (split4[j][1]));
             const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
             b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
             const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
             b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
 
-            const double target = targetGainDb (j, rangeDb, fullRatio);
+            const double target = targetGainDb (b.fastEnvelope, b.slowEnvelope, settings.a[j], settings.s[j], rangeDb, fullRatio);
             const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
             b.gainDb = g * b.gainDb + (1.0 - g) * target;
-            const double gain = b.gainDb == 0.0 ? 1.0 : fastExp2 ((float) b.gainDb * log2Of10Over20);
-            wetL += bl[j] * gain;
-            wetR += br[j] * gain;
+            exponents[j] = (float) b.gainDb * log2Of10Over20;
         }
 
-        left[i] = (float) clip (((1.0 - mix) * xl + mix * wetL) * outputGain);
+        // The four gains at once; 2^0 is exactly 1, so a band at 0 dB passes unchanged.
+        const auto gains = fastMath::exp2 (exponents);
+        SamplePair wet {};
+        for (int j = 0; j < bandCount; ++j)
+            wet += split4[j] * (double) gains[j];
+
+        left[i] = (float) clip (((1.0 - mix) * xl + mix * wet[0]) * outputGain);
         if (stereo)
-            right[i] = (float) clip (((1.0 - mix) * xr + mix * wetR) * outputGain);
+            right[i] = (float) clip (((1.0 - mix) * xr + mix * wet[1]) * outputGain);
 
         if ((i + 1) % flushInterval == 0)
             flushDenormals();
     }
     flushDenormals();
 
-    clipMeterDb = std::max (0.92 * clipMeterDb, reductionDb);
-    active = true;
+    clipMeterDb = std::max (0.92 * clipMeterDb, 20.0 * std::log10 (deepestRatio));
     return (float) clipMeterDb;
+}
+
+bool TransientShaper::isAtRest() const noexcept
+{
+    for (const auto& crossover : crossovers)
+        for (const auto& section : crossover)
+            for (int c = 0; c < 2; ++c)
+                if (section.z1[c] != 0.0 || section.z2[c] != 0.0)
+                    return false;
+    for (const auto& b : bands)
+        if (b.fastEnvelope != 0.0 || b.slowEnvelope != 0.0 || b.gainDb != 0.0)
+            return false;
+    return true;
 }
 
 void TransientShaper::flushDenormals() noexcept
 {
-    for (auto& crossover : memories)
+    for (auto& crossover : crossovers)
         for (auto& section : crossover)
-            for (auto& m : section)
-            {
-                flush (m.z1);
-                flush (m.z2);
-            }
+            section.tidy();
     for (auto& b : bands)
     {
         flush (b.fastEnvelope);
@@ -237,7 +212,9 @@ void TransientShaper::flushDenormals() noexcept
 
 void TransientShaper::bypassReset() noexcept
 {
-    memories = {};
+    for (auto& crossover : crossovers)
+        for (auto& section : crossover)
+            section.clear();
     for (auto& b : bands)
         b.fastEnvelope = b.slowEnvelope = b.gainDb = 0.0;
     clipMeterDb = 0.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/StereoCrossover.h"
 #include "engine/TransientShaperSettings.h"
 
 #include <array>
@@ -36,28 +37,19 @@ public:
     static bool shouldRun (const TransientShaperSettings& settings) noexcept;
 
 private:
-    struct Section
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
-    struct Memory
-    {
-        double z1 = 0.0, z2 = 0.0;
-    };
     struct Band
     {
         double fastEnvelope = 0.0, slowEnvelope = 0.0, gainDb = 0.0;
         double fastAttack = 0.0, fastRelease = 0.0, slowAttack = 0.0, slowRelease = 0.0;
     };
-    // [crossover][section][channel]
-    using CrossoverMemories = std::array<std::array<std::array<Memory, 2>, 2>, 3>;
+    // [crossover][section]: both channels side by side, each with its own memories.
+    using Crossovers = std::array<std::array<BiquadPair, 2>, 3>;
 
-    void split (double xl, double xr, bool stereo, double* left, double* right) noexcept;
-    double targetGainDb (int band, double rangeDb, double fullRatio) const noexcept;
+    void split (SamplePair x, SamplePair* bandsOut) noexcept;
+    bool isAtRest() const noexcept;
     void flushDenormals() noexcept;
 
-    std::array<Section, 3> crossovers {};
-    CrossoverMemories memories {};
+    Crossovers crossovers {};
     std::array<Band, bandCount> bands {};
     double gainRise = 0.0, gainFall = 0.0;
     double clipMeterDb = 0.0;

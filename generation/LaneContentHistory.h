@@ -5,6 +5,13 @@
 /** The most entries each of a lane's content undo and redo lists keeps. */
 constexpr size_t laneContentHistoryLimit = 8;
 
+/** The most audio bytes a lane's content undo list holds (buffers shared between its entries
+    counted once); the newest entry stays whatever its size. */
+constexpr size_t laneContentHistoryBytes = size_t (48) << 20;
+
+/** Audio bytes of the distinct buffers the entries of a content history list from `first` on hold. */
+size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first = 0);
+
 /** The clip-edit steps a content history entry keeps of each list, newest first. */
 constexpr size_t laneContentEditStepsKept = 6;
 
@@ -16,7 +23,8 @@ LaneContentSnapshot captureLaneContent (const LaneState& lane);
 void swapLaneContent (LaneState& lane, LaneContentSnapshot& content) noexcept;
 
 /** Pushes the lane's present content onto its content undo list before it gets new content:
-    the oldest entry goes when the list is full, and the redo list is emptied. */
+    the oldest entries go when the list is full or holds too many bytes, and the redo list is
+    emptied. */
 void pushLaneContentHistory (LaneState& lane);
 
 /** Pushes content the lane just gave up (swapped out of it) onto its content undo list, as

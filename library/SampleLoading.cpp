@@ -206,6 +206,16 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
 }
 } // namespace
 
+namespace
+{
+size_t preparedBytes (const VantrelAudioProcessor::SharedPreparedSample& sample) noexcept
+{
+    if (sample == nullptr || sample->buffer == nullptr)
+        return 0;
+    return (size_t) sample->buffer->getNumChannels() * (size_t) sample->buffer->getNumSamples() * sizeof (float);
+}
+} // namespace
+
 SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file, bool isLoop)
 {
     return analyseFileCategory (audioFormats, file, isLoop);
@@ -249,18 +259,25 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
 
         SharedPreparedSample sample = prepareSample (std::move (*decoded), file, role, hostBpm.load(),
                                                      libraryLoopFlagFor (file), log);
-        SharedPreparedSample evicted;   // released after the mutex, not under it
+        std::vector<SharedPreparedSample> evicted;   // released after the mutex, not under it
         {
             const std::lock_guard<std::mutex> lock (sampleCacheMutex);
 
             // A caller that prepared the same key meanwhile keeps its entry.
             if (sampleCache.find (key) == sampleCache.end())
             {
-                if ((int) sampleCache.size() >= cacheCapacity && ! sampleCacheOrder.isEmpty())
+                std::vector<size_t> bytes;
+                for (const auto& k : sampleCacheOrder)
+                {
+                    const auto found = sampleCache.find (k);
+                    bytes.push_back (found != sampleCache.end() ? preparedBytes (found->second) : 0);
+                }
+                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) cacheCapacity, cacheByteCapacity);
+                for (size_t i = 0; i < count; ++i)
                 {
                     if (const auto oldest = sampleCache.find (sampleCacheOrder[0]); oldest != sampleCache.end())
                     {
-                        evicted = std::move (oldest->second);
+                        evicted.push_back (std::move (oldest->second));
                         sampleCache.erase (oldest);
                     }
                     sampleCacheOrder.remove (0);

@@ -49,6 +49,19 @@ int cacheTempo (double hostBpm) noexcept
     return (int) roundHalfToEven (std::clamp (bpm, minHostBpm, maxHostBpm));
 }
 
+size_t cacheEntriesToEvict (const std::vector<size_t>& bytesOldestFirst, size_t newBytes, size_t countCapacity,
+                            size_t byteCapacity) noexcept
+{
+    size_t total = newBytes;
+    for (const auto bytes : bytesOldestFirst)
+        total += bytes;
+    size_t evicted = 0;
+    while (evicted < bytesOldestFirst.size()
+           && (bytesOldestFirst.size() - evicted + 1 > countCapacity || total > byteCapacity))
+        total -= bytesOldestFirst[evicted++];
+    return evicted;
+}
+
 juce::String sampleCacheKey (int category, int subtype, double hostBpm, const juce::File& file)
 {
     return juce::String (category) + (subtype == openHatSubtype ? "o" : "") + "|"

@@ -12,6 +12,7 @@
 namespace SamplePreparation
 {
 constexpr int cacheCapacity = 48;
+constexpr size_t cacheByteCapacity = size_t (192) << 20;   // of audio: a pack of long loops must not fill memory
 constexpr double minHostBpm = 60.0, maxHostBpm = 200.0;
 constexpr double fallbackHostBpm = 120.0;   // stands in for a non-finite host tempo
 constexpr int openHatSubtype = 11;
@@ -46,6 +47,12 @@ float peakTargetForCategory (int category) noexcept;
 /** Host tempo as a whole number for the cache key: clamped to 60..200, halves to even;
     a non-finite tempo counts as 120. */
 int cacheTempo (double hostBpm) noexcept;
+
+/** How many of the oldest cache entries (their audio bytes given oldest first) must go before
+    one of newBytes joins, so that at most countCapacity entries and byteCapacity bytes remain; an
+    entry larger than the whole budget empties the cache and is still kept. */
+size_t cacheEntriesToEvict (const std::vector<size_t>& bytesOldestFirst, size_t newBytes, size_t countCapacity,
+                            size_t byteCapacity) noexcept;
 
 /** "<category>[o]|<tempo>|<full path>": "o" marks the open-hat subtype. */
 juce::String sampleCacheKey (int category, int subtype, double hostBpm, const juce::File& file);

@@ -61,6 +61,34 @@ TEST (LaneContentHistory, pushesKeepEightAndEmptyRedo)
     EXPECT_TRUE (lane.contentRedo.empty());
 }
 
+TEST (LaneContentHistory, longLoopsKeepFewerStepsAndBuffersSharedAreCountedOnce)
+{
+    // Stereo loops of 40 s at 44.1 kHz: about 14 MB each.
+    const int frames = 40 * 44100;
+    const auto stereo = [] (int n) { return std::make_shared<juce::AudioBuffer<float>> (2, n); };
+    auto lane = laneWithContent (1000, "/packs/long/first.wav");
+    lane.editUndo.clear();
+    lane.editRedo.clear();
+    const auto sharedPrepared = stereo (frames);
+    for (int i = 0; i < 6; ++i)
+    {
+        lane.playBuffer = lane.sourceBuffer = stereo (frames);
+        lane.prepared = sharedPrepared;
+        lane.samplePath = "/packs/long/loop" + juce::String (i) + ".wav";
+        pushLaneContentHistory (lane);
+    }
+    // One prepared loop shared by all, plus one render per entry, within the budget.
+    const size_t entryBytes = (size_t) frames * 2 * sizeof (float);
+    EXPECT_EQ (lane.contentUndo.size(), laneContentHistoryBytes / entryBytes - 1);
+    EXPECT_LE (laneContentHistoryBytesHeld (lane.contentUndo), laneContentHistoryBytes);
+    EXPECT_EQ (lane.contentUndo.back().samplePath, "/packs/long/loop5.wav");
+
+    lane.playBuffer = lane.sourceBuffer = stereo (4 * frames);   // larger than the budget alone
+    pushLaneContentHistory (lane);
+    ASSERT_EQ (lane.contentUndo.size(), 1u) << "the newest step stays";
+    EXPECT_EQ (lane.contentUndo.back().playBuffer->getNumSamples(), 4 * frames);
+}
+
 TEST (GenerationHistory, stepsAreBoundedOldestFirst)
 {
     std::vector<GenerationSnapshot> list;

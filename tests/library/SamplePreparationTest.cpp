@@ -105,6 +105,27 @@ TEST (SampleCacheKey, categoryOpenHatMarkWholeTempoAndPath)
         EXPECT_EQ (cacheTempo (c.bpm), c.expected) << c.bpm;
 }
 
+TEST (SampleCacheKey, evictionKeepsBothTheCountAndTheBytesOldestFirst)
+{
+    const size_t mb = size_t (1) << 20;
+    struct Case
+    {
+        std::vector<size_t> bytes;
+        size_t incoming, expected;
+    };
+    const Case cases[] = {
+        { {}, 10 * mb, 0 },                          // empty
+        { { mb, mb, mb }, mb, 1 },                  // three entries allowed: the count rules
+        { { mb, mb }, mb, 0 },                      // room for one more
+        { { 6 * mb, 2 * mb }, 3 * mb, 1 },          // ten bytes allowed: the oldest big one goes
+        { { 2 * mb, 2 * mb }, 7 * mb, 1 },          // one is enough
+        { { 2 * mb, 2 * mb }, 9 * mb, 2 },          // both must go
+        { { mb }, 40 * mb, 1 },                     // larger than the budget: kept alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cacheEntriesToEvict (c.bytes, c.incoming, 3, 10 * mb), c.expected) << c.bytes.size() << " entries";
+}
+
 TEST (SamplePreparation, smallRulesOfTheLoader)
 {
     EXPECT_EQ (peakTargetForCategory (-1), loadPeakTargetDb[0]);
