@@ -172,7 +172,10 @@ void BM_setRangeGainOn10000OpLog (benchmark::State& state)
     shot->clear();
     p.installPreparedSampleForTesting (2, packSample (shot, false));
     int i = 0;
-    auto edit = [&p, &i] { return p.setRangeGain (2, i % 2 == 0 ? 0.1f : 0.5f, i % 2 == 0 ? 0.3f : 0.7f, (i++ % 4 < 2) ? 0.5f : -0.5f); };
+    auto edit = [&p, &i] {
+        const int k = i++;
+        return p.setRangeGain (2, k % 2 == 0 ? 0.1f : 0.5f, k % 2 == 0 ? 0.3f : 0.7f, (k % 4 < 2) ? 0.5f : -0.5f);
+    };
     while (i < longLogOps)
         edit();
     for (auto _ : state)

@@ -227,6 +227,7 @@ std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleR
 
     double bestPhase = 0.0, bestScale = 1.0;
     double bestScore = combPhaseScore (1.0, bestPhase);
+    const double ownPhase = bestPhase;
 
     // A comb that finds nothing at the loop's own tempo (hits only on the off sixteenths, say)
     // would take any other tempo that lines up a few hits by chance and slide the rest of the
@@ -257,49 +258,65 @@ std::vector<WarpAnchor> fitBeatGrid (const float* samples, int n, double sampleR
         }
     }
 
-    const double fitted = bestScale * sixteenth;
-    std::vector<BeatGridCandidate> candidates;
-    int ambiguous = 0;
-
-    for (const auto& onset : strong)
+    // The strong onsets placed on the sixteenths of a grid of this phase and scale.
+    const auto assignToGrid = [&] (double phase, double scale)
     {
-        const double z = (onset.position - bestPhase) / fitted;
-        double u = z - 2.0 * std::floor (z / 2.0);
+        const double fitted = scale * sixteenth;
+        std::vector<BeatGridCandidate> candidates;
+        int ambiguous = 0;
 
-        if (u >= 1.5)
-            u -= 2.0;
-
-        if (u >= cfg.ambiguousLow && u <= cfg.ambiguousHigh)
-            ++ambiguous;
-
-        const double nearest = std::floor (z + 0.5);
-        const double deviation = z - nearest;
-        int32_t index = -1;
-
-        // A hit that sits on a sixteenth of the loop's own grid keeps it whatever tempo the comb
-        // took: the fit may take out its few milliseconds, never move it to the next sixteenth.
-        // Only a hit that has drifted away from every sixteenth is placed by the fitted tempo.
-        const double own = onset.position / sixteenth;
-        const bool onOwnGrid = std::abs (own - std::floor (own + 0.5)) <= variant.toleranceSixteenths;
-        const bool keepsItsSixteenth = ! onOwnGrid || nearest == std::floor (own + 0.5);
-
-        if (keepsItsSixteenth && std::abs (deviation) <= variant.toleranceSixteenths)
+        for (const auto& onset : strong)
         {
-            const int64_t r = truncToInt64 (nearest);
-            index = (int32_t) ((sixteenthsInLoop + r % sixteenthsInLoop) % sixteenthsInLoop);
+            const double z = (onset.position - phase) / fitted;
+            double u = z - 2.0 * std::floor (z / 2.0);
+
+            if (u >= 1.5)
+                u -= 2.0;
+
+            if (u >= cfg.ambiguousLow && u <= cfg.ambiguousHigh)
+                ++ambiguous;
+
+            const double nearest = std::floor (z + 0.5);
+            const double deviation = z - nearest;
+            int32_t index = -1;
+
+            // A hit that sits on a sixteenth of the loop's own grid keeps it whatever tempo the comb
+            // took: the fit may take out its few milliseconds, never move it to the next sixteenth.
+            // Only a hit that has drifted away from every sixteenth is placed by the fitted tempo.
+            const double own = onset.position / sixteenth;
+            const bool onOwnGrid = std::abs (own - std::floor (own + 0.5)) <= variant.toleranceSixteenths;
+            const bool keepsItsSixteenth = ! onOwnGrid || nearest == std::floor (own + 0.5);
+
+            if (keepsItsSixteenth && std::abs (deviation) <= variant.toleranceSixteenths)
+            {
+                const int64_t r = truncToInt64 (nearest);
+                index = (int32_t) ((sixteenthsInLoop + r % sixteenthsInLoop) % sixteenthsInLoop);
+            }
+
+            candidates.push_back ({ onset.position, onset.strength, index, deviation });
         }
 
-        candidates.push_back ({ onset.position, onset.strength, index, deviation });
-    }
+        const bool oddAmbiguous = ambiguous > cfg.ambiguousShare * (double) strong.size();
+        std::vector<BeatGridCandidate> kept;
 
-    const bool oddAmbiguous = ambiguous > cfg.ambiguousShare * (double) strong.size();
-    std::vector<BeatGridCandidate> kept;
+        for (const auto& candidate : candidates)
+            if (candidate.index >= 0 && ! (oddAmbiguous && candidate.index % 2 != 0))
+                kept.push_back (candidate);
 
-    for (const auto& candidate : candidates)
-        if (candidate.index >= 0 && ! (oddAmbiguous && candidate.index % 2 != 0))
-            kept.push_back (candidate);
+        return kept;
+    };
 
-    if ((double) kept.size() < cfg.minAssignedShare * (double) strong.size())
+    const auto enoughAssigned = [&] (const std::vector<BeatGridCandidate>& kept)
+    { return (double) kept.size() >= cfg.minAssignedShare * (double) strong.size(); };
+
+    auto kept = assignToGrid (bestPhase, bestScale);
+
+    // A tempo the comb took because it lined up a few hits by chance, leaving most of the pattern
+    // unplaced, explains the loop worse than its own tempo does.
+    if (! enoughAssigned (kept) && bestScale != 1.0)
+        kept = assignToGrid (ownPhase, 1.0);
+
+    if (! enoughAssigned (kept))
         return {};
 
     std::sort (kept.begin(), kept.end(),

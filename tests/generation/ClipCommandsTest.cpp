@@ -169,7 +169,9 @@ TEST_F (ClipEditing, repeatedGainOnOneRangeSharesAnUndoStep)
         p.changeLane (loopLane, [this] (LaneState& l) { clearLaneEditState (l); l.playBuffer = loop; });
         ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, row.first));
         if (row.copyBetween)
+        {
             ASSERT_TRUE (p.editClip (loopLane, clipCopy, 0.2f, 0.4f, 0.0f));
+        }
         ASSERT_TRUE (p.setRangeGain (loopLane, 0.2f, 0.4f, row.second));
         EXPECT_EQ (lane().editOps.size(), row.ops) << row.first << " then " << row.second;
         EXPECT_EQ (lane().editUndo.size(), 1u);

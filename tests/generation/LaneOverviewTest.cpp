@@ -171,6 +171,8 @@ TEST (LaneOverview, deletingADrawnHitSilencesThatHitAndLeavesItsNeighbours)
     for (const double t : before)
     {
         if (! inSelection (t))
+        {
             EXPECT_LE (cyclicDistance (t, after, loopSec) * 1000.0, 1.0) << "the hit at " << t << " s stays";
+        }
     }
 }
