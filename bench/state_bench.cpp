@@ -3,7 +3,7 @@
 // a restore that loads nine cold 4-bar loops <= 2 s; getLaneWaveform <= 20 us with the lock free.
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 #include "library/WaveOverview.h"
 #include "support/BenchHome.h"
 #include "support/LaneSetUp.h"

@@ -6,8 +6,8 @@
 #include "engine/PumpSettings.h"
 #include "engine/SharedAudioBuffer.h"
 #include "engine/TransientShaperSettings.h"
-#include "generation/EditOp.h"
-#include "generation/LaneContentSnapshot.h"
+#include "engine/EditOp.h"
+#include "engine/LaneContentSnapshot.h"
 
 #include <juce_core/juce_core.h>
 #include <array>

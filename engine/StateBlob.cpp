@@ -1,6 +1,6 @@
 #include "engine/StateBlob.h"
 
-#include "generation/ParallelJobs.h"
+#include "engine/ParallelJobs.h"
 #include "library/SamplePreparation.h"
 #include "library/XmlTextCheck.h"
 
@@ -298,7 +298,7 @@ void setBits (float* sample, uint32_t word) noexcept
 }
 
 /** The samples of a run of audio text: false when a character is outside the alphabet. */
-bool decodeAudioCharacters (const char* in, juce::AudioBuffer<float>& buffer, juce::int64 first, juce::int64 end) noexcept
+bool decodeAudioCharacters (const char* in, float* const* channels, int frames, juce::int64 first, juce::int64 end) noexcept
 {
     const auto& values = audioCharValues();
     int bad = 0;   // any character outside the alphabet makes it negative
@@ -307,7 +307,7 @@ bool decodeAudioCharacters (const char* in, juce::AudioBuffer<float>& buffer, ju
         bad |= v;
         return (uint64_t) (v & 63);
     };
-    forEachGroup (buffer.getArrayOfWritePointers(), buffer.getNumSamples(), first, end,
+    forEachGroup (channels, frames, first, end,
         [&] (float* a, float* b, float* c) {
             uint64_t low = 0, high = 0;
             for (int k = 0; k < 10; ++k)
@@ -416,18 +416,19 @@ SharedAudioBuffer decodeAudio (const juce::String& text, TakenAudio& taken, juce
         struct DecodeRuns
         {
             std::string_view characters;
-            juce::AudioBuffer<float>& buffer;
+            float* const* channels;   // taken once: asking the buffer marks it, which no two threads may do at once
+            int frames;
             juce::int64 samples;
             std::atomic<bool> bad { false };
 
             void run (int i) noexcept
             {
                 const juce::int64 first = i * audioSamplesPerRun;
-                if (! decodeAudioCharacters (characters.data() + first / 3 * 16, buffer, first,
+                if (! decodeAudioCharacters (characters.data() + first / 3 * 16, channels, frames, first,
                                              std::min (samples, first + audioSamplesPerRun)))
                     bad = true;
             }
-        } decode { characters, *buffer, samples };
+        } decode { characters, buffer->getArrayOfWritePointers(), buffer->getNumSamples(), samples };
         const ParallelScope fewThreads (nullptr);
         if (parallelFor ((int) ((samples + audioSamplesPerRun - 1) / audioSamplesPerRun), decode).failedItems > 0
             || decode.bad)

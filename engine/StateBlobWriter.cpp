@@ -1,7 +1,7 @@
 #include "engine/StateBlobWriter.h"
 
 #include "engine/StateBlob.h"
-#include "generation/ParallelJobs.h"
+#include "engine/ParallelJobs.h"
 
 #include <array>
 #include <cstring>

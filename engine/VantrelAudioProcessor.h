@@ -12,7 +12,7 @@
 #include "engine/TransportState.h"
 #include "generation/CandidateLists.h"
 #include "generation/GenerationHistory.h"
-#include "generation/SharedRandom.h"
+#include "engine/SharedRandom.h"
 #include "generation/TempoWatch.h"
 #include "library/AddPackResult.h"
 #include "library/IndexCacheFile.h"

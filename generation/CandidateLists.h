@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/SharedRandom.h"
+#include "engine/SharedRandom.h"
 #include "library/LibraryEntry.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 
 /** A Gain op silences its range at or below gainSilenceDb and boosts by at most gainBoostLimitDb. */
 constexpr float gainSilenceDb = -60.0f;

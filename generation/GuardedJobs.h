@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/ParallelJobs.h"
+#include "engine/ParallelJobs.h"
 
 #include <exception>
 #include <functional>

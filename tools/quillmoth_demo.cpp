@@ -13,7 +13,7 @@
 #include "demopack/DemoPackWriter.h"
 #include "demopack/DemoSession.h"
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 
 #include <juce_events/juce_events.h>
 

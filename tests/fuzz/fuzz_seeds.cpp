@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 #include "library/IndexCacheFile.h"
 #include "library/LibraryListFile.h"
 #include "support/AudioFixtures.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

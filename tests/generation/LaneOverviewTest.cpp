@@ -3,7 +3,7 @@
 
 #include "generation/DemoPackProcessor.h"
 #include "support/DrumLoopFixtures.h"
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 #include "library/WaveOverview.h"
 
 #include <gtest/gtest.h>

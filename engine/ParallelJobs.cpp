@@ -1,3 +1,3 @@
-#include "generation/ParallelJobs.h"
+#include "engine/ParallelJobs.h"
 
 thread_local int maxParallelThreads = 8;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/EditOp.h"
+#include "engine/EditOp.h"
 
 #include <juce_core/juce_core.h>
 #include <array>

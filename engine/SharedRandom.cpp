@@ -1,4 +1,4 @@
-#include "generation/SharedRandom.h"
+#include "engine/SharedRandom.h"
 
 #include <random>
 
