@@ -478,7 +478,12 @@ TEST (AddPackAndGenerate, indexesSelectsOnlyThatPackAndGeneratesFromIt)
 TEST (GenerateAll, deletingTheProcessorWhileItRunsFinishesWithinASecond)
 {
     // A host closing a project right after GENERATE ALL: at once, while the picks load and warp, and
-    // around the time the lanes are installed.
+    // around the time the lanes are installed. The thread sanitizer slows every step several times.
+#if defined (__SANITIZE_THREAD__)
+    const auto limit = std::chrono::seconds (10);
+#else
+    const auto limit = std::chrono::seconds (1);
+#endif
     for (const int delayMs : { 0, 40, 150, 350, 600 })
     {
         auto processor = std::make_unique<GeneratingProcessor>();
@@ -489,7 +494,7 @@ TEST (GenerateAll, deletingTheProcessorWhileItRunsFinishesWithinASecond)
         const auto start = std::chrono::steady_clock::now();
         processor.reset();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT (took, std::chrono::seconds (1)) << "deleted " << delayMs << " ms after GENERATE ALL";
+        EXPECT_LT (took, limit) << "deleted " << delayMs << " ms after GENERATE ALL";
         EXPECT_GE (countLines ("CLOSE  library worker"), 1);
     }
 }
