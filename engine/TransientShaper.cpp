@@ -149,7 +149,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
         SamplePair split4[bandCount];
         split (SamplePair { xl, xr }, split4);
 
-        fastMath::Float4 exponents;
+        fastMath::Float4 exponents {};
         for (int j = 0; j < bandCount; ++j)
         {
             auto& b = bands[(size_t) j];

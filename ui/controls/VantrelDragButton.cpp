@@ -108,7 +108,7 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
 
 void VantrelDragButton::paintStill (juce::Graphics& g, bool highlighted, bool down)
 {
-    const float x = 2.5f, W = juce::jmax (0.0f, getWidth() - 5.0f), H = juce::jmax (0.0f, getHeight() - 5.0f);
+    const float x = 2.5f, W = juce::jmax (0.0f, (float) getWidth() - 5.0f), H = juce::jmax (0.0f, (float) getHeight() - 5.0f);
     const float y = 2.5f + (down ? 1.0f : 0.0f);
     const float px = ControlPainting::pixelScaleOf (*this);
     const float k = juce::jmin (0.3f * H, 9.0f * px);

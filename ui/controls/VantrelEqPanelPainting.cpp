@@ -198,7 +198,7 @@ const VantrelEqPanel::ResponseCurves& VantrelEqPanel::responseCurves (const EqPa
     own.startNewSubPath (gr.getX(), zeroY);
     for (int i = 0; i <= (int) gr.getWidth(); i += 2)
     {
-        const double f = GraphMapping::frequencyAt (gr.getWidth() > 0 ? i / gr.getWidth() : 0.0);
+        const double f = GraphMapping::frequencyAt (gr.getWidth() > 0 ? (float) i / gr.getWidth() : 0.0);
         double level = 0.0, ownLevel = 0.0;
         for (size_t b = 0; b < filters.size(); ++b)
         {

@@ -33,7 +33,8 @@ std::atomic<long> refreshTicksInProcess { 0 };
 
 /** The refresh ticks of every window of the plug-in in this process, for a host that measures how
     well the window keeps its rate (the project's headless host looks it up by name). */
-extern "C" __attribute__ ((visibility ("default"))) long quillmothEditorRefreshTicks()
+extern "C" __attribute__ ((visibility ("default"))) long quillmothEditorRefreshTicks();
+extern "C" long quillmothEditorRefreshTicks()
 {
     return refreshTicksInProcess.load (std::memory_order_relaxed);
 }
