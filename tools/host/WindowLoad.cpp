@@ -1,5 +1,7 @@
 #include "host/WindowLoad.h"
 
+#include "host/RunningPlayHead.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,32 +27,6 @@ double loadAverage()
     return file ? oneMinute : -1.0;
 }
 
-/** A transport that plays from bar one at a fixed tempo in 4/4; read and moved on the audio thread. */
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    PlayingTransport (double bpmToUse, double rate) : bpm (bpmToUse), sampleRate (rate) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        const double ppq = (double) samplePosition / sampleRate * bpm / 60.0;
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition (ppq);
-        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    void advance (int samples) noexcept { samplePosition += samples; }
-
-private:
-    double bpm, sampleRate;
-    int64_t samplePosition = 0;
-};
 
 /** Calls processBlock in real time on a thread of its own, as a DAW's audio thread does. */
 class RealtimePlayer
@@ -96,7 +72,7 @@ private:
 
     juce::AudioPluginInstance& instance;
     const WindowLoadSettings& settings;
-    PlayingTransport transport;
+    RunningPlayHead transport;
     std::atomic<bool> stopping { false };
     std::atomic<int> late { 0 };
     std::thread thread;
