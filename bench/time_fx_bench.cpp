@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <string>
 #include <thread>
 
 namespace
@@ -274,7 +276,9 @@ BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Arg (192000)->Unit
 
 // A tracking setting: 96 kHz, 32-sample blocks, every stage on, one minute of blocks played back
 // to back as an audio thread would. Reports the median, 99th-percentile and longest block as a
-// share of the block's real time, and how many blocks took longer than their real time.
+// share of the block's real time, and how many blocks took longer than their real time; the same
+// again ("cpu_") in the thread's own CPU time, which a loaded machine's waits for a core do not
+// inflate (a host's audio thread runs at real-time priority and does not wait for one).
 static void BM_EveryStageTracking96k32 (benchmark::State& state)
 {
     const ProcessorSetting setting;
@@ -287,14 +291,21 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     const int blocks = (int) (60.0 * rate / block);
-    std::vector<double> seconds ((size_t) blocks);
+    std::vector<double> seconds ((size_t) blocks), cpuSeconds ((size_t) blocks);
+    const auto threadCpu = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
     for (auto _ : state)
     {
         for (int b = 0; b < blocks; ++b)
         {
+            const double cpuStarted = threadCpu();
             const auto started = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
             seconds[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            cpuSeconds[(size_t) b] = threadCpu() - cpuStarted;
             host.advance (block);
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -302,12 +313,16 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
     processor.setPlayHead (nullptr);
 
     const double budget = block / rate;
-    const auto overruns = std::count_if (seconds.begin(), seconds.end(), [budget] (double s) { return s > budget; });
-    std::sort (seconds.begin(), seconds.end());
-    state.counters["median_percent"] = 100.0 * seconds[seconds.size() / 2] / budget;
-    state.counters["p99_percent"] = 100.0 * seconds[seconds.size() * 99 / 100] / budget;
-    state.counters["max_percent"] = 100.0 * seconds.back() / budget;
-    state.counters["overruns"] = (double) overruns;
+    const auto report = [&state, budget] (std::vector<double>& times, const std::string& prefix) {
+        const auto overruns = std::count_if (times.begin(), times.end(), [budget] (double s) { return s > budget; });
+        std::sort (times.begin(), times.end());
+        state.counters[prefix + "median_percent"] = 100.0 * times[times.size() / 2] / budget;
+        state.counters[prefix + "p99_percent"] = 100.0 * times[times.size() * 99 / 100] / budget;
+        state.counters[prefix + "max_percent"] = 100.0 * times.back() / budget;
+        state.counters[prefix + "overruns"] = (double) overruns;
+    };
+    report (seconds, "");
+    report (cpuSeconds, "cpu_");
 }
 BENCHMARK (BM_EveryStageTracking96k32)->Unit (benchmark::kMillisecond)->Iterations (1);
 

@@ -1,9 +1,14 @@
 #include "engine/LaneSignalChain.h"
 
+#include "platform/ZeroedFloatsBatch.h"
+
 #include <cmath>
 
 void LaneSignalChain::prepare (double sampleRate)
 {
+    // The nine lanes' delay lines come from shared regions of fresh pages, mapped in one request
+    // each: the first preparation at a high rate costs a fraction of what the heap takes.
+    const ZeroedFloatsBatch batch;
     for (auto& runner : runners)
         runner.prepare (sampleRate);
 }

@@ -572,7 +572,10 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
     RunningPlayHead playHead (options.bpm, options.sampleRate);
     instance.setPlayHead (&playHead);
     instance.setNonRealtime (false);
+    const auto prepareStarted = std::chrono::steady_clock::now();
     instance.prepareToPlay (options.sampleRate, options.blockSize);
+    const std::chrono::duration<double, std::milli> prepareTime = std::chrono::steady_clock::now() - prepareStarted;
+    printField ("prepare", juce::String (prepareTime.count(), 2) + " ms");
 
     const auto notes = scheduledNotes (options, totalSamples);
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
