@@ -81,6 +81,7 @@ double peakResidentMegabytes()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1.0e3;   // kilobytes on Linux
 }
+
 /** What holds the audio: each buffer counted once, under the first holder that has it. */
 struct HeldAudio : VantrelAudioProcessor
 {
