@@ -862,7 +862,8 @@ void reportWindowLoad (juce::AudioPluginInstance& instance, const Options& optio
     else
     {
         printField ("first open", juce::String (report.createMs, 1) + " ms to create, " + juce::String (report.attachMs, 1)
-                                      + " ms to attach, first tick after " + juce::String (report.firstTickMs, 1) + " ms");
+                                      + " ms to attach (" + juce::String (report.openCpuMs, 1) + " ms of the thread's CPU), first tick after "
+                                      + juce::String (report.firstTickMs, 1) + " ms");
         printField ("later open", juce::String (report.reopenCreateMs, 1) + " ms to create, "
                                       + juce::String (report.reopenAttachMs, 1) + " ms to attach");
         printField ("window", juce::String (report.width) + "x" + juce::String (report.height));

@@ -111,7 +111,9 @@ bool measureWindowLoad (juce::AudioPluginInstance& instance, const WindowLoadSet
     };
 
     const auto opening = std::chrono::steady_clock::now();
+    const double cpuBeforeOpen = threadCpuSeconds();
     auto editor = open (report.createMs, report.attachMs);
+    report.openCpuMs = 1000.0 * (threadCpuSeconds() - cpuBeforeOpen);
     if (editor == nullptr)
     {
         problem = "the plug-in has no editor";
