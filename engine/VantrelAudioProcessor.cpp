@@ -5,6 +5,7 @@
 #include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
 #include "ui/controls/QuillmothUpdate.h"
+#include "ui/editor/PreparedArtwork.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -63,6 +64,12 @@ VantrelAudioProcessor::VantrelAudioProcessor()
         // too, so that no half-started set of threads is left behind.
         stopWorkers();
     }
+
+    // A host's instance gets its window's artwork ready on a thread of its own, so the first open is
+    // quick; tests and tools that make the processor directly leave it to their first window.
+    editorArtwork = PreparedArtwork::shared();
+    if (wrapperType != wrapperType_Undefined)
+        editorArtwork->prepareInBackground();
 }
 
 void VantrelAudioProcessor::applyLaneDefaults()

@@ -43,6 +43,7 @@ namespace StateBlob { struct TakenAudio; }
 struct LibraryIndexRun;
 struct PrefetchedPick;
 struct PrefetchSlots;
+class PreparedArtwork;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor
@@ -607,6 +608,9 @@ private:
     std::condition_variable generationCondition;
     TempoWatch tempoWatch;          // generation worker only
     SharedRandom generationRandom;  // every generation draw, from any thread
+
+    // The window's artwork, kept decoded while an instance lives so that every open of the window finds it.
+    std::shared_ptr<PreparedArtwork> editorArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessor)
 };

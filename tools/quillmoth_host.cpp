@@ -67,8 +67,8 @@ constexpr const char* usageText =
     "  --expect-inputs L   --expect-outputs L   buses as Name:channels,... or none\n"
     "  --window-load       open the window on screen (a private Xvfb display when there is none) while\n"
     "                      the groove plays in real time on an audio thread, and report the first open's\n"
-    "                      time, the message thread's share of one core and the window's refresh ticks\n"
-    "                      per second (use --state to load a groove first)\n"
+    "                      time, the message thread's share of one core, the window's refresh ticks\n"
+    "                      per second and a later open's time (use --state to load a groove first)\n"
     "  --load-seconds S    the span --window-load measures (default 30)\n"
     "  --size WxH          the window size for --window-load (default: the plug-in's opening size)\n"
     "  --timeout S         give up after S seconds in all (default 120)\n";
@@ -865,7 +865,10 @@ void reportWindowLoad (juce::AudioPluginInstance& instance, const Options& optio
     else
     {
         printField ("first open", juce::String (report.createMs, 1) + " ms to create, " + juce::String (report.attachMs, 1)
-                                      + " ms to attach, first tick after " + juce::String (report.firstTickMs, 1) + " ms");
+                                      + " ms to attach (" + juce::String (report.openCpuMs, 1) + " ms of the thread's CPU), first tick after "
+                                      + juce::String (report.firstTickMs, 1) + " ms");
+        printField ("later open", juce::String (report.reopenCreateMs, 1) + " ms to create, "
+                                      + juce::String (report.reopenAttachMs, 1) + " ms to attach");
         printField ("window", juce::String (report.width) + "x" + juce::String (report.height));
         printField ("message load", juce::String (report.cpuPercent, 1) + " % of a core over "
                                         + juce::String (options.loadSeconds, 0) + " s");

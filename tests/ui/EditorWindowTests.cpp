@@ -8,6 +8,7 @@
 #include "support/ProcessorProbe.h"
 #include "ui/controls/FaderLaw.h"
 #include "ui/controls/Painting.h"
+#include "ui/editor/PreparedArtwork.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,33 @@ TEST (EditorPainting, NoBarNumberAtTheLoopsEnd)
     EXPECT_GT (numbers ({ 11, 11, 24, 12 }), 2) << "bar 1";
     EXPECT_GT (numbers ({ 425, 11, 24, 12 }), 2) << "bar 2";
     EXPECT_EQ (numbers ({ 840, 0, 60, 72 }), 0) << "right of the lane";
+}
+
+TEST (EditorPainting, ArtworkPreparedAheadOnAThreadIsWhatTheWindowWouldScaleItself)
+{
+    // Dropped before its thread is done, as when a host deletes an instance at once: the owner
+    // waits for the thread, which leaves nothing running.
+    for (int i = 0; i < 3; ++i)
+        std::make_shared<PreparedArtwork>()->prepareInBackground();
+
+    PreparedArtwork prepared;
+    prepared.prepareInBackground();
+    const auto& ready = prepared.get();
+    const auto opening = EditorLayout::Frame::forSize (VantrelAudioProcessorEditor::openingWidth,
+                                                       VantrelAudioProcessorEditor::openingHeight);
+    const auto direct = ScaledArtwork::make (EditorArtwork::decodeBuiltIn(), opening);
+    ASSERT_EQ (ready.opening.size, direct.size);
+    EXPECT_TRUE (samePixels (ready.opening.background, direct.background));
+    EXPECT_TRUE (samePixels (ready.opening.dimmed, direct.dimmed));
+    EXPECT_TRUE (samePixels (ready.opening.logo, direct.logo));
+    EXPECT_TRUE (samePixels (ready.opening.sprites[3], direct.sprites[3]));
+
+    // The window opens on the caches its processor's artwork holds, without scaling them again.
+    EditorProcessor processor;
+    OpenEditor editor (processor);
+    const auto& held = PreparedArtwork::shared()->get();
+    EXPECT_EQ (editor->scaledBackground.getPixelData(), held.opening.background.getPixelData());
+    EXPECT_EQ (editor->dimmedBackground.getPixelData(), held.opening.dimmed.getPixelData());
 }
 
 TEST (EditorPainting, HostileLoopLengthsAndArtworkThatDoesNotDecode)

@@ -90,19 +90,35 @@ bool measureWindowLoad (juce::AudioPluginInstance& instance, const WindowLoadSet
     auto* messages = juce::MessageManager::getInstance();
     RealtimePlayer player (instance, settings);
 
+    // Asks for the editor and puts it on screen as a DAW does, timing the two steps.
+    const auto open = [&instance] (double& createMs, double& attachMs) {
+        const auto asking = std::chrono::steady_clock::now();
+        std::unique_ptr<juce::AudioProcessorEditor> opened (instance.createEditorIfNeeded());
+        createMs = millisecondsSince (asking);
+        if (opened != nullptr)
+        {
+            const auto attaching = std::chrono::steady_clock::now();
+            opened->setTopLeftPosition (0, 0);
+            opened->addToDesktop (0);
+            opened->setVisible (true);
+            attachMs = millisecondsSince (attaching);
+        }
+        return opened;
+    };
+    const auto close = [&instance] (std::unique_ptr<juce::AudioProcessorEditor>& opened) {
+        instance.editorBeingDeleted (opened.get());
+        opened.reset();
+    };
+
     const auto opening = std::chrono::steady_clock::now();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-    report.createMs = millisecondsSince (opening);
+    const double cpuBeforeOpen = threadCpuSeconds();
+    auto editor = open (report.createMs, report.attachMs);
+    report.openCpuMs = 1000.0 * (threadCpuSeconds() - cpuBeforeOpen);
     if (editor == nullptr)
     {
         problem = "the plug-in has no editor";
         return false;
     }
-    const auto attaching = std::chrono::steady_clock::now();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    report.attachMs = millisecondsSince (attaching);
 
     // The window is up and running once its first refresh tick has run.
     const long ticksAtOpen = ticks ? ticks() : 0;
@@ -126,8 +142,12 @@ bool measureWindowLoad (juce::AudioPluginInstance& instance, const WindowLoadSet
         report.ticksPerSecond = (double) (ticks() - ticksBefore) / wall;
     report.loadAverage = loadAverage();
     report.audioBlocksLate = player.lateBlocks();
+    close (editor);
 
-    instance.editorBeingDeleted (editor.get());
-    editor.reset();
+    // The user closes the window and opens it again.
+    messages->runDispatchLoopUntil (200);
+    editor = open (report.reopenCreateMs, report.reopenAttachMs);
+    if (editor != nullptr)
+        close (editor);
     return true;
 }

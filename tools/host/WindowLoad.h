@@ -21,6 +21,8 @@ struct WindowLoadReport
     double createMs = 0.0;          // the host's request for the editor, until it returns
     double attachMs = 0.0;          // putting it on screen: its native window and the plug-in's view
     double firstTickMs = 0.0;       // from the request until the window's first refresh tick has run
+    double openCpuMs = 0.0;         // the message thread's CPU time in those two steps, less hurt by load
+    double reopenCreateMs = 0.0, reopenAttachMs = 0.0;   // the same two steps when the window opens again
     int width = 0, height = 0;
     double cpuPercent = 0.0;        // message thread, of one core
     double ticksPerSecond = -1.0;   // negative when the module does not count its ticks

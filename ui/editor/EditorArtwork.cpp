@@ -76,11 +76,7 @@ juce::Image decodeNamed (const juce::String& name)
 {
     int size = 0;
     const char* data = QuillmothArtwork::getNamedResource ((name + "_png").toRawUTF8(), size);
-    if (! EditorArtwork::isWholePng (data, (size_t) juce::jmax (0, size)))
-        return {};
-    // The built-in data never moves: its decoded images are shared while the cache holds them, so
-    // reopening the window is quick.
-    return juce::ImageCache::getFromMemory (data, size);
+    return EditorArtwork::decode (data, (size_t) juce::jmax (0, size));
 }
 } // namespace
 

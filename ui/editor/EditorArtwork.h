@@ -4,8 +4,9 @@
 
 #include <array>
 
-/** The window's artwork, decoded once per editor from the PNG data built into the plug-in. An
-    image whose data does not decode stays invalid, and its drawing is skipped. */
+/** The window's artwork, decoded from the PNG data built into the plug-in (once for the instances
+    alive, by PreparedArtwork). An image whose data does not decode stays invalid, and its drawing
+    is skipped. */
 struct EditorArtwork
 {
     /** One decoration sprite: its kind (0, 1 the letters of the two title words, 2 twinkling stars,

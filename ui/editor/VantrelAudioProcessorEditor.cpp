@@ -37,15 +37,19 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     addChildComponent (updateBanner);
     setUpExportAndDrag();
 
-    const auto art = EditorArtwork::decodeBuiltIn();
-    backgroundImage = art.background;
-    logoImage = art.logo;
-    spriteImages = art.spriteImages;
-    plateImages = art.plateImages;
+    // A host's instance began decoding and scaling the artwork when it was made.
+    const auto& prepared = PreparedArtwork::shared()->get();
+    backgroundImage = prepared.art.background;
+    logoImage = prepared.art.logo;
+    spriteImages = prepared.art.spriteImages;
+    plateImages = prepared.art.plateImages;
+    adoptScaledArtwork (prepared.opening);
 
+    // Sized before the limits are set, which would otherwise lay out and scale the artwork once at
+    // the smallest size first.
+    setSize (openingWidth, openingHeight);
     setResizable (true, true);
     setResizeLimits (WindowScale::minWidth, WindowScale::minHeight, WindowScale::maxWidth, WindowScale::maxHeight);
-    setSize (openingWidth, openingHeight);
 
     setUpTopBar();
     setUpChannelPanels();
@@ -332,35 +336,24 @@ void VantrelAudioProcessorEditor::rebuildScaledBackground()
 {
     if (! backgroundImage.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return;
-
-    // A host that ignores the size limits must not make us resample hundreds of megabytes: above
-    // the largest window the cache stays at its largest size and is drawn stretched.
-    auto target = frame().scaledArtworkSize();
-    const auto largest = EditorLayout::Frame::forSize (WindowScale::maxWidth, WindowScale::maxHeight).scaledArtworkSize();
-    if (target.getWidth() > largest.getWidth() || target.getHeight() > largest.getHeight())
-        target = largest;
-    if (scaledBackground.isValid() && target == scaledBackgroundFor)
+    if (scaledBackground.isValid() && ScaledArtwork::sizeFor (frame()) == scaledBackgroundFor)
         return;
+    adoptScaledArtwork (ScaledArtwork::make ({ backgroundImage, logoImage, spriteImages, plateImages }, frame()));
+}
 
-    const bool enlarging = target.getWidth() > backgroundImage.getWidth() && target.getHeight() > backgroundImage.getHeight();
-    scaledBackground = enlarging ? enlarged (backgroundImage, target.getWidth(), target.getHeight())
-                                 : backgroundImage.rescaled (target.getWidth(), target.getHeight(), juce::Graphics::highResamplingQuality);
-    dimmedBackground = dimmedCopy (scaledBackground);
-    scaledBackgroundFor = target;
-
-    // The logo and the sprites are pre-scaled too: a frame copies the logo at its swell and only
-    // turns and nudges the sprites.
-    const float s = frame().scale;
-    const auto logoSize = juce::Rectangle<float> (262.0f, 144.0f) * s;
+void VantrelAudioProcessorEditor::adoptScaledArtwork (ScaledArtwork scaled)
+{
+    if (! scaled.background.isValid())
+        return;
+    scaledBackground = scaled.background;
+    dimmedBackground = scaled.dimmed;
+    scaledBackgroundFor = scaled.size;
     logoFrames.clear();
-    if (logoImage.isValid())
-        scaledLogo = logoImage.rescaled (juce::jmax (1, juce::roundToInt (logoSize.getWidth())),
-                                         juce::jmax (1, juce::roundToInt (logoSize.getHeight())),
-                                         juce::Graphics::highResamplingQuality);
-    for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
-        if (const auto& sp = EditorArtwork::sprites[k]; spriteImages[k].isValid())
-            scaledSprites[k] = spriteImages[k].rescaled (juce::jmax (1, juce::roundToInt (sp.w * s)), juce::jmax (1, juce::roundToInt (sp.h * s)),
-                                                         juce::Graphics::highResamplingQuality);
+    if (scaled.logo.isValid())
+        scaledLogo = scaled.logo;
+    for (size_t k = 0; k < scaled.sprites.size(); ++k)
+        if (scaled.sprites[k].isValid())
+            scaledSprites[k] = scaled.sprites[k];
     spriteAreaShown.fill ({});
     logoSwellShown = -1;
 }

@@ -25,6 +25,7 @@
 #include "ui/editor/EditorMeters.h"
 #include "ui/editor/LaneImageCache.h"
 #include "ui/editor/PackPicker.h"
+#include "ui/editor/PreparedArtwork.h"
 #include "ui/editor/RepaintAreas.h"
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
@@ -71,6 +72,8 @@ public:
     void placeFxPanel();
     /** Resamples the artwork for the current scale, only when the scaled size changed. */
     void rebuildScaledBackground();
+    /** Takes artwork scaled elsewhere as the current scale's caches. */
+    void adoptScaledArtwork (ScaledArtwork scaled);
     /** The artwork enlarged with bilinear filtering (only for a size above the source's). */
     static juce::Image enlarged (const juce::Image& source, int width, int height);
     /** The artwork behind the FX strip's cells: grey and darkened. */
