@@ -76,8 +76,15 @@ void PreparedArtwork::prepareInBackground()
         {
             worker = std::thread ([this] {
                 const std::lock_guard<std::mutex> hold (lock);
-                if (! done)
-                    done = prepare();
+                try
+                {
+                    if (! done)
+                        done = prepare();
+                }
+                catch (...)
+                {
+                    // Out of memory here leaves the work to the first window, which reports it there.
+                }
             });
         }
         catch (...)
