@@ -27,15 +27,29 @@ struct Coefficients
     }
 };
 
-/** One step of a state-variable section; returns the chosen response. */
-template <typename SectionT>
-double runSection (SectionT& s, double x, const Coefficients& c, double k, Mode mode) noexcept
+SamplePair flushTinyPair (SamplePair v) noexcept
 {
-    const double e = x - s.s2;
-    const double bp = c.a1 * s.s1 + c.a2 * e;
-    const double lp = s.s2 + c.a2 * s.s1 + c.a3 * e;
-    s.s1 = flushTiny (2.0 * bp - s.s1);
-    s.s2 = flushTiny (2.0 * lp - s.s2);
+    const SamplePair magnitude = v < 0.0 ? -v : v;
+    return magnitude < 1.0e-20 ? SamplePair {} : v;
+}
+
+/** The rational soft clip of both channels at once, lane by lane as its scalar form. */
+SamplePair softClipPair (SamplePair x) noexcept
+{
+    const SamplePair x2 = x * x;
+    const SamplePair curve = x * (x2 + 27.0) / (9.0 * x2 + 27.0);
+    return x < -4.0 ? SamplePair { -1.0, -1.0 } : (x > 4.0 ? SamplePair { 1.0, 1.0 } : curve);
+}
+
+/** One step of a state-variable section for both channels; returns the chosen response. */
+template <typename SectionT>
+SamplePair runSection (SectionT& s, SamplePair x, const Coefficients& c, double k, Mode mode) noexcept
+{
+    const SamplePair e = x - s.s2;
+    const SamplePair bp = c.a1 * s.s1 + c.a2 * e;
+    const SamplePair lp = s.s2 + c.a2 * s.s1 + c.a3 * e;
+    s.s1 = flushTinyPair (2.0 * bp - s.s1);
+    s.s2 = flushTinyPair (2.0 * lp - s.s2);
     switch (mode)
     {
         case Mode::lowPass: return lp;
@@ -86,7 +100,6 @@ void FilterStage::process (float* left, float* right, int numSamples, const FxSl
     // The tangent is the costly part: recomputed only while the cutoff still moves.
     double lastCutoff = -1.0;
     Coefficients first (0.0, k), second (0.0, secondSectionDamping);
-    float* io[2] = { left, right };
     for (int i = 0; i < numSamples; ++i)
     {
         smoothedCutoff += (target - smoothedCutoff) * w;
@@ -98,19 +111,19 @@ void FilterStage::process (float* left, float* right, int numSamples, const FxSl
             second = Coefficients (g, secondSectionDamping);
         }
 
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            const double dry = io[ch][i];
-            const double x = driven ? softClipRational (dry * driveGain) * driveMakeup : dry;
-            double y = runSection (sections[ch][0], x, first, k, mode);
-            if (twoSections)
-                y = runSection (sections[ch][1], y, second, secondSectionDamping, mode);
-            io[ch][i] = (float) (dry * (1.0 - wet) + y * wet);
-        }
+        // Both channels side by side, each lane computed exactly as a channel on its own.
+        const SamplePair dry { left[i], right[i] };
+        const SamplePair x = driven ? softClipPair (dry * driveGain) * driveMakeup : dry;
+        SamplePair y = runSection (sections[0], x, first, k, mode);
+        if (twoSections)
+            y = runSection (sections[1], y, second, secondSectionDamping, mode);
+        const SamplePair out = dry * (1.0 - wet) + y * wet;
+        left[i] = (float) out[0];
+        right[i] = (float) out[1];
     }
 
-    for (const auto& channel : sections)
-        for (const auto& s : channel)
-            if (! std::isfinite (s.s1) || ! std::isfinite (s.s2))
+    for (const auto& s : sections)
+        for (int ch = 0; ch < 2; ++ch)
+            if (! std::isfinite (s.s1[ch]) || ! std::isfinite (s.s2[ch]))
                 return reset();
 }

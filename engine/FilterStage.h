@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BiquadCoefficients.h"
 #include "engine/FxSlot.h"
 
 #include <array>
@@ -22,12 +23,13 @@ public:
     double currentCutoff() const noexcept { return smoothedCutoff; }
 
 private:
+    /** The two integrators of one section, both channels side by side. */
     struct Section
     {
-        double s1 = 0.0, s2 = 0.0;
+        SamplePair s1 {}, s2 {};
     };
 
-    std::array<std::array<Section, 2>, 2> sections {};   // [channel][first, second]
+    std::array<Section, 2> sections {};   // first, second
     double sampleRate = 44100.0;
     double smoothedCutoff = 0.0;
     bool initialised = false;

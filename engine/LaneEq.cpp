@@ -1,135 +1,45 @@
 #include "engine/LaneEq.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace
 {
-using BandMemory = LaneEq::BandMemory;
-
 constexpr double denormalFloor = 1.0e-20;
 constexpr int midSideFirstBand = eqSetMid * eqBandsPerSet;
 constexpr uint64_t midSideMask = ((uint64_t (1) << (2 * eqBandsPerSet)) - 1) << midSideFirstBand;
+constexpr int groupLength = 4;
 
-template <int N>
-struct Cascade
+/** G sections over a chunk of sample pairs in place, with their memories in registers. A group
+    of a few sections keeps several independent recursions in flight while one sample's way
+    through them stays short. The memory update is ordered so that a sample waits on only one
+    addition before the next one's feedback product. */
+template <int G, typename Section>
+void runGroup (const Section* s, SamplePair* z1, SamplePair* z2, SamplePair* samples, int n) noexcept
 {
-    double b0[(size_t) N], b1[(size_t) N], b2[(size_t) N], a1[(size_t) N], a2[(size_t) N];
-
-    explicit Cascade (const EqBandFilter& f) noexcept
+    SamplePair w1[(size_t) G], w2[(size_t) G];
+    for (int k = 0; k < G; ++k)
     {
-        for (int k = 0; k < N; ++k)
-        {
-            const auto& s = f.sections[(size_t) k];
-            b0[k] = s.b0;
-            b1[k] = s.b1;
-            b2[k] = s.b2;
-            a1[k] = s.a1;
-            a2[k] = s.a2;
-        }
+        w1[k] = z1[k];
+        w2[k] = z2[k];
     }
-
-    /** One sample through every section, transposed direct form II, kept in double between sections. */
-    double tick (double v, double* z1, double* z2) const noexcept
+    for (int i = 0; i < n; ++i)
     {
-        for (int k = 0; k < N; ++k)
+        SamplePair v = samples[i];
+        for (int k = 0; k < G; ++k)
         {
-            const double y = b0[k] * v + z1[k];
-            z1[k] = b1[k] * v - a1[k] * y + z2[k];
-            z2[k] = b2[k] * v - a2[k] * y;
+            const SamplePair y = s[k].b0 * v + w1[k];
+            w1[k] = (s[k].b1 * v + w2[k]) - s[k].a1 * y;
+            w2[k] = s[k].b2 * v - s[k].a2 * y;
             v = y;
         }
-        return v;
+        samples[i] = v;
     }
-};
-
-template <int N, typename Memories>
-void load (const Memories& m, double* z1, double* z2) noexcept
-{
-    for (int k = 0; k < N; ++k)
+    for (int k = 0; k < G; ++k)
     {
-        z1[k] = m[(size_t) k].z1;
-        z2[k] = m[(size_t) k].z2;
+        z1[k] = w1[k];
+        z2[k] = w2[k];
     }
-}
-
-template <int N, typename Memories>
-void store (Memories& m, const double* z1, const double* z2) noexcept
-{
-    for (int k = 0; k < N; ++k)
-    {
-        m[(size_t) k].z1 = z1[k];
-        m[(size_t) k].z2 = z2[k];
-    }
-}
-
-/** Runs cascade A over channel a and, when NB > 0, cascade B over channel b in the same loop:
-    two independent chains overlap well. */
-template <int NA, int NB>
-void runTwo (const EqBandFilter& fa, BandMemory& ma, float* a, const EqBandFilter& fb, BandMemory& mb, float* b, int n) noexcept
-{
-    const Cascade<NA> ca (fa);
-    double za1[(size_t) NA], za2[(size_t) NA];
-    load<NA> (ma, za1, za2);
-    if constexpr (NB == 0)
-    {
-        juce::ignoreUnused (fb, mb, b);
-        for (int i = 0; i < n; ++i)
-            a[i] = (float) ca.tick (a[i], za1, za2);
-    }
-    else
-    {
-        const Cascade<NB> cb (fb);
-        double zb1[(size_t) NB], zb2[(size_t) NB];
-        load<NB> (mb, zb1, zb2);
-        for (int i = 0; i < n; ++i)
-        {
-            a[i] = (float) ca.tick (a[i], za1, za2);
-            b[i] = (float) cb.tick (b[i], zb1, zb2);
-        }
-        store<NB> (mb, zb1, zb2);
-    }
-    store<NA> (ma, za1, za2);
-}
-
-using PairRunner = void (*) (const EqBandFilter&, BandMemory&, float*, const EqBandFilter&, BandMemory&, float*, int);
-
-template <int NA>
-PairRunner pairRunner (int nb) noexcept
-{
-    switch (nb)
-    {
-        case 1: return runTwo<NA, 1>;
-        case 2: return runTwo<NA, 2>;
-        case 4: return runTwo<NA, 4>;
-        default: return runTwo<NA, 0>;
-    }
-}
-
-/** One band on channel a and one on channel b; a side with no filter or no channel is skipped. */
-void runPair (const EqBandFilter* fa, BandMemory* ma, float* a, const EqBandFilter* fb, BandMemory* mb, float* b, int n) noexcept
-{
-    int na = fa != nullptr && a != nullptr ? fa->sectionCount : 0;
-    int nb = fb != nullptr && b != nullptr ? fb->sectionCount : 0;
-    if (na == 0)
-    {
-        std::swap (fa, fb);
-        std::swap (ma, mb);
-        std::swap (a, b);
-        std::swap (na, nb);
-    }
-    PairRunner runner = nullptr;
-    switch (na)
-    {
-        case 1: runner = pairRunner<1> (nb); break;
-        case 2: runner = pairRunner<2> (nb); break;
-        case 4: runner = pairRunner<4> (nb); break;
-        default: return;
-    }
-    runner (*fa, *ma, a, nb > 0 ? *fb : *fa, nb > 0 ? *mb : *ma, b, n);
 }
 
 bool bandIsActive (uint64_t mask, int index) noexcept
@@ -145,6 +55,11 @@ bool isSilent (const float* samples, int n) noexcept
             if (samples[i] != 0.0f)
                 return false;
     return true;
+}
+
+double flushed (double v) noexcept
+{
+    return std::abs (v) < denormalFloor ? 0.0 : v;
 }
 } // namespace
 
@@ -180,6 +95,50 @@ void LaneEq::configure (const EqBandSets& bands, bool adaptiveQ, float outputDb,
                 activeMask |= uint64_t (1) << index;
         }
     }
+    buildRoutes();
+}
+
+void LaneEq::buildRoutes() noexcept
+{
+    leftRight.count = midSide.count = 0;
+    addSets (leftRight, eqSetStereo, eqSetStereo);
+    addSets (leftRight, eqSetLeft, eqSetRight);
+    addSets (midSide, eqSetMid, eqSetSide);
+}
+
+void LaneEq::addSets (Route& route, int setA, int setB) noexcept
+{
+    // Each signal sees its set's bands in order; a band on only one side, or with fewer
+    // sections, is padded with identities on the other, which pass a sample unchanged.
+    const BiquadCoefficients identity;
+    for (int band = 0; band < eqBandsPerSet; ++band)
+    {
+        const int index[2] = { setA * eqBandsPerSet + band, setB * eqBandsPerSet + band };
+        int sections[2] = {};
+        for (int side = 0; side < 2; ++side)
+            if (bandIsActive (activeMask, index[side]))
+                sections[side] = filters[(size_t) index[side]].sectionCount;
+        for (int k = 0; k < std::max (sections[0], sections[1]); ++k)
+        {
+            const BiquadCoefficients* c[2];
+            auto& memoryIndex = route.memoryIndex[(size_t) route.count];
+            for (int side = 0; side < 2; ++side)
+            {
+                const bool real = k < sections[side];
+                c[side] = real ? &filters[(size_t) index[side]].sections[(size_t) k] : &identity;
+                memoryIndex[(size_t) side] = real ? (int16_t) ((index[side] * 2 + side) * eqMaxSections + k) : noMemory;
+            }
+            route.sections[(size_t) route.count++] = { SamplePair { c[0]->b0, c[1]->b0 }, SamplePair { c[0]->b1, c[1]->b1 },
+                                                       SamplePair { c[0]->b2, c[1]->b2 }, SamplePair { c[0]->a1, c[1]->a1 },
+                                                       SamplePair { c[0]->a2, c[1]->a2 } };
+        }
+    }
+}
+
+LaneEq::Memory& LaneEq::memoryAt (int index) noexcept
+{
+    const int section = index % eqMaxSections, channel = (index / eqMaxSections) % 2, band = index / (2 * eqMaxSections);
+    return memories[(size_t) band][(size_t) channel][(size_t) section];
 }
 
 void LaneEq::process (float* left, float* right, int numSamples) noexcept
@@ -219,25 +178,56 @@ void LaneEq::runBands (float* left, float* right, int numSamples) noexcept
         const int n = std::min (chunkLength, numSamples - start);
         float* l = left != nullptr ? left + start : nullptr;
         float* r = right != nullptr ? right + start : nullptr;
-        runSets (eqSetStereo, l, eqSetStereo, r, n);
-        runSets (eqSetLeft, l, eqSetRight, r, n);
+        runRoute (leftRight, l, r, n);
         if ((activeMask & midSideMask) != 0 && l != nullptr && r != nullptr)
             runMidSide (l, r, n);
-        flushDenormals();
     }
 }
 
-void LaneEq::runSets (int setA, float* a, int setB, float* b, int n) noexcept
+void LaneEq::runRoute (const Route& route, float* a, float* b, int n) noexcept
 {
-    // Each channel sees its set's bands in order; the two channels run side by side.
-    for (int band = 0; band < eqBandsPerSet; ++band)
+    if (route.count == 0)
+        return;
+
+    // A missing channel runs as silence and is not written.
+    SamplePair samples[chunkLength];
+    for (int i = 0; i < n; ++i)
+        samples[i] = SamplePair { a != nullptr ? a[i] : 0.0f, b != nullptr ? b[i] : 0.0f };
+
+    SamplePair z1[maxRouteSections], z2[maxRouteSections];
+    for (int k = 0; k < route.count; ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int index = route.memoryIndex[(size_t) k][(size_t) side];
+            const Memory m = index == noMemory ? Memory {} : memoryAt (index);
+            z1[k][side] = m.z1;
+            z2[k][side] = m.z2;
+        }
+
+    for (int k = 0; k < route.count; k += groupLength)
     {
-        const auto ia = (size_t) (setA * eqBandsPerSet + band), ib = (size_t) (setB * eqBandsPerSet + band);
-        const bool onA = bandIsActive (activeMask, (int) ia), onB = bandIsActive (activeMask, (int) ib);
-        if (onA || onB)
-            runPair (onA ? &filters[ia] : nullptr, &memories[ia][0], a, onB ? &filters[ib] : nullptr,
-                     &memories[ib][1], b, n);
+        const auto* s = &route.sections[(size_t) k];
+        switch (std::min (groupLength, route.count - k))
+        {
+            case 1: runGroup<1> (s, z1 + k, z2 + k, samples, n); break;
+            case 2: runGroup<2> (s, z1 + k, z2 + k, samples, n); break;
+            case 3: runGroup<3> (s, z1 + k, z2 + k, samples, n); break;
+            default: runGroup<groupLength> (s, z1 + k, z2 + k, samples, n); break;
+        }
     }
+
+    for (int k = 0; k < route.count; ++k)
+        for (int side = 0; side < 2; ++side)
+            if (const int index = route.memoryIndex[(size_t) k][(size_t) side]; index != noMemory)
+                memoryAt (index) = { flushed (z1[k][side]), flushed (z2[k][side]) };
+
+    for (float* channel : { a, b })
+        if (channel != nullptr)
+        {
+            const int side = channel == a ? 0 : 1;
+            for (int i = 0; i < n; ++i)
+                channel[i] = (float) samples[i][side];
+        }
 }
 
 void LaneEq::runMidSide (float* left, float* right, int n) noexcept
@@ -248,28 +238,11 @@ void LaneEq::runMidSide (float* left, float* right, int n) noexcept
         mid[i] = 0.5f * (left[i] + right[i]);
         side[i] = 0.5f * (left[i] - right[i]);
     }
-    runSets (eqSetMid, mid, eqSetSide, side, n);
+    runRoute (midSide, mid, side, n);
     for (int i = 0; i < n; ++i)
     {
         left[i] = mid[i] + side[i];
         right[i] = mid[i] - side[i];
-    }
-}
-
-void LaneEq::flushDenormals() noexcept
-{
-    for (int index = 0; index < eqBandCount; ++index)
-    {
-        if (! bandIsActive (activeMask, index))
-            continue;
-        for (auto& channel : memories[(size_t) index])
-            for (auto& m : channel)
-            {
-                if (std::abs (m.z1) < denormalFloor)
-                    m.z1 = 0.0;
-                if (std::abs (m.z2) < denormalFloor)
-                    m.z2 = 0.0;
-            }
     }
 }
 

@@ -7,9 +7,10 @@
 
 /**
     Audio-thread state of one lane's eight-band EQ with its five band sets (stereo, left, right,
-    mid, side). Coefficients and memories are double precision. A band's memories are zeroed when
-    it becomes active or changes type or section count, and kept across frequency, gain and Q
-    moves, so a re-enabled band never replays old signal.
+    mid, side). Coefficients, memories and the signal between sections are double precision; both
+    channels of a set pair share one register. A band's memories are zeroed when it becomes active
+    or changes type or section count, and kept across frequency, gain and Q moves, so a re-enabled
+    band never replays old signal.
 */
 class LaneEq
 {
@@ -44,17 +45,37 @@ public:
 private:
 
     static constexpr int chunkLength = 256;
+    static constexpr int maxRouteSections = 2 * eqBandsPerSet * eqMaxSections;
+    static constexpr int16_t noMemory = -1;
 
-    void runSets (int setA, float* a, int setB, float* b, int numSamples) noexcept;
+    /** One section of two channels: channel A's coefficients in the first lane, B's in the second. */
+    struct PairSection
+    {
+        SamplePair b0, b1, b2, a1, a2;
+    };
+
+    /** The sections one pair of signals passes in order, with where each lane keeps its memories
+        (an index into the flat memories, or noMemory for an identity that pads the shorter side). */
+    struct Route
+    {
+        std::array<PairSection, maxRouteSections> sections;
+        std::array<std::array<int16_t, 2>, maxRouteSections> memoryIndex;
+        int count = 0;
+    };
+
+    void buildRoutes() noexcept;
+    void addSets (Route& route, int setA, int setB) noexcept;
+    void runRoute (const Route& route, float* a, float* b, int numSamples) noexcept;
     void runMidSide (float* left, float* right, int numSamples) noexcept;
     void clearMemories() noexcept;
     bool memoriesAtRest() const noexcept;
-    void flushDenormals() noexcept;
+    Memory& memoryAt (int index) noexcept;
 
     std::array<EqBandFilter, eqBandCount> filters {};
     std::array<int32_t, eqBandCount> designedTypes {};
     // [band][channel]: stereo bands use both, mid bands the left slot and side bands the right.
     std::array<std::array<BandMemory, 2>, eqBandCount> memories {};
+    Route leftRight {}, midSide {};   // the stereo set then the left / right sets; the mid / side sets
     uint64_t activeMask = 0;
     float targetGain = 1.0f;
     float currentGain = 1.0f;

@@ -5,10 +5,6 @@
 #include <array>
 #include <cstddef>
 
-/** Two samples processed side by side (the mid and a side signal through identical filters). */
-using SamplePair = double __attribute__ ((vector_size (16)));
-
-
 /** RBJ Butterworth (Q 1/sqrt 2) designs at min(frequency, 0.45 x rate); memories are kept. */
 void designButterworthLowPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
 void designButterworthHighPass (BiquadCoefficients& section, double frequency, double sampleRate) noexcept;
