@@ -170,8 +170,8 @@ void ReverbStage::process (float* left, float* right, int numSamples, const FxSl
 template <bool full>
 void ReverbStage::run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
 {
-    // Raw walks over the rings (all lines move together) and local copies of the states, so the
-    // per-line steps run as plain loops over arrays.
+    // Raw walks over the rings (all lines move together) and local copies of the states, the
+    // lines' states as pairs in one register each.
     auto pre = preDelay.startWalk();
     std::array<FxDelayLine::Walk, allpassCount> diffusers;
     for (size_t j = 0; j < diffusers.size(); ++j)
