@@ -36,6 +36,12 @@ double delayEchoSeconds (const FxSlot& slot, double bpm) noexcept
     return seconds;
 }
 
+struct DelayStage::Block
+{
+    double target, feedback, mix, highCoefficient, lowCoefficient, glide;
+    bool pingPong;
+};
+
 double DelayStage::FeedbackFilter::run (double v, double highCoefficient, double lowCoefficient) noexcept
 {
     highCut1 = flushTiny (highCut1 + (v - highCut1) * highCoefficient);
@@ -86,11 +92,29 @@ void DelayStage::process (float* left, float* right, int numSamples, const FxSlo
     const double lowCoefficient = onePoleCoefficient (slot.p[delayLowCut], sampleRate);
     const double glide = 1.0 - std::exp (-1.0 / (0.08 * sampleRate));
 
+    const Block block { target, feedback, mix, highCoefficient, lowCoefficient, glide, pingPong };
+    if (lines[0].startWalk().full())
+        run<true> (left, right, numSamples, block);
+    else
+        run<false> (left, right, numSamples, block);
+}
+
+template <bool full>
+void DelayStage::run (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    // Both lines move together: one walk finds the taps, the rings are read and written raw.
+    auto walk = lines[0].startWalk();
+    float* const ringL = walk.samples;
+    float* const ringR = lines[1].startWalk().samples;
+    double delay = smoothedDelay;
+    auto filterL = filters[0], filterR = filters[1];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothedDelay += (target - smoothedDelay) * glide;
-        const double wetL = lines[0].readInterpolated (smoothedDelay);
-        const double wetR = lines[1].readInterpolated (smoothedDelay);
+        delay += (b.target - delay) * b.glide;
+        const auto tap = walk.tap (delay);
+        const double wetL = walk.read<full> (ringL, tap);
+        const double wetR = walk.read<full> (ringR, tap);
 
         // A non-finite input sample never enters the lines: it would recirculate for good.
         const double xL = left[i], xR = right[i];
@@ -98,23 +122,28 @@ void DelayStage::process (float* left, float* right, int numSamples, const FxSlo
         const double inR = std::isfinite (xR) ? xR : 0.0;
 
         double feedL, feedR;
-        if (pingPong)
+        if (b.pingPong)
         {
-            feedL = (inL + inR) * 0.5 + feedback * wetR;
-            feedR = feedback * wetL;
+            feedL = (inL + inR) * 0.5 + b.feedback * wetR;
+            feedR = b.feedback * wetL;
         }
         else
         {
-            feedL = inL + feedback * wetL;
-            feedR = inR + feedback * wetR;
+            feedL = inL + b.feedback * wetL;
+            feedR = inR + b.feedback * wetR;
         }
 
-        lines[0].write ((float) filters[0].run (feedL, highCoefficient, lowCoefficient));
-        lines[1].write ((float) filters[1].run (feedR, highCoefficient, lowCoefficient));
-        lines[0].advance();
-        lines[1].advance();
+        ringL[walk.position] = (float) filterL.run (feedL, b.highCoefficient, b.lowCoefficient);
+        ringR[walk.position] = (float) filterR.run (feedR, b.highCoefficient, b.lowCoefficient);
+        walk.advance();
 
-        left[i] = (float) (xL + wetL * mix);
-        right[i] = (float) (xR + wetR * mix);
+        left[i] = (float) (xL + wetL * b.mix);
+        right[i] = (float) (xR + wetR * b.mix);
     }
+
+    for (auto& line : lines)
+        line.finishWalk (walk);
+    smoothedDelay = delay;
+    filters[0] = filterL;
+    filters[1] = filterR;
 }

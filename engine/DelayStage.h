@@ -46,6 +46,10 @@ private:
         double run (double v, double highCoefficient, double lowCoefficient) noexcept;
     };
 
+    struct Block;
+    template <bool full>
+    void run (float* left, float* right, int numSamples, const Block& b) noexcept;
+
     FxDelayLine lines[2];
     FeedbackFilter filters[2];
     double sampleRate = 44100.0;

@@ -93,3 +93,39 @@ inline float log2 (float x) noexcept
     return (float) exponent + lnNearOne (m) * 1.44269504f;
 }
 } // namespace fastMath
+
+/** Four-wide single-precision curves for waveshapers whose output is stored as float: absolute
+    error near 1e-7 over the whole range. */
+namespace fastMath
+{
+inline Float4 select (Int4 mask, Float4 yes, Float4 no) noexcept { return mask ? yes : no; }
+
+/** atan: reduced to |x| <= tan (pi / 8), then an odd polynomial. */
+inline Float4 atan (Float4 x) noexcept
+{
+    const Float4 zero {};
+    const Float4 ax = select (x < zero, -x, x);
+    const Int4 beyond = ax > 2.4142135623730950f, middle = ax > 0.4142135623730950f;
+    const Float4 offset = select (beyond, zero + 1.5707963267948966f, select (middle, zero + 0.7853981633974483f, zero));
+    const Float4 r = select (beyond, -1.0f / ax, select (middle, (ax - 1.0f) / (ax + 1.0f), ax));
+    const Float4 z = r * r;
+    const Float4 y = offset + ((((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * r + r);
+    return select (x < zero, -y, y);
+}
+
+/** sin for |x| below about 1e5: whole turns removed in two steps, folded to |r| <= pi / 2, then
+    the series to r^11. */
+inline Float4 sin (Float4 x) noexcept
+{
+    const Float4 zero {};
+    const Float4 turns = (x * 0.15915494309189535f + 12582912.0f) - 12582912.0f;   // rounded
+    Float4 r = (x - turns * 6.28125f) - turns * 1.9353071795864769e-3f;
+    const Float4 halfPi = zero + 1.5707963267948966f, pi = zero + 3.1415926535897932f;
+    r = select (r > halfPi, pi - r, select (r < -halfPi, -pi - r, r));
+    const Float4 r2 = r * r;
+    return r + r * r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f)))));
+}
+
+/** e^x, x clamped to +-87. */
+inline Float4 exp (Float4 x) noexcept { return exp2 (x * 1.44269504088896341f); }
+} // namespace fastMath

@@ -58,16 +58,9 @@ public:
     {
         if (length < 2)
             return 0.0;
-        distance = std::min (std::max (distance, 1.0), (double) (length - 1));
-        double p = writeIndex - distance;
-        if (p < 0.0)
-            p += length;
-        const int i = std::min ((int) p, length - 1);
-        const double t = p - i;
-        const int next = i + 1 < length ? i + 1 : 0;
-        if (filled < length)
-            return valueAt (i) * (1.0 - t) + valueAt (next) * t;
-        return samples[(size_t) i] * (1.0 - t) + samples[(size_t) next] * t;
+        const Walk walk { samples.get(), length, writeIndex, filled };
+        const auto tap = walk.tap (distance);
+        return walk.full() ? walk.read<true> (samples.get(), tap) : walk.read<false> (samples.get(), tap);
     }
 
     /** The value written `distance` samples ago (0 .. size): 0 is the value just written, the
@@ -101,16 +94,73 @@ public:
 
     size_t bytes() const noexcept { return (size_t) length * sizeof (float); }
 
-private:
-    /** A sample, or silence when it was written before the last clear. */
-    double valueAt (int index) const noexcept
+    /** The ring as a stage's sample loop walks it by raw index: the loop reads and writes the
+        samples itself, moving the position and the count written since the last clear as
+        advance() would, and hands the walk back with finishWalk() after the block. */
+    struct Walk
     {
-        int age = writeIndex - index;
-        if (age <= 0)
-            age += length;
-        return age <= filled ? samples[(size_t) index] : 0.0;
+        float* samples;
+        int length;
+        int position;
+        int filled;
+
+        bool full() const noexcept { return filled >= length; }
+
+        void advance() noexcept
+        {
+            if (++position >= length)
+                position = 0;
+            if (filled < length)
+                ++filled;
+        }
+
+        /** Whether the slot at index still holds what was written since the last clear. */
+        bool holdsWritten (int index) const noexcept
+        {
+            int age = position - index;
+            if (age <= 0)
+                age += length;
+            return age <= filled;
+        }
+
+        /** The two slots around a read `distance` samples back (clamped to 1 .. length - 1) and
+            the weight of the later one. */
+        struct Tap
+        {
+            int at, next;
+            double weight;
+        };
+
+        Tap tap (double distance) const noexcept
+        {
+            distance = std::min (std::max (distance, 1.0), (double) (length - 1));
+            double p = position - distance;
+            if (p < 0.0)
+                p += length;
+            const int at = std::min ((int) p, length - 1);
+            return { at, at + 1 < length ? at + 1 : 0, p - at };
+        }
+
+        /** The interpolated read at a tap of a ring that moves with this walk; a full walk skips
+            the check for slots written before the last clear. */
+        template <bool full>
+        double read (const float* ring, Tap t) const noexcept
+        {
+            if (full)
+                return ring[t.at] * (1.0 - t.weight) + ring[t.next] * t.weight;
+            return (holdsWritten (t.at) ? ring[t.at] : 0.0) * (1.0 - t.weight) + (holdsWritten (t.next) ? ring[t.next] : 0.0) * t.weight;
+        }
+    };
+
+    Walk startWalk() noexcept { return { samples.get(), length, writeIndex, filled }; }
+
+    void finishWalk (const Walk& walk) noexcept
+    {
+        writeIndex = walk.position;
+        filled = walk.filled;
     }
 
+private:
     ZeroedFloats samples;
     int length = 0;
     int writeIndex = 0;

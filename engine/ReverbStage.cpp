@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -11,8 +12,10 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double baseLineMs[ReverbStage::lineCount] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.9, 67.7, 73.1 };
 // Modulation phases after a reset, so the lines never move in step.
 constexpr double resetPhase[ReverbStage::lineCount] = { 0.0, 1.1, 2.3, 3.0, 4.2, 5.1, 0.7, 2.0 };
+// Sign of the modulation of each line's length.
+constexpr std::array<double, ReverbStage::lineCount> modulationSign = { -1, 1, -1, 1, -1, 1, -1, 1 };
 // Sign of the input fed to each line.
-constexpr double injectionSign[ReverbStage::lineCount] = { 1, -1, 1, -1, -1, 1, -1, 1 };
+constexpr std::array<double, ReverbStage::lineCount> injectionSign = { 1, -1, 1, -1, -1, 1, -1, 1 };
 // Diffusion allpass lengths in seconds, in processing order.
 constexpr double allpassSeconds[ReverbStage::allpassCount] = { 0.00477, 0.00361, 0.0123, 0.0087 };
 
@@ -26,15 +29,36 @@ constexpr double outputGain = 1.2;
 constexpr double hadamardScale = 0.35355339059327373;   // 1 / sqrt (8)
 
 
-void hadamard8 (std::array<double, ReverbStage::lineCount>& v) noexcept
+using Double2 = double __attribute__ ((vector_size (16)));
+constexpr int pairCount = ReverbStage::lineCount / 2;
+using LinePairs = std::array<Double2, pairCount>;   // lines 2q and 2q + 1 side by side
+
+LinePairs pairsOf (const std::array<double, ReverbStage::lineCount>& lines) noexcept
 {
-    for (int span = 1; span < ReverbStage::lineCount; span *= 2)
-        for (int start = 0; start < ReverbStage::lineCount; start += 2 * span)
-            for (int k = start; k < start + span; ++k)
+    LinePairs pairs;
+    std::memcpy (pairs.data(), lines.data(), sizeof pairs);
+    return pairs;
+}
+
+/** flushTiny of two values. */
+Double2 flushTiny (Double2 v) noexcept
+{
+    return ((v < 1.0e-20) & (v > -1.0e-20)) ? Double2 {} : v;
+}
+
+/** The scaled 8-point Hadamard transform, in the butterflies of the fast transform. */
+void hadamard8 (LinePairs& v) noexcept
+{
+    const Double2 plusMinus { 1.0, -1.0 };
+    for (auto& x : v)
+        x = Double2 { x[0], x[0] } + Double2 { x[1], x[1] } * plusMinus;
+    for (int span = 1; span < pairCount; span *= 2)
+        for (int start = 0; start < pairCount; start += 2 * span)
+            for (int q = start; q < start + span; ++q)
             {
-                const double a = v[(size_t) k], b = v[(size_t) (k + span)];
-                v[(size_t) k] = a + b;
-                v[(size_t) (k + span)] = a - b;
+                const Double2 a = v[(size_t) q], b = v[(size_t) (q + span)];
+                v[(size_t) q] = a + b;
+                v[(size_t) (q + span)] = a - b;
             }
     for (auto& x : v)
         x *= hadamardScale;
@@ -87,94 +111,160 @@ size_t ReverbStage::lineBytes() const noexcept
     return total;
 }
 
+struct ReverbStage::BlockSettings
+{
+    using Lines = std::array<double, lineCount>;
+    Lines target, feedback, sine, cosine, stepSine, stepCosine;
+    double lowCoefficient, dampCoefficient, width, wetGain, lengthGlide, depth;
+    int preDelaySamples;
+};
+
 void ReverbStage::process (float* left, float* right, int numSamples, const FxSlot& slot) noexcept
 {
     const int lineLength = lines[0].size();
     if (lineLength < 1 || numSamples <= 0)
         return;
 
-    const int preDelaySamples = std::max (0, std::min ((int) std::min (finiteOr (slot.p[reverbPreDelay], 0.0) * 0.001 * sampleRate, 1.0e9),
-                                                       preDelay.size() - 2));
-    const double lowCoefficient = onePoleCoefficient (slot.p[reverbLowCut], sampleRate);
-    const double dampCoefficient = onePoleCoefficient (slot.p[reverbDamp], sampleRate);
+    BlockSettings b;
+    b.preDelaySamples = std::max (0, std::min ((int) std::min (finiteOr (slot.p[reverbPreDelay], 0.0) * 0.001 * sampleRate, 1.0e9),
+                                               preDelay.size() - 2));
+    b.lowCoefficient = onePoleCoefficient (slot.p[reverbLowCut], sampleRate);
+    b.dampCoefficient = onePoleCoefficient (slot.p[reverbDamp], sampleRate);
     const double size = std::min (std::max (finiteOr (slot.p[reverbSize], 50.0), 0.0), 100.0) / 100.0 + 0.25;
     const double decay = std::max (finiteOr (slot.p[reverbDecay], 0.1), 0.1);
-    const double width = std::min (std::max (finiteOr (slot.p[reverbWidth], 0.0) / 100.0, 0.0), 1.0);
-    const double wetGain = std::min (std::max (finiteOr (slot.p[reverbMix], 0.0) / 100.0, 0.0), 1.0) * outputGain;
+    b.width = std::min (std::max (finiteOr (slot.p[reverbWidth], 0.0) / 100.0, 0.0), 1.0);
+    b.wetGain = std::min (std::max (finiteOr (slot.p[reverbMix], 0.0) / 100.0, 0.0), 1.0) * outputGain;
 
-    std::array<double, lineCount> target {}, feedback {}, phaseStep {};
-    std::array<double, lineCount> sine {}, cosine {}, stepSine {}, stepCosine {};
+    std::array<double, lineCount> phaseStep {};
     for (size_t k = 0; k < (size_t) lineCount; ++k)
     {
-        target[k] = std::max (1.0, std::min (baseLineMs[k] * 0.001 * sampleRate * size, (double) (lineLength - lengthHeadroom)));
+        b.target[k] = std::max (1.0, std::min (baseLineMs[k] * 0.001 * sampleRate * size, (double) (lineLength - lengthHeadroom)));
         if (! initialised)
-            smoothedLength[k] = target[k];
-        feedback[k] = std::pow (10.0, -3.0 * target[k] / (sampleRate * decay));
+            smoothedLength[k] = b.target[k];
+        b.feedback[k] = std::pow (10.0, -3.0 * b.target[k] / (sampleRate * decay));
         phaseStep[k] = (0.8 + 0.05 * (double) k) * twoPi * 0.35 / sampleRate;
         // The modulation sine runs as a rotating phasor within the block: one sin and cos per
         // line and block instead of eight per sample.
-        sine[k] = std::sin (phase[k]);
-        cosine[k] = std::cos (phase[k]);
-        stepSine[k] = std::sin (phaseStep[k]);
-        stepCosine[k] = std::cos (phaseStep[k]);
+        b.sine[k] = std::sin (phase[k]);
+        b.cosine[k] = std::cos (phase[k]);
+        b.stepSine[k] = std::sin (phaseStep[k]);
+        b.stepCosine[k] = std::cos (phaseStep[k]);
     }
     initialised = true;
+    b.lengthGlide = 1.0 - std::exp (-1.0 / (0.25 * sampleRate));
+    b.depth = 0.0005 * sampleRate;
 
-    const double lengthGlide = 1.0 - std::exp (-1.0 / (0.25 * sampleRate));
-    const double depth = 0.0005 * sampleRate;
+    // Once every ring has been filled since the last clear, no read can reach an old sample.
+    bool full = lines[0].startWalk().full() && preDelay.startWalk().full();
+    for (auto& allpass : allpasses)
+        full = full && allpass.startWalk().full();
+    if (full)
+        run<true> (left, right, numSamples, b);
+    else
+        run<false> (left, right, numSamples, b);
 
-    std::array<double, lineCount> out {};
+    for (size_t k = 0; k < (size_t) lineCount; ++k)
+        phase[k] = std::fmod (phase[k] + phaseStep[k] * numSamples, twoPi);
+}
+
+template <bool full>
+void ReverbStage::run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    // Raw walks over the rings (all lines move together) and local copies of the states, the
+    // lines' states as pairs in one register each.
+    auto pre = preDelay.startWalk();
+    std::array<FxDelayLine::Walk, allpassCount> diffusers;
+    for (size_t j = 0; j < diffusers.size(); ++j)
+        diffusers[j] = allpasses[j].startWalk();
+    auto walk = lines[0].startWalk();
+    std::array<float*, lineCount> line;
+    for (size_t k = 0; k < (size_t) lineCount; ++k)
+        line[k] = lines[k].startWalk().samples;
+
+    auto smoothed = pairsOf (smoothedLength), damped = pairsOf (damping);
+    auto sine = pairsOf (b.sine), cosine = pairsOf (b.cosine);
+    const auto target = pairsOf (b.target), feedback = pairsOf (b.feedback);
+    const auto stepSine = pairsOf (b.stepSine), stepCosine = pairsOf (b.stepCosine);
+    const auto signs = pairsOf (modulationSign), injectionSigns = pairsOf (injectionSign);
+    const double shortest = 1.0, longest = walk.length - 1;
+    double lowCut = lowCutState;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const double xL = left[i], xR = right[i];
         const double mono = (xL + xR) * 0.5;
 
         // A non-finite input sample never enters the network: it would recirculate for good.
-        preDelay.write ((float) (std::isfinite (mono) ? mono : 0.0));
-        double input = preDelay.readBack (preDelaySamples);
-        preDelay.advance();
-        lowCutState = flushTiny (lowCutState + (input - lowCutState) * lowCoefficient);
-        input -= lowCutState;
+        pre.samples[pre.position] = (float) (std::isfinite (mono) ? mono : 0.0);
+        int back = pre.position - b.preDelaySamples;
+        if (back < 0)
+            back += pre.length;
+        double input = full || b.preDelaySamples <= pre.filled ? (double) pre.samples[back] : 0.0;
+        pre.advance();
+        lowCut = flushTiny (lowCut + (input - lowCut) * b.lowCoefficient);
+        input -= lowCut;
 
-        for (auto& allpass : allpasses)
+        for (auto& d : diffusers)
         {
-            const double delayed = allpass.readBack (allpass.size());
+            float& oldest = d.samples[d.position];
+            const double delayed = full || d.full() ? (double) oldest : 0.0;
             const double stored = delayed * allpassGain + input;
-            allpass.write ((float) stored);
-            allpass.advance();
+            oldest = (float) stored;
+            d.advance();
             input = delayed - stored * allpassGain;
         }
 
-        for (size_t k = 0; k < (size_t) lineCount; ++k)
+        // The lengths glide, the modulation phasors turn, and each line is read where its
+        // modulated length falls (as FxDelayLine::Walk::tap finds it, two lines at a time).
+        LinePairs out;
+        for (size_t q = 0; q < (size_t) pairCount; ++q)
         {
-            smoothedLength[k] += (target[k] - smoothedLength[k]) * lengthGlide;
-            const double s = sine[k] * stepCosine[k] + cosine[k] * stepSine[k];
-            cosine[k] = cosine[k] * stepCosine[k] - sine[k] * stepSine[k];
-            sine[k] = s;
-            const double modulation = (k % 2 == 1 ? 1.0 : -1.0) * s * depth;
-            const double value = lines[k].readInterpolated (smoothedLength[k] + modulation);
-            damping[k] = flushTiny (damping[k] + (value - damping[k]) * dampCoefficient);
-            out[k] = damping[k] * feedback[k];
+            smoothed[q] += (target[q] - smoothed[q]) * b.lengthGlide;
+            const Double2 s = sine[q] * stepCosine[q] + cosine[q] * stepSine[q];
+            cosine[q] = cosine[q] * stepCosine[q] - sine[q] * stepSine[q];
+            sine[q] = s;
+            Double2 distance = smoothed[q] + signs[q] * s * b.depth;
+            distance = distance < shortest ? Double2 {} + shortest : distance;
+            distance = longest < distance ? Double2 {} + longest : distance;
+            Double2 p = walk.position - distance;
+            p = p < 0.0 ? p + (double) walk.length : p;
+            Double2 value;
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const int at = std::min ((int) p[lane], walk.length - 1);
+                const FxDelayLine::Walk::Tap tap { at, at + 1 < walk.length ? at + 1 : 0, p[lane] - at };
+                value[lane] = walk.read<full> (line[2 * q + (size_t) lane], tap);
+            }
+            damped[q] = flushTiny (damped[q] + (value - damped[q]) * b.dampCoefficient);
+            out[q] = damped[q] * feedback[q];
         }
 
-        const double a = (out[0] - out[2] + out[4] - out[6]) * 0.5;
-        const double b = (out[1] - out[3] + out[5] - out[7]) * 0.5;
+        const double a = (out[0][0] - out[1][0] + out[2][0] - out[3][0]) * 0.5;
+        const double c = (out[0][1] - out[1][1] + out[2][1] - out[3][1]) * 0.5;
 
         auto mixed = out;
         hadamard8 (mixed);
         const double injected = input * injectionGain;
-        for (size_t k = 0; k < (size_t) lineCount; ++k)
+        for (size_t q = 0; q < (size_t) pairCount; ++q)
         {
-            lines[k].write ((float) flushTiny (mixed[k] + injectionSign[k] * injected));
-            lines[k].advance();
+            const Double2 kept = flushTiny (mixed[q] + injectionSigns[q] * injected);
+            line[2 * q][walk.position] = (float) kept[0];
+            line[2 * q + 1][walk.position] = (float) kept[1];
         }
+        walk.advance();
 
-        const double mid = (a + b) * 0.5;
-        const double side = (a - b) * 0.5 * width;
-        left[i] = (float) (xL + (mid + side) * wetGain);
-        right[i] = (float) (xR + (mid - side) * wetGain);
+        const double mid = (a + c) * 0.5;
+        const double side = (a - c) * 0.5 * b.width;
+        left[i] = (float) (xL + (mid + side) * b.wetGain);
+        right[i] = (float) (xR + (mid - side) * b.wetGain);
     }
 
-    for (size_t k = 0; k < (size_t) lineCount; ++k)
-        phase[k] = std::fmod (phase[k] + phaseStep[k] * numSamples, twoPi);
+    std::memcpy (smoothedLength.data(), smoothed.data(), sizeof smoothed);
+    std::memcpy (damping.data(), damped.data(), sizeof damped);
+    preDelay.finishWalk (pre);
+    for (size_t j = 0; j < diffusers.size(); ++j)
+        allpasses[j].finishWalk (diffusers[j]);
+    for (auto& l : lines)
+        l.finishWalk (walk);
+    lowCutState = lowCut;
 }

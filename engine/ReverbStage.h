@@ -41,6 +41,10 @@ public:
     size_t lineBytes() const noexcept;
 
 private:
+    struct BlockSettings;
+    template <bool full>
+    void run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+
     std::array<FxDelayLine, lineCount> lines;
     std::array<double, lineCount> smoothedLength {};
     std::array<double, lineCount> damping {};

@@ -1,11 +1,15 @@
 #include "engine/SaturatorStage.h"
 
+#include "engine/FastMath.h"
 #include "engine/InsertDsp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace insertDsp;
+using fastMath::Float4;
+using fastMath::Int4;
 
 namespace
 {
@@ -24,18 +28,59 @@ double shape (double u) noexcept
         return std::sin (1.2 * u);
 }
 
-/** out[j] = sum over i of history[step j + i] x taps[i], each sum in the order of the taps: the
-    outputs are independent, so the loop runs across them. */
-template <size_t N>
-void convolve (const float* history, int step, const std::array<float, N>& taps, double* out, int n) noexcept
+/** The curve of shape<> in single precision, four values at once: the oversampled values are
+    stored as float, and the library calls per value were most of the stage's cost. */
+template <int shapeType>
+Float4 fastShape (Float4 u) noexcept
 {
-    for (int j = 0; j < n; ++j)
-        out[j] = 0.0;
-    for (size_t i = 0; i < N; ++i)
+    const Float4 zero {};
+    if constexpr (shapeType == 0)
     {
-        const double tap = taps[i];
-        for (int j = 0; j < n; ++j)
-            out[j] += (double) history[step * j + (int) i] * tap;
+        const Float4 x = u + 0.25f, x2 = x * x;
+        const Float4 curve = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+        const Float4 clipped = fastMath::select (x < -4.0f, zero - 1.0f, fastMath::select (x > 4.0f, zero + 1.0f, curve));
+        return clipped - (float) softClipRational (0.25);
+    }
+    else if constexpr (shapeType == 1)
+        return fastMath::atan (1.4f * u) * (float) (2.0 / pi);
+    else if constexpr (shapeType == 2)
+    {
+        const Int4 positive = u >= zero;
+        const Float4 e = fastMath::exp (fastMath::select (positive, -u, 0.8f * u));
+        return fastMath::select (positive, 1.0f - e, -1.25f * (1.0f - e));
+    }
+    else
+        return fastMath::sin (1.2f * u);
+}
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+void store4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+/** out[j] = sum over i of history[j + i] x taps[i], each sum in the order of the taps, four
+    outputs at a time: an output does not depend on where a block was cut. */
+template <size_t N>
+void convolve (const float* history, const std::array<float, N>& taps, float* out, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        Float4 sum {};
+        for (size_t i = 0; i < N; ++i)
+            sum += load4 (history + j + (int) i) * taps[i];
+        store4 (out + j, sum);
+    }
+    for (; j < n; ++j)
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < N; ++i)
+            sum += history[j + (int) i] * taps[i];
+        out[j] = sum;
     }
 }
 
@@ -82,9 +127,17 @@ void SaturatorStage::prepare (double newSampleRate) noexcept
     for (auto& tap : h)
         tap /= sum;
 
-    // Histories are read oldest first, so tap n (n pushes ago) sits at the mirrored index.
+    // Histories are read oldest first, so tap n (n pushes ago) sits at the mirrored index. The
+    // output after each odd phase weighs the odd phases with the even taps and the even phases
+    // with the odd ones.
     for (int i = 0; i < firLength; ++i)
-        downTaps[(size_t) i] = (float) h[(size_t) (firLength - 1 - i)];
+    {
+        const auto tap = (float) h[(size_t) (firLength - 1 - i)];
+        if (i % 2 == 0)
+            downOddTaps[(size_t) (i / 2)] = tap;
+        else
+            downEvenTaps[(size_t) (i / 2)] = tap;
+    }
     // Up-sampling stuffs a zero after every input: the even taps weigh the input just pushed,
     // the odd taps the same inputs one push later.
     for (int j = 0; j < upLength; ++j)
@@ -103,10 +156,12 @@ void SaturatorStage::reset() noexcept
 template <int shapeType>
 void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept
 {
-    constexpr int upHistory = upLength - 1, downHistory = firLength - 1;
-    float up[upHistory + chunkLength], down[downHistory + 2 * chunkLength], dry[latency + chunkLength];
+    constexpr int upHistory = upLength - 1, oddHistory = downOddLength - 1, evenHistory = downEvenLength - 1;
+    float up[upHistory + chunkLength], dry[latency + chunkLength];
+    float odd[oddHistory + chunkLength], even[evenHistory + chunkLength];
     std::copy (c.up.begin(), c.up.end(), up);
-    std::copy (c.down.begin(), c.down.end(), down);
+    std::copy (c.odd.begin(), c.odd.end(), odd);
+    std::copy (c.even.begin(), c.even.end(), even);
     std::copy (c.dry.begin(), c.dry.end(), dry);
     for (int j = 0; j < n; ++j)
     {
@@ -114,31 +169,40 @@ void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGain
         dry[latency + j] = io[j];
     }
 
-    // Up-sampling: the even phase, then the odd one, of every input.
-    double even[chunkLength], odd[chunkLength];
-    convolve (up, 1, evenTaps, even, n);
-    convolve (up, 1, oddTaps, odd, n);
-    for (int j = 0; j < n; ++j)
+    // Up-sampling: the even phase, then the odd one, of every input, each shaped; the chunk
+    // length is a multiple of four, so the shapes run on whole groups (the values past n are
+    // zeros and never read).
+    float evenIn[chunkLength] {}, oddIn[chunkLength] {};
+    convolve (up, evenTaps, evenIn, n);
+    convolve (up, oddTaps, oddIn, n);
+    const auto drive = (float) g.drive;
+    for (int j = 0; j < n; j += 4)
     {
-        down[downHistory + 2 * j] = (float) shape<shapeType> (even[j] * g.drive);
-        down[downHistory + 2 * j + 1] = (float) shape<shapeType> (odd[j] * g.drive);
+        const Float4 shapedEven = fastShape<shapeType> (load4 (evenIn + j) * drive);
+        const Float4 shapedOdd = fastShape<shapeType> (load4 (oddIn + j) * drive);
+        const int left = std::min (4, n - j);
+        std::memcpy (even + evenHistory + j, &shapedEven, sizeof (float) * (size_t) left);
+        std::memcpy (odd + oddHistory + j, &shapedOdd, sizeof (float) * (size_t) left);
     }
 
     // Down-sampling keeps the output after each odd phase.
-    double z[chunkLength];
-    convolve (down + 1, 2, downTaps, z, n);
+    float z[chunkLength], zEven[chunkLength];
+    convolve (odd, downOddTaps, z, n);
+    convolve (even, downEvenTaps, zEven, n);
 
     for (int j = 0; j < n; ++j)
     {
-        c.toneLow = flushTiny (c.toneLow + (z[j] - c.toneLow) * g.toneCoefficient);
-        const double t = g.up * (z[j] - c.toneLow) + g.down * c.toneLow;
+        const double filtered = (double) z[j] + (double) zEven[j];
+        c.toneLow = flushTiny (c.toneLow + (filtered - c.toneLow) * g.toneCoefficient);
+        const double t = g.up * (filtered - c.toneLow) + g.down * c.toneLow;
         c.dcState = flushTiny (c.dcState + (t - c.dcState) * g.dcCoefficient);
         const double wet = t - c.dcState;
         io[j] = (float) (wet * g.wet * g.mix + (double) dry[j] * (1.0 - g.mix));
     }
 
     keepTail (c.up, up, upHistory + n);
-    keepTail (c.down, down, downHistory + 2 * n);
+    keepTail (c.odd, odd, oddHistory + n);
+    keepTail (c.even, even, evenHistory + n);
     keepTail (c.dry, dry, latency + n);
 }
 

@@ -27,13 +27,16 @@ public:
 
 private:
     static constexpr int upLength = (firLength + 1) / 2;   // input samples that the zero-stuffed FIR sees
-    static constexpr int chunkLength = 64;
+    static constexpr int downOddLength = (firLength + 1) / 2;   // odd phases that one output weighs
+    static constexpr int downEvenLength = firLength / 2;        // and even phases
+    static constexpr int chunkLength = 64;                      // a multiple of four
 
     /** The last inputs each filter and the dry path still need, oldest first. */
     struct Channel
     {
-        std::array<float, upLength - 1> up {};      // inputs, doubled for the zero-stuffing
-        std::array<float, firLength - 1> down {};   // shaped values at the oversampled rate
+        std::array<float, upLength - 1> up {};   // inputs, doubled for the zero-stuffing
+        std::array<float, downOddLength - 1> odd {};    // shaped values of the odd phases
+        std::array<float, downEvenLength - 1> even {};  // and of the even ones
         std::array<float, latency> dry {};
         double toneLow = 0.0;
         double dcState = 0.0;
@@ -44,7 +47,8 @@ private:
     void processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept;
 
     std::array<float, upLength> evenTaps {}, oddTaps {};   // polyphase halves, newest input last
-    std::array<float, firLength> downTaps {};              // reversed, newest input last
+    std::array<float, downOddLength> downOddTaps {};       // reversed, newest input last
+    std::array<float, downEvenLength> downEvenTaps {};
     std::array<Channel, 2> channels {};
     double sampleRate = 44100.0;
 };
