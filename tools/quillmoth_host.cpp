@@ -246,7 +246,6 @@ private:
 //==============================================================================
 
 //==============================================================================
-//==============================================================================
 void describePlugin (const juce::PluginDescription& description, juce::AudioPluginInstance& instance,
                      const Options& options, Failures& failures)
 {
