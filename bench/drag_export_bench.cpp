@@ -41,7 +41,7 @@ void renderDrag (benchmark::State& state, int channel)
     DragGroove groove;
     for (auto _ : state)
     {
-        const auto paths = groove.editor->renderLoopsForDrag (channel);
+        const auto paths = groove.editor->exporter.renderLoopsForDrag (channel);
         state.PauseTiming();
         if (paths.isEmpty())
             state.SkipWithError ("nothing rendered");

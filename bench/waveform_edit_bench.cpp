@@ -60,8 +60,8 @@ void dragSteps (benchmark::State& state, bool slide)
     auto& editor = *window.editor;
     if (! slide)
     {
-        editor.selectionStart = 0.25f;
-        editor.selectionEnd = 0.5f;
+        editor.laneEditing.selectionStart = 0.25f;
+        editor.laneEditing.selectionEnd = 0.5f;
     }
     editor.mouseDown (window.at (0.375f, slide));
     int i = 0;
@@ -97,8 +97,8 @@ void BM_keyboardCommand (benchmark::State& state)
     auto& editor = *window.editor;
     for (auto _ : state)
     {
-        editor.selectionStart = 0.25f;
-        editor.selectionEnd = 0.75f;
+        editor.laneEditing.selectionStart = 0.25f;
+        editor.laneEditing.selectionEnd = 0.75f;
         editor.keyPressed (juce::KeyPress ('r'), &editor);
     }
 }

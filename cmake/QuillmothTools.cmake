@@ -22,4 +22,5 @@ target_include_directories(virtual_display PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 target_link_libraries(virtual_display PUBLIC X11::X11)
 target_link_libraries(quillmoth_host PRIVATE virtual_display)
 # The host's window-load measurement.
-target_sources(quillmoth_host PRIVATE "${PROJECT_SOURCE_DIR}/tools/host/WindowLoad.cpp")
+target_sources(quillmoth_host PRIVATE "${PROJECT_SOURCE_DIR}/tools/host/WindowLoad.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/host/PluginInspection.cpp" "${PROJECT_SOURCE_DIR}/tools/host/StateComparison.cpp")

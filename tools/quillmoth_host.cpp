@@ -12,7 +12,10 @@
 
 #include "display/VirtualDisplay.h"
 #include "engine/StateBlob.h"
+#include "host/HostReport.h"
+#include "host/PluginInspection.h"
 #include "host/RunningPlayHead.h"
+#include "host/StateComparison.h"
 #include "host/WindowLoad.h"
 #include "png/PngFile.h"
 
@@ -72,16 +75,6 @@ constexpr const char* usageText =
     "  --load-seconds S    the span --window-load measures (default 30)\n"
     "  --size WxH          the window size for --window-load (default: the plug-in's opening size)\n"
     "  --timeout S         give up after S seconds in all (default 120)\n";
-
-#if defined(__x86_64__)
-constexpr const char* bundleArchitecture = "x86_64-linux";
-#elif defined(__aarch64__)
-constexpr const char* bundleArchitecture = "aarch64-linux";
-#elif defined(__i386__)
-constexpr const char* bundleArchitecture = "i386-linux";
-#else
-constexpr const char* bundleArchitecture = "unknown-linux";
-#endif
 
 //==============================================================================
 struct Options
@@ -253,96 +246,6 @@ private:
 //==============================================================================
 
 //==============================================================================
-/** Counts failures and prints each one where it happens. */
-class Failures
-{
-public:
-    void add (const juce::String& message)
-    {
-        std::cerr << "FAIL: " << message << std::endl;
-        ++count;
-    }
-
-    void expectEqual (const juce::String& what, const juce::String& actual, const juce::String& expected)
-    {
-        if (actual != expected)
-            add (what + " is \"" + actual + "\", expected \"" + expected + "\"");
-    }
-
-    bool any() const noexcept { return count > 0; }
-
-private:
-    int count = 0;
-};
-
-void printField (const juce::String& label, const juce::String& value)
-{
-    std::cout << (label + ":").paddedRight (' ', 14) << value << std::endl;
-}
-
-//==============================================================================
-/** Opens the bundle's shared object directly and looks up the entry points a host calls. */
-void checkModuleExports (const juce::File& bundle, Failures& failures)
-{
-    const auto library = bundle.getChildFile ("Contents").getChildFile (bundleArchitecture)
-                             .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-    if (! library.existsAsFile())
-    {
-        failures.add ("no shared object at " + library.getFullPathName());
-        return;
-    }
-
-    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-    {
-        const char* error = dlerror();
-        failures.add ("cannot open " + library.getFullPathName() + ": " + (error != nullptr ? error : "unknown error"));
-        return;
-    }
-
-    juce::StringArray found;
-    for (const char* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
-    {
-        if (dlsym (handle, symbol) != nullptr)
-            found.add (symbol);
-        else
-            failures.add (juce::String ("the module does not export ") + symbol);
-    }
-    dlclose (handle);
-    printField ("exports", found.joinIntoString (" "));
-}
-
-/** The buses of one direction as "Name:channels,..." or "none". */
-juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
-{
-    juce::StringArray buses;
-    for (int i = 0; i < processor.getBusCount (isInput); ++i)
-        if (auto* bus = processor.getBus (isInput, i))
-            buses.add (bus->getName() + ":" + juce::String (bus->getNumberOfChannels()));
-    return buses.isEmpty() ? juce::String ("none") : buses.joinIntoString (",");
-}
-
-/** The plug-in's own parameters: the VST3 wrapper adds a bypass switch that hosts list apart. */
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
-{
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* parameter : instance.getParameters())
-        if (parameter != instance.getBypassParameter())
-            result.add (parameter);
-    return result;
-}
-
-void printParameters (juce::AudioPluginInstance& instance)
-{
-    for (auto* parameter : ownParameters (instance))
-    {
-        const float defaultValue = parameter->getDefaultValue();
-        std::cout << "  [" << parameter->getParameterIndex() << "] " << parameter->getName (64)
-                  << "  default " << parameter->getText (defaultValue, 64) << " (" << defaultValue << ")"
-                  << "  label \"" << parameter->getLabel() << "\"" << std::endl;
-    }
-}
-
 void describePlugin (const juce::PluginDescription& description, juce::AudioPluginInstance& instance,
                      const Options& options, Failures& failures)
 {
@@ -491,67 +394,6 @@ juce::String decibels (double gain)
     return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : "silent";
 }
 
-/** Restores a saved state or groove file into the instance before it plays. */
-void restoreStateFile (juce::AudioPluginInstance& instance, const juce::File& file, Failures& failures)
-{
-    constexpr juce::int64 largestState = 256 * 1024 * 1024;
-    juce::MemoryBlock data;
-    if (! file.existsAsFile() || file.getSize() > largestState || ! file.loadFileAsData (data) || data.isEmpty())
-    {
-        failures.add ("cannot read the state file " + file.getFullPathName());
-        return;
-    }
-    // A host's saved state goes back as it is; the plug-in's own blob (a groove file) is what the
-    // plug-in's component keeps, so it is wrapped as the component's part of a host state.
-    // The file is outside input: it is read with the plug-in's checked reader, never a deep parse.
-    const auto head = StateBlob::parse (data.getData(), data.getSize(), nullptr).root;
-    if (head == nullptr || ! head->hasTagName ("VST3PluginState"))
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
-        data.reset();
-        juce::AudioProcessor::copyXmlToBinary (state, data);
-    }
-    instance.setStateInformation (data.getData(), (int) data.getSize());
-    printField ("state file", file.getFullPathName());
-}
-
-/** Whether a picture shows more than a blank window: enough different colours on a coarse grid. */
-bool showsSomething (const juce::Image& image)
-{
-    std::vector<juce::uint32> seen;
-    for (int y = 0; y < image.getHeight(); y += 7)
-        for (int x = 0; x < image.getWidth(); x += 7)
-            if (const auto argb = image.getPixelAt (x, y).getARGB(); std::find (seen.begin(), seen.end(), argb) == seen.end())
-                if (seen.size() < 64)
-                    seen.push_back (argb);
-    return seen.size() >= 64;
-}
-
-/** Saves what the window on screen shows, the plug-in's own embedded window included. */
-void saveWindowPicture (juce::Component& window, const juce::File& file, Failures& failures)
-{
-    // Lets the last repaints of both sides reach the display first.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    auto* peer = window.getPeer();
-    const auto picture = VirtualDisplay::grabWindow (peer != nullptr ? peer->getNativeHandle() : nullptr,
-                                                     window.getWidth(), window.getHeight());
-    if (! picture.isValid())
-    {
-        failures.add ("cannot read the window's pixels from the display");
-        return;
-    }
-    if (! showsSomething (picture))
-        failures.add ("the window shows nothing");
-    if (! writePngFile (picture, file))
-    {
-        failures.add ("cannot write " + file.getFullPathName());
-        return;
-    }
-    printField ("window", juce::String (picture.getWidth()) + "x" + juce::String (picture.getHeight()) + " saved to "
-                              + file.getFullPathName());
-}
-
 /** Plays the instance for the requested time and checks its output and its MIDI pass-through. */
 void render (juce::AudioPluginInstance& instance, const Options& options, Failures& failures)
 {
@@ -669,19 +511,6 @@ void render (juce::AudioPluginInstance& instance, const Options& options, Failur
 }
 
 //==============================================================================
-/** A value on the parameter's own grid that differs from its default, so a restore is visible. */
-float variedValue (const juce::AudioProcessorParameter& parameter, int index)
-{
-    const float defaultValue = parameter.getDefaultValue();
-    const int steps = parameter.getNumSteps();
-    if (parameter.isDiscrete() && steps >= 2 && steps < 1000)
-    {
-        const int defaultStep = juce::roundToInt (defaultValue * (float) (steps - 1));
-        return (float) ((defaultStep + 1 + index % (steps - 1)) % steps) / (float) (steps - 1);
-    }
-    return std::fmod (defaultValue + 0.25f + 0.05f * (float) (index % 7), 1.0f);
-}
-
 /** Plays the instance from bar one for a span at the host tempo; the output's channels. */
 juce::AudioBuffer<float> renderSpan (juce::AudioPluginInstance& instance, const Options& options, int64_t totalSamples)
 {
@@ -716,15 +545,6 @@ void varyParameters (juce::AudioPluginInstance& instance, const Options& options
     renderSpan (instance, options, options.blockSize);
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
-
 /** Plays both instances for two bars and compares them. A fresh instance restores its loops before
     it knows the host tempo, so it is played again until its worker has re-rendered them (and
     replayed their edit logs) at the saved instance's tempo. */
@@ -755,41 +575,6 @@ void compareSound (juce::AudioPluginInstance& saved, juce::AudioPluginInstance& 
                              + " after " + juce::String (plays) + " play(s)");
     if (difference > tolerance)
         failures.add ("the restored instance does not sound as saved: samples differ by up to " + juce::String (difference));
-}
-
-juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-{
-    const size_t common = std::min (a.getSize(), b.getSize());
-    size_t i = 0;
-    while (i < common && a[i] == b[i])
-        ++i;
-    return juce::String (a.getSize()) + " and " + juce::String (b.getSize()) + " bytes, first difference at byte "
-         + juce::String ((juce::int64) i);
-}
-
-void compareParameters (juce::AudioPluginInstance& saved, juce::AudioPluginInstance& restored, Failures& failures)
-{
-    const auto a = ownParameters (saved), b = ownParameters (restored);
-    if (a.size() != b.size())
-    {
-        failures.add ("the restored instance has " + juce::String (b.size()) + " parameters, the saved one "
-                      + juce::String (a.size()));
-        return;
-    }
-    int mismatches = 0;
-    for (int i = 0; i < a.size(); ++i)
-    {
-        const float x = a[i]->getValue(), y = b[i]->getValue();
-        if (std::abs (x - y) > 1.0e-5f)
-        {
-            if (++mismatches <= 5)
-                failures.add ("parameter " + a[i]->getName (64) + " restored as " + juce::String (y)
-                              + " (" + b[i]->getCurrentValueAsText() + "), saved as " + juce::String (x)
-                              + " (" + a[i]->getCurrentValueAsText() + ")");
-        }
-    }
-    if (mismatches > 5)
-        failures.add (juce::String (mismatches - 5) + " more parameters differ");
 }
 
 /** Saves the state, restores it into a fresh instance, saves again, and compares both. */

@@ -259,23 +259,23 @@ int run (const juce::File& folder)
     // Editing the selected lane: zoomed in, trimmed, with fades, a selection and a gain change.
     editor->selectChannel (1);
     editor->zoomSlider.setValue (2.5, juce::sendNotificationSync);
-    editor->setTrim (0.04f, 0.92f);
+    editor->laneEditing.setTrim (0.04f, 0.92f);
     editor->fadeInDial.setValue (0.08, juce::sendNotificationSync);
     editor->fadeOutDial.setValue (0.12, juce::sendNotificationSync);
-    editor->selectionStart = 0.30f;
-    editor->selectionEnd = 0.42f;
-    editor->changeSelectionGain (3.0f);
+    editor->laneEditing.selectionStart = 0.30f;
+    editor->laneEditing.selectionEnd = 0.42f;
+    editor->laneEditing.changeSelectionGain (3.0f);
     ok = writePng (*editor, folder.getChildFile ("window-waveform-editing.png")) && ok;
     editor->setSize (2560, 1440);
     ok = writePng (*editor, folder.getChildFile ("window-waveform-editing-2560x1440.png")) && ok;
     editor->setSize (VantrelAudioProcessorEditor::openingWidth, VantrelAudioProcessorEditor::openingHeight);
 
     // A lane carried onto another row.
-    editor->laneDragSource = 1;
-    editor->laneDragTarget = 4;
-    editor->laneDragMouse = editor->designRect (700.0f, 380.0f, 1.0f, 1.0f).getPosition().toFloat();
+    editor->laneEditing.laneDragSource = 1;
+    editor->laneEditing.laneDragTarget = 4;
+    editor->laneEditing.laneDragMouse = editor->designRect (700.0f, 380.0f, 1.0f, 1.0f).getPosition().toFloat();
     ok = writePng (*editor, folder.getChildFile ("window-lane-drag.png")) && ok;
-    editor->laneDragSource = editor->laneDragTarget = -1;
+    editor->laneEditing.laneDragSource = editor->laneEditing.laneDragTarget = -1;
 
     // The rows' states: HOLD, MUTE, SOLO, a channel switched OFF, a VOL group, then a row dragged.
     processor.setLaneHold (editor->channelForRow (2), true);
@@ -330,9 +330,9 @@ int run (const juce::File& folder)
     editor->dragToExportPill.onClick();
     ok = writePng (*editor, folder.getChildFile ("window-drag-copied.png")) && ok;
     const auto exports = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    editor->exportChosen (exports.getChildFile ("Groove Bass"), editor->rowChannel[1], false);
+    editor->exporter.exportChosen (exports.getChildFile ("Groove Bass"), editor->rowChannel[1], false);
     ok = writePng (*editor, folder.getChildFile ("window-midi-exported.png")) && ok;
-    editor->exportChosen (exports.getChildFile ("Groove Mix.aif"), -1, true);
+    editor->exporter.exportChosen (exports.getChildFile ("Groove Mix.aif"), -1, true);
     ok = writePng (*editor, folder.getChildFile ("window-wav-exported.png")) && ok;
     editor->notice.hideNotice();
     ok = writePackPicker (processor, *editor, folder) && ok;

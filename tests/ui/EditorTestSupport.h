@@ -17,6 +17,19 @@ public:
     }
 };
 
+/** A silent sample (a flat overview) of one second, as a loop of the given bars. */
+inline VantrelAudioProcessor::PreparedSample silentLoop (int bars)
+{
+    VantrelAudioProcessor::PreparedSample sample;
+    sample.buffer = std::make_shared<juce::AudioBuffer<float>> (2, 44100);
+    sample.buffer->clear();
+    sample.isLoop = true;
+    sample.bars = bars;
+    sample.bpm = 124.0;
+    sample.fileName = "Silent Loop.wav";
+    return sample;
+}
+
 /** An editor as a host holds it, deleted the way a host deletes it. */
 struct OpenEditor
 {

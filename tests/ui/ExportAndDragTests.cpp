@@ -55,7 +55,7 @@ struct ExportFixture : ::testing::Test
             menuTarget = target;
             menuAnswer = std::move (a);
         };
-        editor->startExternalDrag = [this] (const juce::StringArray& uris) { drags.push_back (uris); };
+        editor->exporter.startExternalDrag = [this] (const juce::StringArray& uris) { drags.push_back (uris); };
         editor->replaceQuestions.show = [this] (const juce::String&, const juce::String& message, juce::Component*,
                                                 ReplaceQuestion::Presenter::Answer a) {
             questions.add (message);
@@ -185,7 +185,7 @@ TEST_F (ExportFixture, DragToExportLeavesOutMutedChannelsObeysSoloAndNamesLoopsB
     processor.setLaneMute (3, true);
 
     // Default row order 0, 5, 2, 1, 3, 4, 6, 7, 8: KICK is row 1, BASS row 2, PERC 1 row 5, SYNTH row 7.
-    auto paths = editor->renderLoopsForDrag (-1);
+    auto paths = editor->exporter.renderLoopsForDrag (-1);
     EXPECT_EQ (namesOf (paths), "1_KICK,2_BASS,7_SYNTH");
     for (const auto& p : paths)
     {
@@ -194,15 +194,15 @@ TEST_F (ExportFixture, DragToExportLeavesOutMutedChannelsObeysSoloAndNamesLoopsB
     }
 
     processor.setLaneSolo (6, true);
-    EXPECT_EQ (namesOf (editor->renderLoopsForDrag (-1)), "7_SYNTH");
+    EXPECT_EQ (namesOf (editor->exporter.renderLoopsForDrag (-1)), "7_SYNTH");
 
     // One channel goes out from its own row whether it is heard or not.
-    paths = editor->renderLoopsForDrag (3);
+    paths = editor->exporter.renderLoopsForDrag (3);
     EXPECT_EQ (namesOf (paths), "5_PERC_1");
-    EXPECT_TRUE (editor->renderLoopsForDrag (4).isEmpty());   // no sample
+    EXPECT_TRUE (editor->exporter.renderLoopsForDrag (4).isEmpty());   // no sample
 
     // Files of earlier drags stay as they were: each drag writes fresh names.
-    const auto again = editor->renderLoopsForDrag (3);
+    const auto again = editor->exporter.renderLoopsForDrag (3);
     ASSERT_EQ (again.size(), 1);
     EXPECT_NE (again[0], paths[0]);
     EXPECT_TRUE (juce::File (paths[0]).existsAsFile());
@@ -232,10 +232,10 @@ TEST_F (ExportFixture, MusicFolderThatIsAFileGivesNoDragAndNoCrash)
 {
     installSample (processor, 0, chord());
     ASSERT_TRUE (music().replaceWithText ("not a folder"));
-    EXPECT_TRUE (editor->renderLoopsForDrag (-1).isEmpty());
-    editor->dragAudioOut (-1);
-    editor->dragMidiOut (0);
-    editor->copyAudioToClipboard (-1);
+    EXPECT_TRUE (editor->exporter.renderLoopsForDrag (-1).isEmpty());
+    editor->exporter.dragAudioOut (-1);
+    editor->exporter.dragMidiOut (0);
+    editor->exporter.copyAudioToClipboard (-1);
     EXPECT_TRUE (drags.empty());
     EXPECT_FALSE (editor->notice.isVisible());
     EXPECT_EQ (music().loadFileAsString(), "not a folder");
@@ -243,20 +243,20 @@ TEST_F (ExportFixture, MusicFolderThatIsAFileGivesNoDragAndNoCrash)
 
 TEST_F (ExportFixture, MidiDragNeedsASampleAndNotesAndNamesTheFileByChannel)
 {
-    editor->dragMidiOut (6);
+    editor->exporter.dragMidiOut (6);
     EXPECT_EQ (editor->notice.getTitle(), "EMPTY CHANNEL");
     EXPECT_EQ (editor->notice.getMessage(), "Load a sample or press GENERATE on this channel first, then drag its MIDI.");
 
     installSample (processor, 1, std::vector<float> ((size_t) rate, 0.0f));
-    editor->dragMidiOut (1);
+    editor->exporter.dragMidiOut (1);
     EXPECT_EQ (editor->notice.getTitle(), "NO NOTES FOUND");
     EXPECT_TRUE (editor->notice.getMessage().startsWith ("This channel's audio has no notes to turn into MIDI"));
     EXPECT_TRUE (editor->notice.getMessage().contains ("CLAP: audio ")) << editor->notice.getMessage();
     EXPECT_TRUE (drags.empty());
 
     installSample (processor, 6, chord());
-    editor->dragMidiOut (6);
-    editor->dragMidiOut (-1);   // all channels have no MIDI drag
+    editor->exporter.dragMidiOut (6);
+    editor->exporter.dragMidiOut (-1);   // all channels have no MIDI drag
     ASSERT_EQ (drags.size(), 1u);
     const auto file = juce::URL (drags[0][0]).getLocalFile();
     EXPECT_TRUE (file.isAChildOf (music().getChildFile ("Quillmoth/Dragged MIDI")));
@@ -275,7 +275,7 @@ TEST_F (ExportFixture, SaveDialogProposesTheNameFixesTheExtensionAndNamesTheFile
     for (const auto& c : cases)
     {
         requests.clear();
-        editor->exportWithChooser (c.channel, c.wav);
+        editor->exporter.exportWithChooser (c.channel, c.wav);
         ASSERT_EQ (requests.size(), 1u);
         EXPECT_EQ (requests[0].title, "Export VANTREL");
         EXPECT_EQ (requests[0].initial, documents().getChildFile (c.proposed));
@@ -285,14 +285,14 @@ TEST_F (ExportFixture, SaveDialogProposesTheNameFixesTheExtensionAndNamesTheFile
 
     const auto dir = folderName.getFile();
     ASSERT_TRUE (dir.createDirectory());
-    editor->exportWithChooser (-1, true);
+    editor->exporter.exportWithChooser (-1, true);
     answerWith (dir.getChildFile ("mix.aiff"));
     EXPECT_TRUE (dir.getChildFile ("mix.wav").existsAsFile());
     EXPECT_FALSE (dir.getChildFile ("mix.aiff").exists());
     EXPECT_EQ (editor->notice.getTitle(), "WAV EXPORTED");
     EXPECT_EQ (editor->notice.getDetail(), dir.getChildFile ("mix.wav").getFullPathName());
 
-    editor->exportWithChooser (2, false);
+    editor->exporter.exportWithChooser (2, false);
     answerWith (dir.getChildFile ("hat"));
     EXPECT_EQ (editor->notice.getTitle(), "MIDI EXPORTED");
     EXPECT_TRUE (editor->notice.getMessage().startsWith ("HI-HAT: ")) << editor->notice.getMessage();
@@ -301,26 +301,26 @@ TEST_F (ExportFixture, SaveDialogProposesTheNameFixesTheExtensionAndNamesTheFile
     // "mix" becomes mix.wav, which exists now: the dialog warned about another name, so ask first.
     editor->notice.hideNotice();
     ASSERT_TRUE (dir.getChildFile ("mix.wav").replaceWithText ("older take"));
-    editor->exportWithChooser (-1, true);
+    editor->exporter.exportWithChooser (-1, true);
     answerWith (dir.getChildFile ("mix"));
     ASSERT_EQ (questions.size(), 1);
     EXPECT_TRUE (questions[0].contains ("mix.wav"));
     questionAnswer (false);
     EXPECT_FALSE (editor->notice.isVisible());
     EXPECT_EQ (dir.getChildFile ("mix.wav").loadFileAsString(), "older take");
-    editor->exportWithChooser (-1, true);
+    editor->exporter.exportWithChooser (-1, true);
     answerWith (dir.getChildFile ("mix"));
     questionAnswer (true);
     EXPECT_EQ (editor->notice.getDetail(), dir.getChildFile ("mix.wav").getFullPathName());
     EXPECT_GT (dir.getChildFile ("mix.wav").getSize(), 1000);
 
     editor->notice.hideNotice();
-    editor->exportWithChooser (2, true);
+    editor->exporter.exportWithChooser (2, true);
     answerWith ({});   // cancelled
     EXPECT_FALSE (editor->notice.isVisible());
 
     dir.getChildFile ("blocked.wav").createDirectory();
-    editor->exportWithChooser (2, true);
+    editor->exporter.exportWithChooser (2, true);
     answerWith (dir.getChildFile ("blocked.wav"));
     EXPECT_EQ (editor->notice.getTitle(), "WAV EXPORT FAILED");
     dir.deleteRecursively();
@@ -329,7 +329,7 @@ TEST_F (ExportFixture, SaveDialogProposesTheNameFixesTheExtensionAndNamesTheFile
 TEST_F (ExportFixture, EmptyChannelNoNotesAndAClosedWindowWriteNothing)
 {
     requests.clear();
-    editor->exportWithChooser (4, true);
+    editor->exporter.exportWithChooser (4, true);
     EXPECT_TRUE (requests.empty());
     EXPECT_EQ (editor->notice.getTitle(), "EMPTY CHANNEL");
     EXPECT_EQ (editor->notice.getMessage(), "Load a sample or press GENERATE on this channel first, then export it.");
@@ -339,7 +339,7 @@ TEST_F (ExportFixture, EmptyChannelNoNotesAndAClosedWindowWriteNothing)
     const auto existing = dir.getChildFile ("clap.mid");
     ASSERT_TRUE (existing.replaceWithText ("keep me"));
     installSample (processor, 1, std::vector<float> ((size_t) rate, 0.0f));
-    editor->exportWithChooser (1, false);
+    editor->exporter.exportWithChooser (1, false);
     answerWith (existing);
     EXPECT_EQ (editor->notice.getTitle(), "NO NOTES FOUND");
     EXPECT_TRUE (editor->notice.getMessage().startsWith ("No notes found in this channel's audio, nothing was saved.\n\nCLAP: "));
@@ -358,13 +358,13 @@ TEST_F (ExportFixture, EmptyChannelNoNotesAndAClosedWindowWriteNothing)
             juce::Thread::yield();
         requests.clear();
         editor->notice.hideNotice();
-        editor->exportWithChooser (1, true);
+        editor->exporter.exportWithChooser (1, true);
         worker.join();
         EXPECT_EQ (requests.size(), 1u);
         EXPECT_FALSE (editor->notice.isVisible());
     }
 
-    editor->exportWithChooser (1, true);
+    editor->exporter.exportWithChooser (1, true);
     auto pending = answer;
     processor.editorBeingDeleted (editor.get());
     editor.reset();
@@ -380,24 +380,24 @@ TEST_F (ExportFixture, ExportMenuStemsAndMidiSetsAreNamedByRow)
     const auto dir = folderName.getFile();
     ASSERT_TRUE (dir.createDirectory());
 
-    editor->showExportMenu();
+    editor->exporter.showExportMenu();
     EXPECT_EQ (menuTarget, &editor->exportAudioPill);
     menuAnswer (0);
     EXPECT_TRUE (requests.empty());
 
-    editor->showExportMenu();
+    editor->exporter.showExportMenu();
     menuAnswer (1);
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].initial.getFileName(), "VANTREL_ALL.wav");
 
-    editor->showExportMenu();
+    editor->exporter.showExportMenu();
     menuAnswer (3);
     ASSERT_EQ (requests.size(), 2u);
     EXPECT_EQ (requests[1].title, "Select stems output folder");
     EXPECT_EQ (requests[1].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
     answerWith (dir.getChildFile ("missing"));
     EXPECT_FALSE (dir.getChildFile ("missing").exists());
-    editor->showExportMenu();
+    editor->exporter.showExportMenu();
     menuAnswer (3);
     answerWith (dir);
     const juce::StringArray stems { "1_KICK", "2_BASS", "3_HI_HAT", "4_CLAP", "5_PERC_1", "6_PERC_2", "7_SYNTH", "8_VOCAL", "9_TOP_LOOP" };

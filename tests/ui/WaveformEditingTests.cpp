@@ -2,6 +2,7 @@
 // and wheel events, the clip commands, the lane menu answered through its presenter and the keyboard,
 // each on a real processor with the clip's audio checked afterwards.
 #include "UiTestSupport.h"
+#include "RampLoop.h"
 #include "generation/ClipEditTestSupport.h"
 #include "generation/LaneContentHistory.h"
 #include "support/PackSample.h"
@@ -20,20 +21,6 @@ using clipfixtures::sameAudio;
 namespace
 {
 constexpr int kick = 0, hiHat = 2;   // channels of rows 0 and 2 in the default row order
-constexpr int frames = 4096;
-
-/** Frame i of channel 0 holds (i + 1) / 8192: every frame tells where it came from. */
-SharedAudioBuffer rampBuffer (int n = frames)
-{
-    return clipfixtures::bufferOf (2, n, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 8192.0f; });
-}
-
-VantrelAudioProcessor::PreparedSample loopOf (SharedAudioBuffer buffer, int bars = 1)
-{
-    auto s = packSample (std::move (buffer), true, bars);
-    s.fileName = "Ramp Loop.wav";
-    return s;
-}
 
 struct MenuItem
 {
@@ -57,7 +44,7 @@ struct WaveformEditor : ::testing::Test
         processor.installPreparedSampleForTesting (kick, loopOf (clip));
         editor.reset (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
         editor->setSize (1752, 898);
-        editor->launcher = std::make_unique<RecordingLauncher> (launches);
+        editor->laneEditing.launcher = std::make_unique<RecordingLauncher> (launches);
         editor->menus.show = [this] (juce::PopupMenu menu, juce::Component*, MenuPresenter::Answer answer) {
             lastMenu.clear();
             for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
@@ -97,8 +84,8 @@ struct WaveformEditor : ::testing::Test
 
     void select (float a, float b)
     {
-        editor->selectionStart = a;
-        editor->selectionEnd = b;
+        editor->laneEditing.selectionStart = a;
+        editor->laneEditing.selectionEnd = b;
     }
 };
 
@@ -184,23 +171,6 @@ TEST (WaveformGeometry, TrimHistoryGainTextsAndCropBars)
 }
 
 //==============================================================================
-TEST_F (WaveformEditor, ClickSnapsToTheGridAndDragSelects)
-{
-    PeerMouse mouse (*editor);
-    mouse.press (at (0.3f));
-    EXPECT_FLOAT_EQ (editor->selectionStart, 19.0f / 64.0f) << "one bar, NARROW (AUTO), zoom 1: a 1/64 grid";
-    EXPECT_FLOAT_EQ (editor->editCursor, 19.0f / 64.0f);
-    mouse.dragTo (at (0.6f));
-    mouse.release (at (0.6f));
-    EXPECT_FLOAT_EQ (editor->selectionEnd, 38.0f / 64.0f);
-    EXPECT_LT (editor->pressPosition, 0.0f) << "the snap marker goes with the gesture";
-
-    mouse.pressDragRelease (at (0.8f), at (0.8f));
-    EXPECT_FLOAT_EQ (editor->editCursor, 51.0f / 64.0f);
-    EXPECT_FALSE (selectionExists (editor->selectionStart, editor->selectionEnd)) << "a click leaves an empty selection";
-    EXPECT_TRUE (sameAudio (played(), *clip)) << "selecting changes no audio";
-}
-
 TEST_F (WaveformEditor, ClicksOnPeakReadoutsResetTheirHoldsOnly)
 {
     PeerMouse mouse (*editor);
@@ -217,33 +187,6 @@ TEST_F (WaveformEditor, ClicksOnPeakReadoutsResetTheirHoldsOnly)
     EXPECT_EQ (processor.meters.peakHold[9].load(), 0.0f);
     EXPECT_EQ (editor->master.peakDb, -100.0f);
     EXPECT_EQ (processor.meters.peakHold[2].load(), 0.5f);
-}
-
-TEST_F (WaveformEditor, TrimHandlesStopShortOfEachOtherAndTheRegionKeepsItsLength)
-{
-    PeerMouse mouse (*editor);
-    const auto trims = [&] { return std::pair { editor->selectedWaveform.trimStart, editor->selectedWaveform.trimEnd }; };
-    struct Case { float start, end; float grab; bool top; float to; float expectedStart, expectedEnd; };
-    const Case cases[] = {
-        { 0.2f, 0.6f, 0.2f, false, 1.0f, 0.59f, 0.6f },   // start dragged past the end
-        { 0.2f, 0.6f, 0.6f, false, 0.0f, 0.2f, 0.21f },   // end dragged past the start
-        { 0.2f, 0.4f, 0.3f, true, 1.0f, 0.8f, 1.0f },     // the repeat region dragged right
-        { 0.2f, 0.4f, 0.3f, true, 0.0f, 0.0f, 0.2f },     // and left
-    };
-    processor.setLaneRepeatEnabled (kick, true);
-    for (const auto& c : cases)
-    {
-        processor.setLaneTrim (kick, c.start, c.end);
-        editor->selectChannel (0);
-        mouse.pressDragRelease (at (c.grab, c.top), at (c.to, c.top));
-        EXPECT_NEAR (trims().first, c.expectedStart, 1.0e-5f) << c.grab << " -> " << c.to;
-        EXPECT_NEAR (trims().second, c.expectedEnd, 1.0e-5f) << c.grab << " -> " << c.to;
-    }
-
-    // Each handle gesture was one trim step: undo walks back through them.
-    editor->undoRedoEdit (0, false);
-    EXPECT_NEAR (trims().first, 0.2f, 1.0e-5f);
-    EXPECT_NEAR (trims().second, 0.4f, 1.0e-5f);
 }
 
 TEST_F (WaveformEditor, ToolbarFadesRepeatAndDragMode)
@@ -278,50 +221,8 @@ TEST_F (WaveformEditor, ToolbarFadesRepeatAndDragMode)
 
     editor->dragModeButton.triggerClick();
     settle();
-    EXPECT_TRUE (editor->moveMode);
+    EXPECT_TRUE (editor->laneEditing.moveMode);
     EXPECT_EQ (editor->dragModeButton.getButtonText(), "MOVE");
-}
-
-TEST_F (WaveformEditor, AMovedSelectionKeepsItsLengthAtBothEndsAndMovesTheAudio)
-{
-    PeerMouse mouse (*editor);
-    select (0.25f, 0.5f);
-    mouse.pressDragRelease (at (0.375f), at (1.0f));
-    EXPECT_FLOAT_EQ (editor->selectionStart, 0.75f);
-    EXPECT_FLOAT_EQ (editor->selectionEnd, 1.0f);
-    EXPECT_FLOAT_EQ (sampleAt (0.875f), original (0.375f)) << "the piece moved";
-    EXPECT_FLOAT_EQ (sampleAt (0.375f), 0.0f) << "and left silence behind";
-
-    // Drag events that land on the same grid position do not render the clip again.
-    mouse.press (at (0.875f));
-    mouse.dragTo (at (0.5f));
-    const auto rendered = processor.laneCopy (kick).playBuffer;
-    mouse.dragTo (at (0.501f));
-    EXPECT_EQ (processor.laneCopy (kick).playBuffer, rendered);
-    mouse.dragTo (at (0.0f));
-    mouse.release (at (0.0f));
-    EXPECT_FLOAT_EQ (editor->selectionStart, 0.0f);
-    EXPECT_FLOAT_EQ (editor->selectionEnd, 0.25f);
-    EXPECT_FLOAT_EQ (sampleAt (0.125f), original (0.375f));
-
-    editor->undoRedoEdit (0, false);
-    editor->undoRedoEdit (0, false);
-    EXPECT_TRUE (sameAudio (played(), *clip)) << "each move is one undo step";
-}
-
-TEST_F (WaveformEditor, ADragInTheTopOfTheLaneSlidesTheClipByWholeCells)
-{
-    PeerMouse mouse (*editor);
-    ASSERT_FALSE (editor->moveMode) << "SELECT mode";
-    mouse.pressDragRelease (at (0.5f, true), at (0.752f, true));
-    EXPECT_FLOAT_EQ (processor.getSlip (kick), 0.25f) << "the slip snapped to the grid";
-    EXPECT_FLOAT_EQ (sampleAt (0.5f), original (0.25f));
-    EXPECT_FLOAT_EQ (sampleAt (0.1f), 0.0f) << "no wrap";
-
-    // Shift flips the mode: a Shift drag in the lower part slides as well.
-    mouse.pressDragRelease (at (0.5f), at (0.25f), shift);
-    EXPECT_FLOAT_EQ (processor.getSlip (kick), 0.0f);
-    EXPECT_FLOAT_EQ (sampleAt (0.5f), original (0.5f));
 }
 
 TEST_F (WaveformEditor, LaneDragsCopyOrMixOntoAnotherRowAndTheDropCanBeUndone)
@@ -337,15 +238,15 @@ TEST_F (WaveformEditor, LaneDragsCopyOrMixOntoAnotherRowAndTheDropCanBeUndone)
 
     mouse.press (at (0.5f), ctrl);
     mouse.dragTo (rowTwo, ctrl);
-    EXPECT_EQ (editor->laneDragTarget, 2);
+    EXPECT_EQ (editor->laneEditing.laneDragTarget, 2);
     mouse.release (rowTwo);
     EXPECT_EQ (editor->selectedRow, 2) << "the target row is selected";
     ASSERT_NE (processor.laneCopy (hiHat).playBuffer, nullptr);
     EXPECT_TRUE (sameAudio (played (hiHat), *clip));
 
-    editor->undoRedoEdit (2, false);
+    editor->laneEditing.undoRedoEdit (2, false);
     EXPECT_EQ (processor.laneCopy (hiHat).playBuffer, nullptr) << "UNDO on the row gives its old content back";
-    editor->undoRedoEdit (2, true);
+    editor->laneEditing.undoRedoEdit (2, true);
     ASSERT_NE (processor.laneCopy (hiHat).playBuffer, nullptr);
 
     // A selection carried mostly upwards mixes that piece into the row it is dropped on.
@@ -361,7 +262,7 @@ TEST_F (WaveformEditor, LaneDragsCopyOrMixOntoAnotherRowAndTheDropCanBeUndone)
 
     // A plain selection drag that strays off its row becomes a drop of the whole lane.
     editor->selectChannel (0);
-    processor.editClip (kick, VantrelAudioProcessorEditor::editReverse, 0.0f, 1.0f, 0.0f);
+    processor.editClip (kick, LaneEditingController::editReverse, 0.0f, 1.0f, 0.0f);
     mouse.press (at (0.1f));
     mouse.dragTo (rowTwo);
     mouse.release (rowTwo);
@@ -377,7 +278,7 @@ TEST_F (WaveformEditor, TheWheelZoomsAboutThePointerAndShiftScrolls)
     const auto pointer = at (0.25f);
     mouse.wheel (pointer, 0.0f, 0.25f);
     EXPECT_NEAR (editor->waveZoom, 1.35f, 1.0e-4f);
-    EXPECT_NEAR (editor->pixelToLanePosition (pointer.x), 0.25f, 1.0e-4f) << "the clip under the pointer stays put";
+    EXPECT_NEAR (editor->laneEditing.pixelToLanePosition (pointer.x), 0.25f, 1.0e-4f) << "the clip under the pointer stays put";
     EXPECT_EQ (editor->zoomLabel.getText(), "ZOOM 1.35x");
     for (int i = 0; i < 20; ++i)
         mouse.wheel (pointer, 0.0f, 1.0f);
@@ -413,125 +314,18 @@ TEST_F (WaveformEditor, TheWheelZoomsAboutThePointerAndShiftScrolls)
 }
 
 //==============================================================================
-TEST_F (WaveformEditor, CopyCutPasteDuplicateDeleteReverseAndNormalize)
-{
-    select (0.25f, 0.5f);
-    editor->editSelection (VantrelAudioProcessorEditor::editCopy);
-    EXPECT_EQ (editor->laneMessage, "COPIADO");
-    EXPECT_NEAR ((double) (editor->laneMessageUntil - juce::Time::getMillisecondCounter()), 900.0, 50.0);
-    EXPECT_FLOAT_EQ (editor->selectionEnd, 0.5f) << "copy keeps the selection";
-
-    // A clipboard longer than the rest of the clip fills only to its end and becomes the selection.
-    editor->editCursor = 0.875f;
-    select (-1.0f, -1.0f);
-    editor->editSelection (VantrelAudioProcessorEditor::editPaste);
-    EXPECT_FLOAT_EQ (sampleAt (0.9f), original (0.275f));
-    EXPECT_FLOAT_EQ (editor->selectionStart, 0.875f);
-    EXPECT_FLOAT_EQ (editor->selectionEnd, 1.0f);
-    EXPECT_FLOAT_EQ (editor->editCursor, 1.0f);
-
-    select (0.0f, 0.125f);
-    editor->editSelection (VantrelAudioProcessorEditor::editCut);
-    EXPECT_FLOAT_EQ (sampleAt (0.0625f), 0.0f);
-    EXPECT_LT (editor->selectionStart, 0.0f) << "a cut clears the selection";
-
-    select (0.5f, 0.625f);
-    editor->editSelection (VantrelAudioProcessorEditor::editDuplicate);
-    EXPECT_FLOAT_EQ (sampleAt (0.6875f), original (0.5625f)) << "the copy lands at the range's end";
-    EXPECT_FLOAT_EQ (editor->selectionStart, 0.625f);
-
-    select (0.25f, 0.375f);
-    editor->editSelection (VantrelAudioProcessorEditor::editReverse);
-    EXPECT_NEAR (sampleAt (0.25f), original (0.375f), 2.0f / 8192.0f);
-    select (0.25f, 0.375f);
-    editor->editSelection (VantrelAudioProcessorEditor::editDelete);
-    EXPECT_FLOAT_EQ (sampleAt (0.3f), 0.0f);
-    select (-1.0f, -1.0f);
-    editor->editSelection (VantrelAudioProcessorEditor::editNormalize);
-    EXPECT_NEAR (played().getMagnitude (0, 0, frames), 0.891f, 1.0e-3f) << "no selection normalizes the whole clip";
-
-    // Zero-width selections do nothing, except paste and split.
-    const auto before = played();
-    select (0.5f, 0.5005f);
-    for (int op : { 1, 2, 4, 6, 7, 8 })
-        editor->editSelection (op);
-    EXPECT_TRUE (sameAudio (played(), before));
-}
-
-TEST_F (WaveformEditor, GainStepsShowTheirRunningTotalAndStopAtTheBoostLimit)
-{
-    select (0.25f, 0.5f);
-    for (int i = 0; i < 3; ++i)
-        editor->changeSelectionGain (1.0f);
-    EXPECT_EQ (editor->laneMessage, "+3.0 dB  (selecao)");
-    EXPECT_NEAR (sampleAt (0.375f) / original (0.375f), juce::Decibels::decibelsToGain (3.0f), 1.0e-3f);
-
-    editor->laneMessageUntil = juce::Time::getMillisecondCounter() - 1;   // a pause of more than 1.4 s
-    editor->changeSelectionGain (-1.0f);
-    EXPECT_EQ (editor->laneMessage, "-1.0 dB  (selecao)");
-
-    // A held Up key stops where one boost would stop.
-    select (0.0f, 0.125f);
-    editor->laneMessageUntil = 0;
-    for (int i = 0; i < 40; ++i)
-        editor->changeSelectionGain (1.0f);
-    EXPECT_EQ (editor->laneMessage, "+18.0 dB  (selecao)");
-    EXPECT_NEAR (sampleAt (0.0625f) / original (0.0625f), juce::Decibels::decibelsToGain (18.0f), 1.0e-2f);
-
-    editor->changeSelectionGain (-60.0f);
-    EXPECT_EQ (editor->laneMessage, "MUDO  (selecao)");
-    EXPECT_EQ (played().getMagnitude (0, 100, 300), 0.0f);
-
-    const auto before = played();
-    select (-1.0f, -1.0f);
-    editor->changeSelectionGain (3.0f);
-    EXPECT_TRUE (sameAudio (played(), before)) << "no selection, no gain";
-}
-
-TEST_F (WaveformEditor, TrimsAndClipEditsUndoInTheOrderTheyWereMade)
-{
-    select (0.0f, 0.25f);
-    editor->editSelection (VantrelAudioProcessorEditor::editCut);
-    editor->setTrim (0.5f, 0.75f);
-    editor->undoRedoEdit (0, false);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimStart, 0.0f) << "the newer trim goes first";
-    EXPECT_FLOAT_EQ (sampleAt (0.1f), 0.0f);
-    editor->undoRedoEdit (0, false);
-    EXPECT_TRUE (sameAudio (played(), *clip)) << "then the cut";
-    editor->undoRedoEdit (0, true);
-    EXPECT_FLOAT_EQ (sampleAt (0.1f), 0.0f);
-    editor->undoRedoEdit (0, true);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimStart, 0.5f);
-
-    // With a content step waiting (a sample loaded over another), the first trim must not lose to it.
-    processor.editLane (kick, [] (LaneState& l) { pushLaneContentHistory (l); });
-    editor->setTrim (0.25f, 0.5f);
-    editor->undoRedoEdit (0, false);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimStart, 0.5f);
-    EXPECT_EQ (processor.laneCopy (kick).contentUndo.size(), 1u) << "the sample was not swapped back";
-
-    // Cropping: bar 3 of a four-bar loop; the crop of a one-bar loop is the whole clip.
-    processor.installPreparedSampleForTesting (kick, loopOf (clip, 4));
-    editor->selectChannel (0);
-    editor->cropToBar (3);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimStart, 0.5f);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimEnd, 0.75f);
-    editor->cropToBar (0);
-    EXPECT_FLOAT_EQ (editor->selectedWaveform.trimEnd, 1.0f);
-}
-
 TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
 {
     // A variation may come out as the loop itself; another press gives another one.
     int flips = 0;
     while (flips < 8 && sameAudio (played(), *clip))
     {
-        editor->flipRow (0);
+        editor->laneEditing.flipRow (0);
         ++flips;
     }
     EXPECT_FALSE (sameAudio (played(), *clip));
     for (int i = 0; i < flips; ++i)
-        editor->undoRedoEdit (0, false);
+        editor->laneEditing.undoRedoEdit (0, false);
     EXPECT_TRUE (sameAudio (played(), *clip));
     // The row's FLIP and UNDO buttons, and the mixer strip's, which click them.
     editor->rows[0].flipButton.triggerClick();
@@ -547,8 +341,8 @@ TEST_F (WaveformEditor, FlipVariesTheRowAndUndoGoesBack)
     settle();
     EXPECT_TRUE (sameAudio (played(), *clip));
     for (int bad : { -1, 9 })
-        editor->flipRow (bad);
-    editor->flipRow (3);   // an empty row
+        editor->laneEditing.flipRow (bad);
+    editor->laneEditing.flipRow (3);   // an empty row
     EXPECT_TRUE (sameAudio (played(), *clip));
 }
 
@@ -597,7 +391,7 @@ TEST_F (WaveformEditor, KeyboardMap)
     EXPECT_TRUE (sameAudio (played(), *clip));
 
     EXPECT_TRUE (key (juce::KeyPress (juce::KeyPress::upKey, shift, 0)));
-    EXPECT_EQ (editor->laneMessage, "+3.0 dB  (selecao)");
+    EXPECT_EQ (editor->laneEditing.laneMessage, "+3.0 dB  (selecao)");
     EXPECT_TRUE (key (juce::KeyPress ('r')));
     EXPECT_NEAR (sampleAt (0.55f), original (0.7f) * juce::Decibels::decibelsToGain (3.0f), 1.0e-5f) << "boosted, then reversed";
     select (0.5f, 0.75f);
@@ -605,7 +399,7 @@ TEST_F (WaveformEditor, KeyboardMap)
     EXPECT_FLOAT_EQ (sampleAt (0.6f), 0.0f);
     select (0.0f, 0.25f);
     EXPECT_TRUE (key (juce::KeyPress ('x', ctrl, 0)));
-    editor->editCursor = 0.5f;
+    editor->laneEditing.editCursor = 0.5f;
     EXPECT_TRUE (key (juce::KeyPress ('v', ctrl, 0)));
     EXPECT_FLOAT_EQ (sampleAt (0.6f), original (0.1f));
 
@@ -652,7 +446,7 @@ TEST_F (WaveformEditor, TheLaneMenuThroughItsPresenter)
     struct Case { int id; float start, end; std::function<bool()> check; };
     const Case answers[] = {
         { 56, 0.0f, 0.125f, [&] { return played().getMagnitude (0, 100, 300) == 0.0f; } },
-        { 9, -1.0f, -1.0f, [&] { return editor->selectionStart == 0.0f && editor->selectionEnd == 1.0f; } },
+        { 9, -1.0f, -1.0f, [&] { return editor->laneEditing.selectionStart == 0.0f && editor->laneEditing.selectionEnd == 1.0f; } },
         { 10, 0.5f, 0.75f, [&] { return editor->selectedWaveform.trimStart == 0.5f; } },
         { 11, -1.0f, -1.0f, [&] { return editor->selectedWaveform.trimStart == 0.0f; } },
         { 22, -1.0f, -1.0f, [&] { return std::abs (editor->selectedWaveform.trimStart - 1.0f / 24.0f) < 1.0e-6f; } },
@@ -662,7 +456,7 @@ TEST_F (WaveformEditor, TheLaneMenuThroughItsPresenter)
     for (const auto& c : answers)
     {
         select (c.start, c.end);
-        editor->waveformMenuChosen (c.id, 0.5f);
+        editor->laneEditing.waveformMenuChosen (c.id, 0.5f);
         settle();
         EXPECT_TRUE (c.check()) << "menu id " << c.id;
     }
@@ -670,8 +464,8 @@ TEST_F (WaveformEditor, TheLaneMenuThroughItsPresenter)
     // Ids outside the table and broken positions do nothing.
     const auto before = played();
     for (int bad : { 0, 14, 19, 37, 44, 57, 89, 91, -1, INT_MAX })
-        editor->waveformMenuChosen (bad, 0.5f);
-    editor->waveformMenuChosen (1, std::nanf (""));
+        editor->laneEditing.waveformMenuChosen (bad, 0.5f);
+    editor->laneEditing.waveformMenuChosen (1, std::nanf (""));
     EXPECT_TRUE (sameAudio (played(), before));
     EXPECT_TRUE (launches.empty());
 }
@@ -687,14 +481,14 @@ TEST_F (WaveformEditor, ShowInExplorerOpensTheFolderThroughAnArgumentVector)
     menuAnswer = 0;
     editor->showWaveformMenu (at (0.5f));
     EXPECT_TRUE (lastMenu[90].enabled);
-    editor->waveformMenuChosen (90, 0.5f);
+    editor->laneEditing.waveformMenuChosen (90, 0.5f);
     ASSERT_EQ (launches.size(), 1u);
     EXPECT_EQ (launches[0], juce::StringArray ("xdg-open", folder.getFullPathName()));
 
     for (const juce::String path : { "relative/kick.wav", "-rf", "" })
     {
         processor.editLane (kick, [&] (LaneState& l) { l.samplePath = path; });
-        editor->waveformMenuChosen (90, 0.5f);
+        editor->laneEditing.waveformMenuChosen (90, 0.5f);
     }
     EXPECT_EQ (launches.size(), 1u);
     folder.deleteRecursively();
@@ -715,15 +509,15 @@ TEST_F (WaveformEditor, DoubleClickSplitsAndTinyClipsRefuseEveryCommand)
         editor->selectChannel (0);
         select (0.0f, 1.0f);
         for (int op : { 0, 1, 2, 3, 4, 6, 7, 8 })
-            editor->editSelection (op);
-        editor->changeSelectionGain (6.0f);
+            editor->laneEditing.editSelection (op);
+        editor->laneEditing.changeSelectionGain (6.0f);
         if (n < 2)
         {
             EXPECT_TRUE (processor.laneCopy (kick).editOps.empty()) << "no clip command runs on " << n << " frames";
         }
 
-        editor->nudgeSelection (4);
-        editor->cropToBar (2);
+        editor->laneEditing.nudgeSelection (4);
+        editor->laneEditing.cropToBar (2);
         key (juce::KeyPress ('r'));
         mouse.pressDragRelease (at (0.1f), at (0.9f));
         mouse.pressDragRelease (at (0.5f, true), at (0.9f, true));
@@ -741,11 +535,11 @@ TEST_F (WaveformEditor, LanePicturesFollowEveryChangeTheyShow)
         return editor->createComponentSnapshot (LaneImageCache::pixelArea (editor->frame(), 0), true, 1.0f);
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
-        { "trim", [this] { editor->setTrim (0.25f, 0.75f); } },
+        { "trim", [this] { editor->laneEditing.setTrim (0.25f, 0.75f); } },
         { "zoom", [this] { editor->zoomSlider.setValue (3.0, juce::sendNotificationSync); } },
-        { "selection", [this] { editor->selectionStart = 0.3f; editor->selectionEnd = 0.45f; } },
+        { "selection", [this] { editor->laneEditing.selectionStart = 0.3f; editor->laneEditing.selectionEnd = 0.45f; } },
         { "fade", [this] { editor->fadeInDial.setValue (0.3, juce::sendNotificationSync); } },
-        { "clip edit", [this] { editor->editSelection (VantrelAudioProcessorEditor::editCut); } },
+        { "clip edit", [this] { editor->laneEditing.editSelection (LaneEditingController::editCut); } },
         { "window size", [this] { editor->setSize (1300, 667); } },
     };
     for (const auto& [name, change] : changes)

@@ -28,7 +28,7 @@ void VantrelAudioProcessorEditor::selectChannel (int row)
     selectedRow = row;
     const int channel = rowChannel[(size_t) row];
     selectedWaveform = processor.getLaneWaveform (channel);
-    selectionStart = selectionEnd = -1.0f;
+    laneEditing.selectionStart = laneEditing.selectionEnd = -1.0f;
     if (selectedWaveform.frames > 0)
         rowWaveforms[(size_t) row] = selectedWaveform;
 

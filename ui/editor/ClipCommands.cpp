@@ -1,4 +1,4 @@
-#include "ui/editor/VantrelAudioProcessorEditor.h"
+#include "ui/editor/LaneEditingController.h"
 
 #include "engine/VantrelAudioProcessor.h"
 
@@ -37,7 +37,7 @@ juce::PopupMenu::Item menuItem (int id, const char* caption, const char* shortcu
 }
 } // namespace
 
-void VantrelAudioProcessorEditor::editSelection (int op)
+void LaneEditingController::editSelection (int op)
 {
     if (selectedWaveform.frames < 2)
         return;
@@ -46,7 +46,7 @@ void VantrelAudioProcessorEditor::editSelection (int op)
     if (op != editSplit && op != editPaste && ! (hi - lo >= minimumSelection))
         return;
 
-    const int c = getChannel();
+    const int c = channel();
     const float at = selectionStart >= 0.0f ? selectionStart : 0.5f;
     const bool split = op == editSplit;
     if (! processor.editClip (c, op, split ? at : lo, split ? at : hi, editCursor))
@@ -60,7 +60,7 @@ void VantrelAudioProcessorEditor::editSelection (int op)
     }
     else
     {
-        trimHistory[(size_t) selectedRow].clearRedo();
+        trimHistory[(size_t) selectedRow()].clearRedo();
         selectionStart = selectionEnd = -1.0f;
         if (op == editPaste || op == editDuplicate)
         {
@@ -77,10 +77,10 @@ void VantrelAudioProcessorEditor::editSelection (int op)
             }
         }
     }
-    repaint();
+    window.repaint();
 }
 
-void VantrelAudioProcessorEditor::changeSelectionGain (float dB)
+void LaneEditingController::changeSelectionGain (float dB)
 {
     if (selectedWaveform.frames < 2 || ! selectionExists (selectionStart, selectionEnd))
         return;
@@ -90,22 +90,22 @@ void VantrelAudioProcessorEditor::changeSelectionGain (float dB)
     const float step = dB > 0.0f ? juce::jmin (dB, maxBoostDb - running) : dB;
     if (! (step > 0.0f || dB <= 0.0f))
         return;
-    if (! processor.setRangeGain (getChannel(), juce::jmin (selectionStart, selectionEnd), juce::jmax (selectionStart, selectionEnd), step))
+    if (! processor.setRangeGain (channel(), juce::jmin (selectionStart, selectionEnd), juce::jmax (selectionStart, selectionEnd), step))
         return;
-    trimHistory[(size_t) selectedRow].clearRedo();
+    trimHistory[(size_t) selectedRow()].clearRedo();
     refreshSelectedWaveform();
 
     laneGainTotal = running + step;
     laneMessage = gainMessage (dB, laneGainTotal);
     laneMessageUntil = now + gainMessageMs;
-    repaint();
+    window.repaint();
 }
 
-void VantrelAudioProcessorEditor::cropToBar (int bar)
+void LaneEditingController::cropToBar (int bar)
 {
     if (selectedWaveform.frames <= 0)
         return;
-    const auto info = processor.getLaneInfo (getChannel());
+    const auto info = processor.getLaneInfo (channel());
     const int bars = info.hasSample ? juce::jmax (1, (int) info.loopBars) : 1;
     if (bar <= 0 || bars < 2)
     {
@@ -116,24 +116,24 @@ void VantrelAudioProcessorEditor::cropToBar (int bar)
     setTrim ((float) (m - 1) / (float) bars, (float) m / (float) bars);
 }
 
-void VantrelAudioProcessorEditor::nudgeSelection (int sixteenths)
+void LaneEditingController::nudgeSelection (int sixteenths)
 {
     if (selectedWaveform.frames <= 0 || sixteenths == 0)
         return;
-    const auto info = processor.getLaneInfo (getChannel());
+    const auto info = processor.getLaneInfo (channel());
     const int bars = info.hasSample && info.loopBars >= 2 ? (int) info.loopBars : 1;
-    processor.beginSlip (getChannel());
-    processor.slipTo (getChannel(), (float) sixteenths / (16.0f * (float) bars));
+    processor.beginSlip (channel());
+    processor.slipTo (channel(), (float) sixteenths / (16.0f * (float) bars));
     refreshSelectedWaveform();
-    repaint();
+    window.repaint();
 }
 
-void VantrelAudioProcessorEditor::undoRedoEdit (int row, bool redo)
+void LaneEditingController::undoRedoEdit (int row, bool redo)
 {
     row = juce::jlimit (0, 8, row);
-    if (row != selectedRow)
-        selectChannel (row);
-    const int c = rowChannel[(size_t) row];
+    if (row != selectedRow())
+        window.selectRow (row);
+    const int c = window.channelOfRow (row);
     auto& trims = trimHistory[(size_t) row];
     const auto clipId = processor.peekClipUndo (c, redo);
     const auto trimId = trims.newestId (redo);
@@ -147,7 +147,7 @@ void VantrelAudioProcessorEditor::undoRedoEdit (int row, bool redo)
         if (processor.takeContentRestoredFlag (c))
         {
             trims.clear();
-            refreshSampleLabels();
+            window.rowsChanged();
         }
     }
     else
@@ -158,35 +158,35 @@ void VantrelAudioProcessorEditor::undoRedoEdit (int row, bool redo)
     }
     refreshSelectedWaveform();
     selectionStart = selectionEnd = -1.0f;
-    repaint();
+    window.repaint();
 }
 
-void VantrelAudioProcessorEditor::flipRow (int row)
+void LaneEditingController::flipRow (int row)
 {
-    if (row < 0 || row >= EditorLayout::rowCount || ! processor.flipLane (rowChannel[(size_t) row]))
+    if (row < 0 || row >= EditorLayout::rowCount || ! processor.flipLane (window.channelOfRow (row)))
         return;
     trimHistory[(size_t) row].clearRedo();
-    refreshSampleLabels();
-    repaint();
+    window.rowsChanged();
+    window.repaint();
 }
 
 //==============================================================================
-void VantrelAudioProcessorEditor::showWaveformMenu (juce::Point<float> pointer)
+float LaneEditingController::placeMenuCursor (juce::Point<float> pointer)
 {
-    if (selectedWaveform.frames < 2)
-        return;
-    grabKeyboardFocus();
     const float p = snapToGridAndMark (pixelToLanePosition (pointer.x));
     if (! selectionExists (selectionStart, selectionEnd) || p < juce::jmin (selectionStart, selectionEnd) - 0.002f
         || p > juce::jmax (selectionStart, selectionEnd) + 0.002f)
         selectionStart = selectionEnd = -1.0f;
     editCursor = p;
-    repaint();
+    window.repaint();
+    return p;
+}
 
+juce::PopupMenu LaneEditingController::laneMenu()
+{
     const bool sel = selectionExists (selectionStart, selectionEnd);
-    const int c = getChannel();
+    const int c = channel();
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&menuLook);
     menu.addItem (menuItem (menuSplit, "Split here", "Alt+click"));
     menu.addSeparator();
     menu.addItem (menuItem (menuCopy, "Copy", "Ctrl+C", sel));
@@ -230,14 +230,10 @@ void VantrelAudioProcessorEditor::showWaveformMenu (juce::Point<float> pointer)
     const auto path = processor.getLaneSamplePath (c);
     menu.addItem (menuShowFile, "Show in Explorer", path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile());
 
-    waveMenuAnchor.setBounds (juce::Rectangle<int> (1, 1).withPosition (pointer.toInt()));
-    menus.show (std::move (menu), &waveMenuAnchor, [safe = juce::Component::SafePointer<juce::Component> (this), p] (int id) {
-        if (auto* editor = editorFromComponent (safe); editor != nullptr && id != 0)
-            editor->waveformMenuChosen (id, p);
-    });
+    return menu;
 }
 
-void VantrelAudioProcessorEditor::waveformMenuChosen (int id, float position)
+void LaneEditingController::waveformMenuChosen (int id, float position)
 {
     if (! std::isfinite (position))
         return;
@@ -261,15 +257,15 @@ void VantrelAudioProcessorEditor::waveformMenuChosen (int id, float position)
         case menuSelectAll:
             selectionStart = 0.0f;
             selectionEnd = 1.0f;
-            repaint();
+            window.repaint();
             return;
-        case menuTrimToSelection: trimButton.triggerClick(); return;
-        case menuResetTrim:       resetTrimButton.triggerClick(); return;
-        case menuUndo:            editUndoButton.triggerClick(); return;
-        case menuRedo:            editRedoButton.triggerClick(); return;
+        case menuTrimToSelection: window.clickToolbar (ToolbarButton::trim); return;
+        case menuResetTrim:       window.clickToolbar (ToolbarButton::resetTrim); return;
+        case menuUndo:            window.clickToolbar (ToolbarButton::undo); return;
+        case menuRedo:            window.clickToolbar (ToolbarButton::redo); return;
         case menuShowFile:
         {
-            const auto path = processor.getLaneSamplePath (getChannel());
+            const auto path = processor.getLaneSamplePath (channel());
             if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
                 DesktopOpen::reveal (juce::File (path), *launcher);
             return;

@@ -123,20 +123,20 @@ void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s,
         }
         drawDragLabel (g, rowDragMouse, 120.0f, moving ? "MOVE TO ROW " + juce::String (dropRow + 1) : "DROP ON A ROW", green);
     }
-    if (laneDragSource >= 0)
+    if (laneEditing.laneDragSource >= 0)
     {
         juce::Graphics::ScopedSaveState state (g);
         const juce::Colour amber (0xffffa028);
-        if (laneDragTarget >= 0)
+        if (laneEditing.laneDragTarget >= 0)
         {
-            const auto strip = stripAt (laneDragTarget);
+            const auto strip = stripAt (laneEditing.laneDragTarget);
             g.setColour (amber.withAlpha (0.16f));
             g.fillRoundedRectangle (strip, 6.0f);
             g.setColour (amber);
             g.drawRoundedRectangle (strip.reduced (1.0f), 6.0f, 2.0f);
         }
-        drawDragLabel (g, laneDragMouse, 112.0f,
-                       laneDragTarget < 0 ? "DROP ON A CHANNEL" : laneDragMix ? "MIX HERE" : "COPY HERE", amber);
+        drawDragLabel (g, laneEditing.laneDragMouse, 112.0f,
+                       laneEditing.laneDragTarget < 0 ? "DROP ON A CHANNEL" : laneEditing.laneDragMix ? "MIX HERE" : "COPY HERE", amber);
     }
 }
 

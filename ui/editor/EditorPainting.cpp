@@ -145,20 +145,20 @@ LaneLook VantrelAudioProcessorEditor::laneLook (int r, float s)
         return look;
     look.v = 1.0f / juce::jlimit (1.0f, 8.0f, displayValue (waveZoom, 1.0f));
     look.t = juce::jlimit (0.0f, 1.0f - look.v, displayValue (zoomCentre, 0.5f) - look.v / 2.0f);
-    if (pressPosition >= 0.0f && (moveDrag || waveDragMode != 0 || selectingDrag))
-        look.snapPosition = pressPosition;
-    if (selectionStart >= 0.0f && selectionEnd >= 0.0f)
+    if (const float marker = laneEditing.snapMarker(); marker >= 0.0f)
+        look.snapPosition = marker;
+    if (laneEditing.selectionStart >= 0.0f && laneEditing.selectionEnd >= 0.0f)
     {
-        look.selectionStart = selectionStart;
-        look.selectionEnd = selectionEnd;
+        look.selectionStart = laneEditing.selectionStart;
+        look.selectionEnd = laneEditing.selectionEnd;
     }
-    if (laneMessage.isNotEmpty() && laneMessageUntil > juce::Time::getMillisecondCounter())
-        look.message = laneMessage;
+    if (laneEditing.laneMessage.isNotEmpty() && laneEditing.laneMessageUntil > juce::Time::getMillisecondCounter())
+        look.message = laneEditing.laneMessage;
     look.fadeIn = (float) fadeInDial.getValue();
     look.fadeOut = (float) fadeOutDial.getValue();
-    look.fadeInActive = fadeInDial.isMouseOverOrDragging() || waveDragMode == 1;
-    look.fadeOutActive = fadeOutDial.isMouseOverOrDragging() || waveDragMode == 2;
-    look.waveDragMode = waveDragMode;
+    look.fadeInActive = fadeInDial.isMouseOverOrDragging() || laneEditing.draggedHandle() == 1;
+    look.fadeOutActive = fadeOutDial.isMouseOverOrDragging() || laneEditing.draggedHandle() == 2;
+    look.waveDragMode = laneEditing.draggedHandle();
     look.repeat = processor.isLaneRepeatEnabled (c);
     look.cuts = processor.getLaneCuts (c);
     return look;

@@ -50,7 +50,7 @@ void VantrelAudioProcessorEditor::refreshAllRows()
         rowWaveforms[r] = processor.getLaneWaveform (rowChannel[r]);
     }
     // Trim steps belong to a row's channel, which may have just changed.
-    for (auto& history : trimHistory)
+    for (auto& history : laneEditing.trimHistory)
         history.clear();
     refreshSampleLabels();
     refreshKeyControls();

@@ -311,7 +311,7 @@ void VantrelAudioProcessorEditor::resized()
     if (gridBox.getSelectedId() != 100)
         gridBox.setSelectedId (100, juce::dontSendNotification);
     snapButton.setToggleState (true, juce::dontSendNotification);
-    moveMode = false;
+    laneEditing.moveMode = false;
 
     for (const auto& placement : EditorLayout::panels)
         if (auto* c = componentNamed (placement.name))

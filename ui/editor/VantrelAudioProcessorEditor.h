@@ -23,6 +23,8 @@
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorMeters.h"
+#include "ui/editor/ExportController.h"
+#include "ui/editor/LaneEditingController.h"
 #include "ui/editor/LaneImageCache.h"
 #include "ui/editor/PackPicker.h"
 #include "ui/editor/PreparedArtwork.h"
@@ -30,7 +32,6 @@
 #include "ui/editor/ReplaceQuestion.h"
 #include "ui/editor/StepEditorWindow.h"
 #include "ui/editor/WaveformGeometry.h"
-#include "platform/DesktopLauncher.h"
 #include "ui/editor/SampleFileLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -203,25 +204,9 @@ public:
     FileDialogPresenter fileDialogs;
 
     //==============================================================================
-    // Export, drag-out and clipboard (ExportAndDrag.cpp). channel is 0..8, or -1 for all channels.
-    void showExportMenu();
-    void exportWithChooser (int channel, bool wav);
-    /** The answer of exportWithChooser's save dialog (an empty file when cancelled). */
-    void exportChosen (const juce::File& chosen, int channel, bool wav);
-    /** Nine WAV stems, or nine MIDI files, named by row position and label, into a folder. */
-    void exportStems (const juce::File& folder);
-    void exportMidiFiles (const juce::File& folder);
-    /** Renders the loops of a drag or a copy into Music/Quillmoth/Dragged Loops, in row order: for
-        -1 every row with a sample that is heard, for a channel its loop muted or not. */
-    juce::StringArray renderLoopsForDrag (int channel);
-    void dragAudioOut (int channel);
-    void dragMidiOut (int channel);
-    void copyAudioToClipboard (int channel);
-    bool copyFilesToClipboard (const juce::StringArray& paths);
+    // Export, drag-out and clipboard: exporter's (ExportController.cpp), wired in ExportAndDrag.cpp.
     /** Wires row r's AUDIO, MIDI and DRAG buttons to the channel the row shows at the time. */
     void wireRowDragButtons (int row);
-    /** Starts an external drag of these files (percent-encoded URIs); tests record it instead. */
-    std::function<void (const juce::StringArray& uris)> startExternalDrag;
 
     // Pack browser (PackBrowser.cpp): the scope box, the pack picker, PREVIOUS / NEXT PACK, ADD PACKS.
     /** Rebuilds the pack order and the scope box's text and tooltip. */
@@ -254,7 +239,8 @@ public:
     StepEditorWindows stepEditors;
 
     //==============================================================================
-    // Waveform editing (WaveformEditing.cpp): gestures on the selected row's lane, zoom, trims.
+    // Waveform editing (WaveformEditing.cpp): the mouse on the window, zoom and fades; the gestures
+    // on the selected lane and the clip commands are laneEditing's.
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -262,40 +248,11 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
-    /** The selected row's lane in design units. */
-    juce::Rectangle<float> waveformLaneBounds() const noexcept;
-    double pixelsPerBeat (int row) const;
-    int gridSubdivisions (int row) const;
-    double gridCellsInClip (int row) const;
-    /** Clip position to pixels from the design origin, and component pixels back to a clip position. */
-    float lanePositionToPixel (float p) const noexcept;
-    float pixelToLanePosition (float x) const noexcept;
-    WaveformGeometry::Snap snapToGrid (float p) const;
-    float snapToGridAndMark (float p);
-    /** 0 none, 1 fade in, 2 fade out, 3 trim start, 4 trim end, 5 repeat region (component pixels). */
-    int hitWaveformHandle (juce::Point<float> pointer) const;
-    /** Trims the selected clip with a history step. */
-    void setTrim (float start, float end);
-    /** A lane drag's update, or its drop onto the row under the pointer. */
-    void commitWaveformDrag (int row, juce::Point<float> pointer, bool commit);
-
-    // Clip commands (ClipCommands.cpp); the row buttons call undoRedoEdit and flipRow.
-    enum EditCommand { editSplit = 0, editCopy = 1, editCut = 2, editPaste = 3, editDuplicate = 4,
-                       editDelete = 6, editReverse = 7, editNormalize = 8 };
-    void editSelection (int op);
-    void changeSelectionGain (float dB);
-    /** Trims the played region to bar n (0 = the whole loop). */
-    void cropToBar (int bar);
-    /** Slides the whole clip by n sixteenth notes. */
-    void nudgeSelection (int sixteenths);
-    /** Undoes or redoes the newest clip edit or trim of the row's channel, whichever came last. */
-    void undoRedoEdit (int row, bool redo);
-    void flipRow (int row);
     /** The lane's menu at a pointer position (component pixels), through `menus`. */
     void showWaveformMenu (juce::Point<float> pointer);
-    void waveformMenuChosen (int id, float position);
 
-    // Keyboard (EditorKeyboard.cpp): the editor listens to its own and its children's keys.
+    // Keyboard (EditorKeyboard.cpp): the editor listens to its own and its children's keys; the
+    // clip and lane keys go on to laneEditing.
     /** True when the key was a command; keys typed into text fields never are. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
@@ -358,6 +315,7 @@ public:
     VantrelExportPill exportAudioPill { "EXPORT AUDIO", VantrelExportPill::exportAudio, juce::Colour (0xffec328f), "EXPORT", "AUDIO" };
     VantrelExportPill exportMidiPill { "EXPORT MIDI", VantrelExportPill::exportMidi, juce::Colour (0xff3fd9f0), "EXPORT", "MIDI" };
     VantrelExportPill dragToExportPill { "DRAG TO EXPORT", VantrelExportPill::dragToExport, juce::Colour (0xff3cf44a), "DRAG TO", "EXPORT" };
+    ExportController exporter { processor, *this, exportAudioPill, menus, fileDialogs, replaceQuestions };
     VantrelAnimatedButton editStepsButton { "EDIT STEPS" }, syncButton { "SYNC" };
 
     int selectedRow = 0;
@@ -375,29 +333,10 @@ public:
         pasteButton { "PASTE" }, duplicateButton { "DUP" }, snapButton { "SNAP" };
     juce::ComboBox gridBox;
 
-    // The selection and the gestures on the selected lane.
-    float selectionStart = -1.0f, selectionEnd = -1.0f, pressPosition = -1.0f;
-    bool selectingDrag = false, moveDrag = false, moveMode = false;
-    int waveDragMode = 0;
-    float editCursor = 0.0f;
-    bool moveArmed = false, slideDrag = false, slideStarted = false;
-    juce::Point<float> pressMouse;
-    float downPosition = 0.0f, downTrimStart = 0.0f, downTrimEnd = 1.0f, slipAtPress = 0.0f;
-    float moveRangeStart = 0.0f, moveRangeEnd = 0.0f;
-    int laneDragSource = -1, laneDragTarget = -1;
-    juce::Point<float> laneDragMouse;
-    bool laneDragMix = false;
-    float laneDragRangeStart = 0.0f, laneDragRangeEnd = 1.0f;
-    float laneGainTotal = 0.0f;
-    /** The offset a move or slide last handed the processor: each hand-over renders the whole clip
-        again, so drag events that land on the same grid position send nothing. */
-    float sentGestureOffset = 0.0f;
-    /** Each row's trim undo and redo lists. */
-    std::array<WaveformGeometry::TrimHistory, 9> trimHistory;
+    // The selection, the gestures on the selected lane, the clip commands and the lane message.
+    LaneEditingController laneEditing { processor, selectedWaveform, { fadeInDial, fadeOutDial, snapButton, gridBox } };
 
     VantrelAnimatedButton dragModeButton { "SELECT" };
-    juce::String laneMessage;
-    juce::uint32 laneMessageUntil = 0;
     /** Added to the window last of all its controls, hidden until MIX or TAB. */
     VantrelMixer mixer;
     VantrelDial masterDial;
@@ -431,8 +370,6 @@ public:
     int scopeCheckTicks = 0;
     bool lastIndexing = false;
     juce::String infoBoxKey;
-    /** Opens folders for "Show in Explorer"; tests put a recording one here. */
-    std::unique_ptr<ProcessLauncher> launcher { std::make_unique<ChildProcessLauncher>() };
     /** A one-pixel child at the pointer: the lane menu opens there. */
     juce::Component waveMenuAnchor;
     /** Shows the controls' tooltips; one window serves every editor of the process. */
@@ -459,13 +396,7 @@ private:
     void setUpWaveformEditing();
     void storeFades();
     void applyZoom (WaveformGeometry::View view);
-    void refreshSelectedWaveform();
-    void dragHandle (float position);
-    void dragMove (juce::Point<float> pointer);
-    void dragSlide (juce::Point<float> pointer);
-    bool inSelectedLane (juce::Point<float> pointer) const noexcept;
     void setUpExportAndDrag();
-    void writeExport (const juce::File& target, int channel, bool wav);
     void setUpRows();
     void setUpGlobalControls();
     void setUpMixer();

@@ -1,0 +1,272 @@
+// The editor's refresh timer driven by hand with an injected clock, and the window on a real display.
+#include "EditorTestSupport.h"
+#include "UiTestSupport.h"
+#include "display/VirtualDisplay.h"
+#include "support/LogReader.h"
+#include "support/ProcessorProbe.h"
+#include "ui/controls/Painting.h"
+#include "ui/editor/VantrelAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+//==============================================================================
+TEST (EditorRefresh, TickSecondsFromTheClock)
+{
+    struct Case { double now, last, expected; };
+    const Case cases[] = { { 5000, 0, 0.033 }, { 3000, 1000, 0.1 }, { 1001, 1000, 0.005 }, { 1050, 1000, 0.05 },
+                           { std::nan (""), 1000, 0.033 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (EditorMeters::tickSeconds (c.now, c.last), c.expected) << c.now;
+
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    editor.showing = false;
+    editor->tick();
+    EXPECT_EQ (editor->lastTickMs, 0.0);   // hidden: the animation stands still
+    editor.showing = true;
+    editor.nowMs = 4321.0;
+    editor->tick();
+    EXPECT_EQ (editor->lastTickMs, 4321.0);
+}
+
+TEST (EditorRefresh, MasterMeterClipHoldPeakAndBrokenValues)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    processor.meters.outputPeak[1] = 1.0f;
+    processor.meters.outputRms[0] = 0.5f;
+    editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 45);
+    EXPECT_EQ (processor.meters.outputPeak[1].load(), 0.0f);   // taken by the tick
+    EXPECT_FLOAT_EQ (editor->master.peakDb, 0.0f);
+    for (int t = 0; t < 44; ++t)
+        editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 1);
+    editor->tick();
+    EXPECT_EQ (editor->master.clipTicks, 0);
+
+    EditorMeters::Master m;
+    m.update ({ 0, 0 }, { 0.5f, 0.0f });
+    m.update ({ 0, 0 }, { 0.1f, 0.1f });
+    EXPECT_NEAR (m.peakDb, -6.0206f, 0.001f);   // never falls by itself
+    m.update ({ std::nanf (""), INFINITY }, { std::nanf (""), -INFINITY });
+    for (float v : { m.level[0], m.level[1], m.smooth[0], m.peak[0], m.peakDb })
+        EXPECT_TRUE (std::isfinite (v));
+
+    EditorMeters::RowActivity rows;
+    rows.update (0, std::nanf (""));
+    rows.update (1, 0.5f);
+    EXPECT_EQ (rows.pulse[0], 0.0f);
+    EXPECT_GT (rows.pulse[1], 0.0f);
+}
+
+TEST (EditorRefresh, OneAnimationLogLineEvery150ShowingTicks)
+{
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    const int before = readLogLines().size();
+    for (int t = 0; t < 300; ++t)
+    {
+        editor.nowMs += 33.0;
+        editor->tick();
+    }
+    const auto lines = readLogLines();
+    int anim = 0;
+    for (int i = findLogLine (lines, "ANIM playing=0", before); i >= 0; i = findLogLine (lines, "ANIM playing=0", i + 1))
+        ++anim;
+    EXPECT_EQ (anim, 2);
+    EXPECT_TRUE (lines[findLogLine (lines, "ANIM", before)].contains (" | 8:st"));
+}
+
+TEST (EditorRefresh, AnIdleRowIsNotRepaintedWhileTheHostIsStopped)
+{
+    EditorProcessor processor;
+    for (int lane = 0; lane < 9; ++lane)
+        processor.installPreparedSampleForTesting (lane, silentLoop (1));
+    OpenEditor editor (processor);
+    editor.showing = false;   // the figures stay at rest
+    editor->tick();
+    EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
+    EXPECT_FALSE (editor->rowRepaintArea (3, 0.25f).isEmpty());   // its play head moves
+    // The selected row's lane only when its still picture changes.
+    EXPECT_TRUE (editor->rowRepaintArea (0, -1.0f).isEmpty());
+    editor->fadeInDial.setValue (0.3, juce::dontSendNotification);
+    EXPECT_FALSE (editor->rowRepaintArea (0, -1.0f).isEmpty());
+    EXPECT_TRUE (editor->rowRepaintArea (0, -1.0f).isEmpty());
+}
+
+TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
+{
+    // Glow rings growing, fading and moving with the phase, and play heads moving, at the smallest
+    // window (the thickest ring in design units) and at the opening size.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        for (int lane = 0; lane < 9; ++lane)
+            processor.installPreparedSampleForTesting (lane, silentLoop (1));
+        processor.hostPlaying = true;
+        OpenEditor editor (processor);
+        editor.showing = false;
+        editor->setSize (width, height);
+        const auto step = [&] (float level, float position) {
+            for (size_t lane = 0; lane < 9; ++lane)
+            {
+                processor.meters.laneLevel[lane] = lane % 2 == 0 ? level : 0.0f;
+                processor.playPosition[lane] = position + 0.05f * (float) lane;
+            }
+            editor->tick();
+            return std::pair { snapshot (*editor), editor->lastRowRepaint };
+        };
+        for (auto [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
+        {
+            for (int i = 0; i < 8; ++i)
+                step (from, 0.1f);
+            const auto before = step (from, 0.1f).first;
+            const auto [after, repainted] = step (to, 0.3f);
+            const auto rows = editor->frame().enclosing (0, 140, 1752, 510);
+            int changed = 0, outside = 0;
+            for (int y = rows.getY(); y < rows.getBottom(); ++y)
+                for (int x = rows.getX(); x < rows.getRight(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
+            EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
+}
+
+TEST (EditorRefresh, ASteadyGlowRingIsRepaintedOnlyWhenItChangesVisibly)
+{
+    EditorProcessor processor;
+    OpenEditor editor (processor);
+    editor.showing = false;
+    editor->tick();
+    int repainted = 0;
+    for (int t = 0; t < 60; ++t)
+    {
+        editor->rowActivity.pulse[3] = 1.0f;   // a loud loop: only the glow's slow phase moves
+        editor->glowPhase += 0.13f;
+        repainted += editor->rowRepaintArea (3, -1.0f).isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT (repainted, 2);
+    EXPECT_LT (repainted, 30);
+    editor->rowActivity.pulse[3] = 0.0f;
+    EXPECT_FALSE (editor->rowRepaintArea (3, -1.0f).isEmpty()) << "the ring going out is repainted";
+    EXPECT_TRUE (editor->rowRepaintArea (3, -1.0f).isEmpty());
+}
+
+TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOwnDrawing)
+{
+    // The controls repaint themselves; the logo and the sprites are the window's to repaint.
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        juce::RectangleList<int> allowed;
+        const auto at = [&] (double seconds, float beat) {
+            const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+            processor.beatPhase = beat;
+            allowed = editor->advanceSprites();
+            for (auto* child : editor->getChildren())
+                if (child->isVisible())
+                    allowed.add (child->getBounds());
+            return snapshot (*editor);
+        };
+        auto before = at (5.0, 0.1f);
+        for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
+        {
+            const auto after = at (seconds, beat);
+            int moved = 0, outside = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++moved;
+                        outside += allowed.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (moved, 1000) << width << " at " << seconds;
+            EXPECT_EQ (outside, 0) << width << " at " << seconds;
+            before = after;
+        }
+    }
+}
+
+TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
+{
+    EditorProcessor processor;
+    OpenEditor editor (processor);
+    editor->tick();
+    EXPECT_FALSE (editor->generateUndoButton.isEnabled());
+    EXPECT_NEAR (editor->generateUndoButton.getAlpha(), 0.38f, 0.01f);
+
+    editor->draggedRow = 2;
+    processor.setRowOrderForTest ({ 1, 0, 2, 3, 4, 5, 6, 7, 8 });
+    editor->tick();
+    EXPECT_EQ (editor->rowChannel[0], 0);   // waits for the row drag to end
+    editor->draggedRow = -1;
+    editor->tick();
+    EXPECT_EQ (editor->rowChannel[0], 1);
+    EXPECT_EQ (editor->rows[0].nameLabel.getText(), "CLAP");
+
+    processor.generateQuantize = 7;
+    editor->tick();
+    EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: NOW");
+    processor.generateQuantize = -2;
+    editor->tick();
+    EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
+}
+
+//==============================================================================
+// A real window on an X display (a private Xvfb when DISPLAY is unset). The framework connects to
+// a display once per process, so this runs in a process of its own, as ctest runs every test.
+TEST (EditorOnScreen, TheWindowOnScreenShowsWhatTheHeadlessDrawingShowsAndAnimates)
+{
+    // Outlives the framework's connection, which closes when the test environment ends.
+    static VirtualDisplay display;
+    if (! display.isReady())
+        GTEST_SKIP() << "no real window without a display: " << display.problem();
+    VirtualDisplay::ignoreXErrors();
+
+    EditorProcessor processor;
+    processor.installPreparedSampleForTesting (0, silentLoop (2));
+    std::unique_ptr<VantrelAudioProcessorEditor> editor (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+    {
+        processor.editorBeingDeleted (editor.get());
+        GTEST_SKIP() << "this process reached for a display before one was started; run the test on its own";
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_GT (editor->lastTickMs, 0.0);   // the refresh ran with the window showing: the animation moves
+
+    const auto onScreen = VirtualDisplay::grabWindow (peer->getNativeHandle(), editor->getWidth(), editor->getHeight());
+    ASSERT_TRUE (onScreen.isValid());
+    const auto drawn = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    // Still areas (the waveform lanes, the panels, the top bar's right half) match within rounding.
+    const auto f = editor->frame();
+    for (const auto& area : { f.designRect (362, 149, 824, 440), f.designRect (220, 655, 880, 228), f.designRect (955, 10, 780, 40) })
+    {
+        double difference = 0.0;
+        int pixels = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 3)
+            for (int x = area.getX(); x < area.getRight(); x += 3, ++pixels)
+            {
+                const auto a = onScreen.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            }
+        EXPECT_LT (difference / (3.0 * pixels), 2.0) << area.toString();
+    }
+    processor.editorBeingDeleted (editor.get());
+}
