@@ -74,7 +74,7 @@ TEST (EditorFrame, OpensAtItsSizeLogsAndFollowsTheRowOrder)
 TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
 {
     VantrelAudioProcessor processor;
-    processor.masterGain = 0.5f;
+    processor.grooveSettings.setMasterGain (0.5f);
     for (int cycle = 0; cycle < 20; ++cycle)
     {
         OpenEditor editor (processor);
@@ -84,7 +84,7 @@ TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
         EXPECT_NEAR (editor->masterDial.getValue(), FaderLaw::gainToPosition (0.5f), 0.004);
         editor->setSize (1000 + 37 * cycle, 600);
     }
-    EXPECT_FLOAT_EQ (processor.masterGain.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.masterGain(), 0.5f);
     OpenEditor again (processor);
     EXPECT_EQ (again->selectedRow, 0);
     EXPECT_FLOAT_EQ (again->waveZoom, 1.0f);
@@ -627,10 +627,10 @@ TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
     EXPECT_EQ (editor->rowChannel[0], 1);
     EXPECT_EQ (editor->rows[0].nameLabel.getText(), "CLAP");
 
-    processor.generateQuantize = 7;
+    processor.grooveSettings.setGenerateQuantize (7);
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: NOW");
-    processor.generateQuantize = -2;
+    processor.grooveSettings.setGenerateQuantize (-2);
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
 }
