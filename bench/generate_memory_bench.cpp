@@ -9,7 +9,7 @@
 #include "support/PlayingHost.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/PrefetchedPick.h"
+#include "generation/GenerationMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +120,7 @@ struct HeldAudio : VantrelAudioProcessor
                 add (entry.second->buffer.get());
         });
         held ("prefetched_mb", [&] {
-            for (const auto& pick : prefetched->picks)
+            for (const auto& pick : generation->prefetched.picks)
             {
                 add (pick.rendered.get());
                 if (pick.prepared != nullptr)

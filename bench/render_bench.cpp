@@ -47,7 +47,7 @@ static void BM_ProcessBlockNineLanes (benchmark::State& state)
     PlayingHost host (rate);
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, blockSize);
-    processor.swing.store (0.4f);
+    processor.grooveSettings.setSwing (0.4f);
     processor.setUpLanes (fillLane);
 
     measureProcessBlocks (state, processor, host, rate, blockSize);

@@ -80,9 +80,3 @@ bool VantrelAudioProcessor::isLaneRepeatEnabled (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.repeatEnabled; });
 }
-
-bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const
-{
-    const juce::ScopedLock lock (laneLock);
-    return ! (redo ? generationRedo : generationUndo).empty();
-}

@@ -1,8 +1,8 @@
 #include "engine/LaneStateXml.h"
 
+#include "engine/BufferRotation.h"
 #include "engine/LaneFields.h"
 #include "engine/StateBlob.h"
-#include "generation/ClipEditOps.h"
 #include "library/LaneAutoTranspose.h"
 #include "library/SampleCategory.h"
 #include "library/WaveOverview.h"

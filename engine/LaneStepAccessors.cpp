@@ -9,7 +9,7 @@ void VantrelAudioProcessor::setStepCount (int count)
 {
     const int32_t length = count == 32 ? 32 : 16;
     const juce::ScopedLock lock (laneLock);
-    stepCount.exchange (length);
+    grooveSettings.setStepCount (length);
     for (auto& l : lanes)
         l.patternLength = length;
     bumpCounter (sequencerCounter);
@@ -22,7 +22,7 @@ void VantrelAudioProcessor::setLaneStep (int lane, int step, bool on)
         return;
     changeLane (lane, true, [&] (LaneState& l)
     {
-        l.patternLength = stepCount.load();
+        l.patternLength = grooveSettings.stepCount();
         const auto s = (size_t) step;
         if (on && l.steps[s] == 0)
         {
@@ -68,6 +68,6 @@ void VantrelAudioProcessor::setSwing (float value)
 {
     if (! allFinite (value))
         return;
-    swing.exchange (juce::jlimit (0.0f, 1.0f, value));
-    swingUser.exchange (true);
+    grooveSettings.setSwing (value);
+    grooveSettings.setSwingUser (true);
 }

@@ -45,12 +45,12 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         juce::XmlElement root (rootTag);
         root.setAttribute ("stateVersion", stateVersion);
-        root.setAttribute ("grooveStyle", grooveStyle.load());
-        root.setAttribute ("masterGain", (double) masterGain.load());
-        root.setAttribute ("generateQuantize", generateQuantize.load());
-        root.setAttribute ("swing", (double) swing.load());
-        root.setAttribute ("swingUser", swingUser.load() ? 1 : 0);
-        root.setAttribute ("stepCount", stepCount.load());
+        root.setAttribute ("grooveStyle", grooveSettings.grooveStyle());
+        root.setAttribute ("masterGain", (double) grooveSettings.masterGain());
+        root.setAttribute ("generateQuantize", grooveSettings.generateQuantize());
+        root.setAttribute ("swing", (double) grooveSettings.swing());
+        root.setAttribute ("swingUser", grooveSettings.swingUser() ? 1 : 0);
+        root.setAttribute ("stepCount", grooveSettings.stepCount());
 
         // The lanes are copied under the lock and written after it: their audio buffers are shared
         // and never changed once published, so encoding them keeps neither the editor nor the
@@ -140,15 +140,15 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root, TakenAudio
 
     const auto order = readRowOrder (root);
     setRowOrder (order);
-    grooveStyle.exchange (readIntClamped (root, "grooveStyle", 0, 0, 3));
+    grooveSettings.setGrooveStyle (readIntClamped (root, "grooveStyle", 0, 0, 3));
     saveGlobalLibrary();
-    masterGain.exchange (readFloat (root, "masterGain", 1.0f, 0.0f, 4.0f));
-    generateQuantize.exchange (3);
+    grooveSettings.setMasterGain (readFloat (root, "masterGain", 1.0f, 0.0f, 4.0f));
+    grooveSettings.setGenerateQuantize (3);
 
     if (version >= stateVersion)
     {
-        swing.exchange (readFloat (root, "swing", 0.0f, 0.0f, 1.0f));
-        swingUser.exchange (readBool (root, "swingUser", false));
+        grooveSettings.setSwing (readFloat (root, "swing", 0.0f, 0.0f, 1.0f));
+        grooveSettings.setSwingUser (readBool (root, "swingUser", false));
         setStepCount (readInt (root, "stepCount", 32));
     }
 

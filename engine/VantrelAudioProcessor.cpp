@@ -2,11 +2,8 @@
 
 #include "engine/HostSampleRate.h"
 #include "engine/LogFile.h"
-#include "generation/PrefetchedPick.h"
 #include "library/AudioFileOpening.h"
-#include "ui/controls/QuillmothUpdate.h"
-#include "ui/editor/PreparedArtwork.h"
-#include "ui/editor/VantrelAudioProcessorEditor.h"
+#include "engine/EditorWarmUp.h"
 
 namespace
 {
@@ -29,7 +26,7 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      prefetched (std::make_unique<PrefetchSlots>())
+      generation (makeGenerationMemory())
 {
     for (int i = 0; i < laneCount; ++i)
     {
@@ -67,9 +64,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
 
     // A host's instance gets its window's artwork ready on a thread of its own, so the first open is
     // quick; tests and tools that make the processor directly leave it to their first window.
-    editorArtwork = PreparedArtwork::shared();
-    if (wrapperType != wrapperType_Undefined)
-        editorArtwork->prepareInBackground();
+    editorArtwork = keepEditorArtwork (wrapperType != wrapperType_Undefined);
 }
 
 void VantrelAudioProcessor::applyLaneDefaults()
@@ -79,7 +74,7 @@ void VantrelAudioProcessor::applyLaneDefaults()
         lane.steps.fill (0);
         lane.patternLength = 16;
     }
-    stepCount.exchange (32);
+    grooveSettings.setStepCount (32);
 
     auto setSteps = [this] (int lane, std::initializer_list<int> steps)
     {
@@ -220,17 +215,4 @@ void VantrelAudioProcessor::publishSnapshot()
 void VantrelAudioProcessor::writeLog (const juce::String& message) const
 {
     LogFile::append (LogFile::defaultLocation(), message);
-}
-
-juce::AudioProcessorEditor* VantrelAudioProcessor::createEditor()
-{
-    return new VantrelAudioProcessorEditor (*this);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    // Only the plug-in itself asks the published update address; programs built from the same
-    // code (tests, tools) construct the processor directly and never do.
-    QuillmothUpdate::useSettings (QuillmothUpdate::publishedSettings());
-    return new VantrelAudioProcessor();
 }

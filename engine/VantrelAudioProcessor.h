@@ -3,6 +3,8 @@
 #include "engine/BlockRenderer.h"
 #include "engine/BufferReleasePool.h"
 #include "engine/EngineMeters.h"
+#include "engine/GenerationMemoryPtr.h"
+#include "engine/GrooveSettings.h"
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
@@ -10,10 +12,7 @@
 #include "engine/PumpTriggerCurves.h"
 #include "engine/SnapshotHandoff.h"
 #include "engine/TransportState.h"
-#include "generation/CandidateLists.h"
-#include "generation/GenerationHistory.h"
 #include "engine/SharedRandom.h"
-#include "generation/TempoWatch.h"
 #include "library/AddPackResult.h"
 #include "library/IndexCacheFile.h"
 #include "library/LibraryEntry.h"
@@ -40,10 +39,10 @@
 
 namespace StateBlob { struct TakenAudio; }
 
+struct CandidateLists;
+struct GenerationSnapshot;
 struct LibraryIndexRun;
 struct PrefetchedPick;
-struct PrefetchSlots;
-class PreparedArtwork;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor
@@ -387,17 +386,15 @@ public:
 
     juce::AudioFormatManager audioFormats;
 
+    /** Step count, swing, master gain, SYNC, style and fills: sanitised by their setters. */
+    GrooveSettings grooveSettings;
+
     // Host and transport facts shared with the editor and the workers.
     std::atomic<double> hostBpm { 128.0 };
     std::atomic<bool> hostTempoKnown { false };
     std::atomic<bool> hostPlaying { false };
     std::atomic<float> beatPhase { -1.0f };
     std::atomic<int32_t> currentStep { -1 };
-    std::atomic<int32_t> stepCount { 32 };
-    std::atomic<float> swing { 0.0f };
-    std::atomic<bool> swingUser { false };
-    std::atomic<int32_t> generateQuantize { 3 };
-    std::atomic<float> masterGain { 1.0f };
     std::atomic<double> sharedSampleRate { 44100.0 };
     std::atomic<int32_t> rowOrderVersion { 0 };
     std::atomic<bool> previewing { false };
@@ -420,8 +417,6 @@ public:
     std::atomic<uint32_t> completedSerial { 0 };   // released after publishing the request's result
     std::atomic<uint32_t> requestSerial { 0 };
     std::atomic<uint32_t> pendingLaneMask { 0 };
-    std::atomic<int32_t> grooveStyle { 0 };
-    std::atomic<bool> grooveFills { false };
     std::atomic<bool> generationRendering { false };   // loop renders anticipate generation's tuning reset
     std::atomic<float> prefetchSwing { -1.0f };        // swing of the running pre-load; -1 when none
     std::atomic<int32_t> completedRequests { 0 };      // the editor refreshes when it changes
@@ -439,8 +434,8 @@ protected:
     int32_t sequencerCounter = 0;
     std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
 
-    // Generation history, oldest first; guarded by laneLock.
-    std::vector<GenerationSnapshot> generationUndo, generationRedo;
+    /** The generator's history (guarded by laneLock), tempo watch and pre-loading slots. */
+    GenerationMemoryPtr generation;
 
     /** The lanes' files, patterns and tuning and the groove settings. Caller holds laneLock. */
     GenerationSnapshot captureGenerationSnapshot() const;
@@ -475,9 +470,6 @@ protected:
 
     /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
     bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
-
-    /** The pre-loading slots, one per lane; written by pre-load jobs, read by the generation worker. */
-    std::unique_ptr<PrefetchSlots> prefetched;
 
     // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
     std::vector<juce::File> packFolders;
@@ -606,11 +598,10 @@ private:
     std::thread generationThread;
     std::mutex generationMutex;
     std::condition_variable generationCondition;
-    TempoWatch tempoWatch;          // generation worker only
     SharedRandom generationRandom;  // every generation draw, from any thread
 
     // The window's artwork, kept decoded while an instance lives so that every open of the window finds it.
-    std::shared_ptr<PreparedArtwork> editorArtwork;
+    std::shared_ptr<void> editorArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelAudioProcessor)
 };

@@ -1,6 +1,5 @@
 #include "engine/VantrelAudioProcessor.h"
 
-#include "engine/GrooveTiming.h"
 #include "engine/HostTransport.h"
 
 #include <cmath>
@@ -39,11 +38,10 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     clock.bpm = host.bpm;
     clock.playing = host.playing;
     clock.sampleRate = sampleRate;
-    clock.stepCount = GrooveTiming::sanitizeStepCount (stepCount.load());
-    clock.swing = swing.load();
-    clock.quantize = generateQuantize.load();
-    const float gain = masterGain.load();
-    const float master = std::isfinite (gain) ? juce::jlimit (0.0f, 4.0f, gain) : 1.0f;
+    clock.stepCount = grooveSettings.stepCount();
+    clock.swing = grooveSettings.swing();
+    clock.quantize = grooveSettings.generateQuantize();
+    const float master = grooveSettings.masterGain();
 
     for (int lane = 0; lane < laneCount; ++lane)
         stereoSlots[(size_t) lane] = stereoSlotFromHostParameters (lane);

@@ -1,5 +1,6 @@
 #include "generation/ClipEditOps.h"
 
+#include "engine/BufferRotation.h"
 #include "generation/SliceVariation.h"
 
 #include <algorithm>
@@ -39,15 +40,6 @@ float resampledAt (const float* x, int len, int outLen, int i) noexcept
     const int k = std::min ((int) p, len - 1);
     const int k1 = std::min (k + 1, len - 1);
     return (float) (x[k] + ((double) x[k1] - x[k]) * (p - k));
-}
-
-/** The spare buffer when nobody else holds it and it has the shape, else a new one; unset. */
-SharedAudioBuffer bufferLike (const juce::AudioBuffer<float>& shape, SharedAudioBuffer& spare)
-{
-    if (spare != nullptr && spare.use_count() == 1 && spare->getNumChannels() == shape.getNumChannels()
-        && spare->getNumSamples() == shape.getNumSamples())
-        return std::move (spare);
-    return std::make_shared<juce::AudioBuffer<float>> (shape.getNumChannels(), shape.getNumSamples());
 }
 
 /** A copy of current to edit, in the spare buffer where it can be. */
@@ -219,51 +211,6 @@ void writePasteMaterial (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
         return;
     for (int t = 0; t < buffer.getNumChannels(); ++t)
         buffer.copyFrom (t, dest, material, std::min (t, material.getNumChannels() - 1), 0, d);
-}
-
-namespace
-{
-SharedAudioBuffer rotateInto (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap, SharedAudioBuffer& spare)
-{
-    const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    auto out = bufferLike (buffer, spare);
-    out->clear();
-    if (n < 2)
-        return out;
-
-    if (wrap)
-    {
-        const auto s = (int) (((shift % n) + n) % n);
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            out->copyFrom (ch, s, buffer, ch, 0, n - s);
-            out->copyFrom (ch, 0, buffer, ch, n - s, s);
-        }
-        return out;
-    }
-
-    if (shift <= -(int64_t) n || shift >= (int64_t) n)
-        return out;
-
-    const int s = (int) shift;
-    const int from = std::max (0, -s), to = std::max (0, s), len = n - std::abs (s);
-    const int fade = std::min (48, len);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        out->copyFrom (ch, to, buffer, ch, from, len);
-        auto* d = out->getWritePointer (ch, to);
-        for (int j = 0; j < fade; ++j)
-            d[j] *= (float) j / (float) fade;
-    }
-    return out;
-}
-} // namespace
-
-SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap)
-{
-    SharedAudioBuffer none;
-    return rotateInto (buffer, shift, wrap, none);
 }
 
 SharedAudioBuffer applyEditOp (const EditOp& op, const SharedAudioBuffer& current, const SharedAudioBuffer& unedited,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BufferRotation.h"
 #include "engine/EditOp.h"
 
 /** A Gain op silences its range at or below gainSilenceDb and boosts by at most gainBoostLimitDb. */
@@ -16,10 +17,6 @@ struct FrameRange
 /** The frames a selection of fractions covers in a buffer of n frames: both ends clamped to 0..1
     (non-finite ends count as 0), truncated, and at least one frame wide. n < 1 gives {0, 0}. */
 FrameRange selectionToFrames (double a, double b, int n) noexcept;
-
-/** A new buffer shifted by shift frames (positive = later). With wrap it is a circular shift;
-    without, the gap is silent and the first 48 audible frames fade in. */
-SharedAudioBuffer rotateBuffer (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap);
 
 /** The buffer after one clip edit, always a new buffer; when the op cannot act the current buffer
     itself is returned, so callers see an unchanged result by identity. unedited is the lane's

@@ -19,7 +19,7 @@ bool VantrelAudioProcessor::flipLane (int lane)
             const auto delays = l.stepDelay;
             const auto length = l.patternLength;
             juce::Random random (seed);
-            if (! flipStepPattern (l, lane, stepCount.load(), random))
+            if (! flipStepPattern (l, lane, grooveSettings.stepCount(), random))
                 return false;
             try
             {

@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
 #include "generation/ParallelTasks.h"
 
@@ -66,8 +67,8 @@ void VantrelAudioProcessor::generateAll()
 
     {
         const juce::ScopedLock lock (laneLock);
-        pushGenerationStep (generationUndo, captureGenerationSnapshot());
-        generationRedo.clear();
+        pushGenerationStep (generation->undo, captureGenerationSnapshot());
+        generation->redo.clear();
     }
 
     applyGrooveSettings();
@@ -218,7 +219,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         auto patternRandom = generationRandom.fork();
         installGeneratedLane (lane, prepared, rendered, renderedWith, patternRandom);
     }
-    stepCount = 32;
+    grooveSettings.setStepCount (32);
     publishSnapshot();
     if (rerenderPending.load())
         requestReRender();

@@ -1,6 +1,7 @@
 #include "generation/GenerationHistory.h"
 
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GenerationMemory.h"
 
 GenerationLaneState captureGenerationLane (const LaneState& lane)
 {
@@ -27,11 +28,17 @@ void pushGenerationStep (std::vector<GenerationSnapshot>& list, GenerationSnapsh
 GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
 {
     GenerationSnapshot snapshot;
-    snapshot.grooveStyle = grooveStyle.load();
-    snapshot.stepCount = stepCount.load();
-    snapshot.swing = swing.load();
-    snapshot.fills = grooveFills.load();
+    snapshot.grooveStyle = grooveSettings.grooveStyle();
+    snapshot.stepCount = grooveSettings.stepCount();
+    snapshot.swing = grooveSettings.swing();
+    snapshot.fills = grooveSettings.grooveFills();
     for (int i = 0; i < laneCount; ++i)
         snapshot.lanes[(size_t) i] = captureGenerationLane (lanes[(size_t) i]);
     return snapshot;
+}
+
+bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const
+{
+    const juce::ScopedLock lock (laneLock);
+    return ! (redo ? generation->redo : generation->undo).empty();
 }

@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
 #include "generation/ParallelTasks.h"
 
@@ -8,8 +9,8 @@ void VantrelAudioProcessor::undoRedoGeneration (bool undo)
     GenerationSnapshot target;
     {
         const juce::ScopedLock lock (laneLock);
-        auto& source = undo ? generationUndo : generationRedo;
-        auto& other = undo ? generationRedo : generationUndo;
+        auto& source = undo ? generation->undo : generation->redo;
+        auto& other = undo ? generation->redo : generation->undo;
         if (source.empty())
             return;
         target = std::move (source.back());
@@ -38,10 +39,10 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
     }
 
     const juce::ScopedLock lock (laneLock);
-    grooveStyle = juce::jlimit (0, 3, snapshot.grooveStyle);
-    grooveFills = snapshot.fills;
-    swing = std::isfinite (snapshot.swing) ? juce::jlimit (0.0f, 1.0f, snapshot.swing) : 0.0f;
-    stepCount = snapshot.stepCount;
+    grooveSettings.setGrooveStyle (snapshot.grooveStyle);
+    grooveSettings.setGrooveFills (snapshot.fills);
+    grooveSettings.setSwing (std::isfinite (snapshot.swing) ? snapshot.swing : 0.0f);
+    grooveSettings.setStepCount (snapshot.stepCount);
 
     for (int i = 0; i < laneCount; ++i)
     {

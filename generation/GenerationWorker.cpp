@@ -1,5 +1,6 @@
 #include "engine/CancelFlag.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GenerationMemory.h"
 #include "generation/GenerationRequests.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& s
         return false;
 
     if (generationRequest.load() == GenerationRequest::none && ! rerenderPending.load() && hostTempoKnown.load()
-        && tempoWatch.check (hostBpm.load(), swing.load()))
+        && generation->tempoWatch.check (hostBpm.load(), grooveSettings.swing()))
         rerenderPending = true;
 
     request = generationRequest.exchange (GenerationRequest::none);

@@ -49,9 +49,9 @@ void VantrelAudioProcessor::applyGrooveSettings()
         s = pendingStyle.exchange (-1);
     }
     const int style = s < 0 ? 0 : juce::jlimit (0, 3, s);
-    grooveStyle = style;
-    grooveFills = pendingFills.load();
-    if (! swingUser.load())
-        swing = grooveSwingForStyle (style);
-    stepCount = 32;
+    grooveSettings.setGrooveStyle (style);
+    grooveSettings.setGrooveFills (pendingFills.load());
+    if (! grooveSettings.swingUser())
+        grooveSettings.setSwing (grooveSwingForStyle (style));
+    grooveSettings.setStepCount (32);
 }

@@ -68,7 +68,7 @@ bool applyKickRule (LaneState& lane, int laneIndex) noexcept
 void VantrelAudioProcessor::generateLanePattern (int lane, juce::Random& random)
 {
     if (isValidLane (lane))
-        writeGeneratedPattern (lanes[(size_t) lane], lane, grooveStyle.load(), grooveFills.load(), random);
+        writeGeneratedPattern (lanes[(size_t) lane], lane, grooveSettings.grooveStyle(), grooveSettings.grooveFills(), random);
 }
 
 void VantrelAudioProcessor::enforceKickPattern (int lane)

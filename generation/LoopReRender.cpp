@@ -23,7 +23,7 @@ bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
     if (! lane.isLoop || lane.prepared == nullptr)
         return false;
     return std::abs (laneTuning (lane) - lane.renderSemitones) >= tuningTolerance
-           || std::abs (lane.renderSwing - swing.load()) >= swingTolerance
+           || std::abs (lane.renderSwing - grooveSettings.swing()) >= swingTolerance
            || loopNeedsRerender (foldLoopTempo (lane.fileBpm, lane.loopBars, hostBpm.load(), hostTempoKnown.load()).bpm,
                                  hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
 }
@@ -58,7 +58,7 @@ void VantrelAudioProcessor::reRenderLoops()
             drumLike = isDrumLikeLaneType (lane.category < 0 ? i : lane.category);
         }
 
-        const float renderSwing = swing.load();
+        const float renderSwing = grooveSettings.swing();
         auto rendered = renderWarpedLoop (*prepared, tuning, fileBpm, target, rate, nullptr, renderSwing, drumLike);
         if (abortRequested.load())
             return;   // the render was cut short by the close; nothing of it is used

@@ -43,10 +43,10 @@ bool VantrelAudioProcessor::renderOffline (int lane, bool raw, juce::AudioBuffer
         return false;
 
     OfflineRenderInput input;
-    input.stepCount = stepCount.load();
-    input.masterGain = masterGain.load();
+    input.stepCount = grooveSettings.stepCount();
+    input.masterGain = grooveSettings.masterGain();
     input.bpm = exportTempo (hostBpm.load());
-    input.swing = swing.load();
+    input.swing = grooveSettings.swing();
     {
         const juce::ScopedLock lock (laneLock);
         for (int m = 0; m < laneCount; ++m)

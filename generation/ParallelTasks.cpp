@@ -1,6 +1,7 @@
 #include "generation/ParallelTasks.h"
 
 #include "engine/CancelFlag.h"
+#include "generation/GenerationMemory.h"
 
 int LaneJobResults::renderedCount() const noexcept
 {
@@ -77,5 +78,5 @@ void PrefetchTask::run (int index)
     slot.wantLoop = job.wantLoop;
     slot.scopesVersion = job.scopesVersion;
     slot.ready = true;
-    processor.prefetched->picks[(size_t) job.lane] = slot;
+    processor.generation->prefetched.picks[(size_t) job.lane] = slot;
 }

@@ -1,6 +1,7 @@
 #include "engine/VantrelAudioProcessor.h"
 
 #include "generation/CandidateLists.h"
+#include "generation/GenerationMemory.h"
 #include "generation/GrooveStyle.h"
 #include "generation/ParallelTasks.h"
 #include "generation/PrefetchedPick.h"
@@ -43,7 +44,7 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
     if (pendingStyle.load() < 0)
         pickGrooveStyle();
 
-    const float runSwing = swingUser.load() ? swing.load() : grooveSwingForStyle (pendingStyle.load());
+    const float runSwing = grooveSettings.swingUser() ? grooveSettings.swing() : grooveSwingForStyle (pendingStyle.load());
     prefetchSwing = runSwing;
 
     juce::StringArray usedPaths;
@@ -90,7 +91,7 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
 {
     if (! isValidLane (lane))
         return false;
-    auto& slot = prefetched->picks[(size_t) lane];
+    auto& slot = generation->prefetched.picks[(size_t) lane];
     if (! slot.ready)
         return false;
     slot.ready = false;
@@ -116,7 +117,7 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
 
     out = slot;
     const bool tempoSame = slot.hostTempoKnown == hostTempoKnown.load() && std::abs (slot.hostBpm - hostBpm.load()) < 0.01;
-    const bool swingSame = slot.swing >= 0.0f && std::abs (slot.swing - swing.load()) < 0.005f;
+    const bool swingSame = slot.swing >= 0.0f && std::abs (slot.swing - grooveSettings.swing()) < 0.005f;
     if (! (tuningSame && tempoSame && swingSame))
     {
         out.rendered.reset();

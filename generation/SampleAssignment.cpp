@@ -23,7 +23,7 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     // that a generation undo restores afterwards) show it as out of date.
     state.renderSemitones = rendered != nullptr ? renderedWith.semitones : 0.0;
     state.renderBpm = rendered != nullptr ? renderedWith.bpm : 0.0;
-    state.renderSwing = rendered != nullptr ? renderedWith.swing : swing.load();
+    state.renderSwing = rendered != nullptr ? renderedWith.swing : grooveSettings.swing();
     bumpCounter (state.renderSerial);
 
     state.keyKnown = sample->keyValid;

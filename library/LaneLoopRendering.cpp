@@ -157,7 +157,7 @@ void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prep
 SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPreparedSample prepared,
                                                             LoopRenderFacts& madeWith, bool forGeneration)
 {
-    madeWith = { 0.0, 0.0, swing.load() };
+    madeWith = { 0.0, 0.0, grooveSettings.swing() };
     try
     {
         if (! isValidLane (lane) || prepared == nullptr || ! prepared->isLoop || prepared->buffer == nullptr)
@@ -192,7 +192,7 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         const auto reading = foldLoopTempo (sample.bpm, sample.bars, host, hostKnown);
         const double target = warpTargetBpm (reading.bpm, host, hostKnown);
         const float runSwing = prefetchSwing.load();
-        const float loopSwing = runSwing >= 0.0f ? runSwing : swing.load();
+        const float loopSwing = runSwing >= 0.0f ? runSwing : grooveSettings.swing();
 
         resetWarpStatistics();
         double alignMs = 0.0;

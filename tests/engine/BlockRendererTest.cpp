@@ -49,7 +49,7 @@ class DcLoopSwitch : public ::testing::Test
 protected:
     void playDcLoop (int quantize, float level = 0.5f, int blockSize = 100)
     {
-        p.generateQuantize.store (quantize);
+        p.grooveSettings.setGenerateQuantize (quantize);
         installDcLoop (p, 8, level);
         run.samples (1000, blockSize);
     }
@@ -81,7 +81,7 @@ TEST (BlockRenderer, fullSwingPlaysOddStepsLaterAndVelocity127PlaysAt1Point2)
     RenderRun run (p, rate48, 512);
     sequenceOneShot (p, 0, everyStep());
     p.changeLane (0, [] (LaneState& l) { l.stepVel.fill (127); });
-    p.swing.store (1.0f);
+    p.grooveSettings.setSwing (1.0f);
     run.samples (48000, 333);
 
     const auto onsets = run.onsets();
@@ -180,7 +180,7 @@ TEST (BlockRenderer, newContentSwitchesAtTheSyncPointWithAnExactLinearCrossfade)
     {
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        p.generateQuantize.store (c.quantize);
+        p.grooveSettings.setGenerateQuantize (c.quantize);
         installDcLoop (p, 8, 0.5f);
 
         run.samples (1000, 100);
@@ -255,7 +255,7 @@ TEST (BlockRenderer, crossfadeAlwaysFinishesAndNeverSoundsANewSideThatIsNotPlayi
 {
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
-    p.generateQuantize.store (1);
+    p.grooveSettings.setGenerateQuantize (1);
     installDcLoop (p, 3, 0.5f);
     run.samples (1000, 100);
 
@@ -292,8 +292,8 @@ TEST (BlockRenderer, randomBlocksRatesAndTempiStayFinite)
 
         for (int b = 0; b < 300; ++b)
         {
-            p.swing.store (random.nextFloat());
-            p.generateQuantize.store (random.nextInt (4));
+            p.grooveSettings.setSwing (random.nextFloat());
+            p.grooveSettings.setGenerateQuantize (random.nextInt (4));
             if (random.nextInt (10) == 0)
                 run.head.bpm = 20.0 + random.nextDouble() * 400.0;
             if (random.nextInt (20) == 0)
@@ -324,8 +324,8 @@ TEST (BlockRenderer, processBlockAllocatesNothingAfterPrepare)
     sequenceOneShot (p, 0, everyStep(), 0.5f, 4000);
     sequenceOneShot (p, 2, { 2, 6, 10 }, 0.5f, 900);
     p.changeLane (2, [] (LaneState& l) { l.stepDelay.fill (30); });
-    p.swing.store (0.6f);
-    p.generateQuantize.store (0);
+    p.grooveSettings.setSwing (0.6f);
+    p.grooveSettings.setGenerateQuantize (0);
     for (int m = 0; m < laneCount; ++m)
         p.changeLane (m, enableEveryToneStage);
 
@@ -392,7 +392,7 @@ TEST (BlockRenderer, crossfadeReadsTheOldSideWhereItWouldHavePlayedOn)
         constexpr int frames = 96000, switchAt = 1000;
         RenderTestProcessor p;
         RenderRun run (p, rate48, 512);
-        p.generateQuantize.store (3);
+        p.grooveSettings.setGenerateQuantize (3);
         installSample (p, 3, rampSample (frames, c.oldIsLoop));
         p.changeLane (3, [&] (LaneState& l) { l.semitones = c.semitones; });
 

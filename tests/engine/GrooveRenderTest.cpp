@@ -142,7 +142,7 @@ std::array<Sample, 5> grooveOneShots()
 /** Five sequenced one-shot lanes and four loops at 124 BPM with swing. */
 void setUpGroove (RenderTestProcessor& p)
 {
-    p.swing.store (grooveSwing);
+    p.grooveSettings.setSwing (grooveSwing);
     const auto oneShots = grooveOneShots();
     for (int lane = 0; lane < 5; ++lane)
     {

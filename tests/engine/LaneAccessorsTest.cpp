@@ -58,7 +58,7 @@ TEST (LaneAccessors, settersStoreClampPublishAndBumpTheCountersTheAudioThreadWat
         { "hold", [] (auto& p) { p.setLaneHold (lane, true); },
           [] (auto& p, auto&) { return p.isLaneHeld (lane); }, false, {} },
         { "step count 24 is 16", [] (auto& p) { p.setStepCount (24); },
-          [] (auto& p, auto& v) { return p.stepCount.load() == 16 && v.patternLength == 16; }, true, { 0, 0, 0, 0, 1 } },
+          [] (auto& p, auto& v) { return p.grooveSettings.stepCount() == 16 && v.patternLength == 16; }, true, { 0, 0, 0, 0, 1 } },
         { "step on", [] (auto& p) { p.setLaneStep (lane, 31, true); },
           [] (auto& p, auto& v) { return v.steps[31] == 1 && p.getLaneStep (lane, 31) && v.stepVel[31] == 100; }, true, {} },
         { "velocity 0 is 1", [] (auto& p) { p.setLaneStepVelocity (lane, 3, 0); },
@@ -153,10 +153,10 @@ TEST (LaneAccessors, swingStoresClampedAndMarksTheUsersChoice)
 {
     RenderTestProcessor processor;
     processor.setSwing (std::numeric_limits<float>::infinity());
-    EXPECT_FALSE (processor.swingUser.load());
+    EXPECT_FALSE (processor.grooveSettings.swingUser());
     processor.setSwing (1.5f);
-    EXPECT_EQ (processor.swing.load(), 1.0f);
-    EXPECT_TRUE (processor.swingUser.load());
+    EXPECT_EQ (processor.grooveSettings.swing(), 1.0f);
+    EXPECT_TRUE (processor.grooveSettings.swingUser());
 }
 
 TEST (LaneAccessors, keyTextNamesTheKeyOfMelodicLanesOnly)

@@ -15,7 +15,7 @@ TEST (LaneChain, metersFollowTheLaneAndTheMasterGain)
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
     installDcLoop (p, 6, 0.5f);
-    p.masterGain.store (2.0f);
+    p.grooveSettings.setMasterGain (2.0f);
     run.samples (4096, 512);
 
     auto& m = p.meters;
@@ -31,7 +31,7 @@ TEST (LaneChain, metersFollowTheLaneAndTheMasterGain)
     EXPECT_FLOAT_EQ (p.playPosition[6].load(), (float) (4095.0 / 96000.0));
     EXPECT_FLOAT_EQ (p.playPosition[0].load(), -1.0f);
 
-    p.masterGain.store (0.0f);
+    p.grooveSettings.setMasterGain (0.0f);
     m.lanePeak[6].store (0.0f);
     m.peakHold[6].store (0.0f);
     run.left.clear();

@@ -136,7 +136,7 @@ TEST (PluginState, aHundredThousandGainStepsComeBackAsTheyPlayedWithEveryOtherLa
     a.setLaneVolume (3, 0.3f);
     a.setLaneMute (6, true);
     a.setLanePan (2, -0.4f);
-    a.masterGain = 1.2f;
+    a.grooveSettings.setMasterGain (1.2f);
 
     // A user holding Up and Down on one selection, never past +-12 dB in all.
     juce::Random random (31);

@@ -89,10 +89,10 @@ TEST (PluginState, aStateWithEveryFieldSetComesBackByteForByteAndTheForcedValues
     a.addPack (packA, true);
     a.addPack (packB, true);
     a.setScope (packIndexNamed (a, "Pack B"));
-    a.grooveStyle = 2;
-    a.masterGain = 0.7f;
+    a.grooveSettings.setGrooveStyle (2);
+    a.grooveSettings.setMasterGain (0.7f);
     a.setSwing (0.3f);
-    a.stepCount = 16;
+    a.grooveSettings.setStepCount (16);
     a.setRowOrder ({ 8, 7, 6, 5, 4, 3, 2, 1, 0 });
     ASSERT_TRUE (a.loadLaneSample (0, kickFile));
     setOffDefaults (a);
@@ -127,14 +127,14 @@ TEST (PluginState, aStateWithEveryFieldSetComesBackByteForByteAndTheForcedValues
     EXPECT_EQ (b.getScopes(), std::vector<int32_t> { packIndexNamed (b, "Pack B") });
 
     // What the loader forces, whatever was saved.
-    a.generateQuantize = 0;
+    a.grooveSettings.setGenerateQuantize (0);
     a.setLaneSemitones (6, 5);
     a.setLaneRepeatEnabled (6, true);
     a.setLaneSequencerEnabled (6, true);
     a.editLane (6, [] (LaneState& l) { l.tuneLocked = false; });
     load (b, stateOf (a));
     const auto lane6 = b.laneCopy (6);
-    EXPECT_EQ (b.generateQuantize.load(), 3);
+    EXPECT_EQ (b.grooveSettings.generateQuantize(), 3);
     EXPECT_EQ (lane6.semitones, 0);
     EXPECT_TRUE (lane6.tuneLocked);
     EXPECT_FALSE (lane6.repeatEnabled);
@@ -148,8 +148,8 @@ namespace
 void setUpSavedBytesFixture (ProcessorProbe& p)
 {
     setOffDefaults (p);
-    p.grooveStyle = 1;
-    p.masterGain = 1.3f;
+    p.grooveSettings.setGrooveStyle (1);
+    p.grooveSettings.setMasterGain (1.3f);
     p.setSwing (0.15f);
     for (int lane = 0; lane < laneCount; ++lane)
         p.editLane (lane, [lane] (LaneState& l)
@@ -276,9 +276,9 @@ TEST (PluginState, hostileValuesLoadAsDefaultsOrClampedAndBadPathsAreTreatedAsMi
     const auto packsBefore = p.getPackNames();
     load (p, blob);
 
-    EXPECT_EQ (p.masterGain.load(), 1.0f);
-    EXPECT_EQ (p.swing.load(), 0.0f);
-    EXPECT_EQ (p.grooveStyle.load(), 3);
+    EXPECT_EQ (p.grooveSettings.masterGain(), 1.0f);
+    EXPECT_EQ (p.grooveSettings.swing(), 0.0f);
+    EXPECT_EQ (p.grooveSettings.grooveStyle(), 3);
     EXPECT_EQ (p.getPackNames(), packsBefore);
     for (int lane = 0; lane < paths.size(); ++lane)
     {
@@ -425,7 +425,7 @@ TEST (PluginState, theReaderAppliesItsDefaultsClampsAndPackNumbering)
     load (p, blob);
 
     EXPECT_EQ (p.getRowOrder(), (std::array<int, laneCount> { 0, 5, 2, 1, 3, 4, 6, 7, 8 }));
-    EXPECT_EQ (p.stepCount.load(), 16);
+    EXPECT_EQ (p.grooveSettings.stepCount(), 16);
     EXPECT_EQ (p.laneCopy (0).patternLength, 16);
     EXPECT_EQ (p.getScopes(), std::vector<int32_t> { packIndexNamed (p, "two") });
 
@@ -466,9 +466,9 @@ TEST (PluginState, anOlderStateRestoresOnlyTheFieldsItKnew)
                      "<TUNE channel=\"1\" samplePath=\"/no/such.wav\" volume=\"0.1\" mute=\"1\" steps=\"1111\""
                      " fadeIn=\"0.3\" repeatCycleBeats=\"2\" targetRoot=\"4\" eqOn=\"1\"/></VANTREL_LIBRARY>"));
     const auto l = p.laneCopy (1);
-    EXPECT_EQ (p.grooveStyle.load(), 2);
-    EXPECT_EQ (p.swing.load(), 0.0f);
-    EXPECT_EQ (p.stepCount.load(), 32);
+    EXPECT_EQ (p.grooveSettings.grooveStyle(), 2);
+    EXPECT_EQ (p.grooveSettings.swing(), 0.0f);
+    EXPECT_EQ (p.grooveSettings.stepCount(), 32);
     EXPECT_EQ (l.fadeIn, 0.3f);
     EXPECT_EQ (l.repeatCycleBeats, 2);
     EXPECT_EQ (l.targetRoot, 4);

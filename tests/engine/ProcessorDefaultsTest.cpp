@@ -38,7 +38,7 @@ TEST (ProcessorDefaults, firstSnapshotShowsTheDefaultGroove)
         EXPECT_EQ (state.targetMinor, melodic);
         EXPECT_FALSE (state.volumeTouched);
     }
-    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
 
     struct PumpCase { int lane; bool on; float depth; };
     for (const auto& c : { PumpCase { 0, false, 0.0f }, PumpCase { 5, true, 0.6f }, PumpCase { 6, false, 0.45f },

@@ -67,7 +67,7 @@ std::vector<int> lanesPlayingStaleRenders (GeneratingProcessor& processor)
             if (matches || (drumMode && ! drumLike))
                 break;
             const auto fresh = renderWarpedLoop (*lane.prepared, tuning, fileBpm, target, lane.sampleRate, nullptr,
-                                                 processor.swing.load(), drumMode);
+                                                 processor.grooveSettings.swing(), drumMode);
             matches = matches || sameAudio (fresh != nullptr ? *fresh : *lane.prepared, *lane.playBuffer);
         }
         if (! matches)
@@ -135,7 +135,7 @@ TEST (GenerateAll, fillsUnheldLanesWithLoopsAndLeavesHeldLanesAlone)
     EXPECT_NE (lanes[3].samplePath, lanes[4].samplePath) << "two PERC lanes prefer different loops";
 
     EXPECT_EQ (processor.undoSteps(), 1u);
-    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
 
     const auto lines = readLogLines();
     const int start = findLogLine (lines, "GENERATE ALL start  scopePacks=0  files=");
@@ -153,7 +153,7 @@ TEST (GenerateAll, undoAndRedoRestoreFilesPatternsAndTuning)
 
     ASSERT_TRUE (processor.run (-1));
     const auto first = processor.lanesNow();
-    const float swingAfterFirst = processor.swing.load();
+    const float swingAfterFirst = processor.grooveSettings.swing();
     processor.changeLane (6, [] (LaneState& l) { l.semitones = 3; });
 
     ASSERT_TRUE (processor.run (-1));
@@ -166,14 +166,14 @@ TEST (GenerateAll, undoAndRedoRestoreFilesPatternsAndTuning)
     processor.changeLane (6, [] (LaneState& l) { l.semitones = -1; });
     EXPECT_EQ (processor.undoSteps(), 2u);
     processor.setLaneHold (2, true);   // held since: undo leaves it alone
-    processor.swingUser = true;
-    processor.swing = 0.66f;
+    processor.grooveSettings.setSwingUser (true);
+    processor.grooveSettings.setSwing (0.66f);
 
     ASSERT_TRUE (processor.run (-3));
     auto now = processor.lanesNow();
     EXPECT_EQ (now[2].samplePath, second[2].samplePath);
     EXPECT_EQ (now[2].steps, second[2].steps);
-    EXPECT_FLOAT_EQ (processor.swing.load(), swingAfterFirst) << "undo brings the groove's swing back over a hand-set one";
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), swingAfterFirst) << "undo brings the groove's swing back over a hand-set one";
     processor.setLaneHold (2, false);
     for (int i = 0; i < laneCount; ++i)
     {
@@ -210,8 +210,8 @@ TEST (GenerateAll, undoAndRedoPlayRendersMadeAtTheRestoredTuningAndSwing)
 {
     GeneratingProcessor processor (4);
     ASSERT_TRUE (processor.indexed);
-    processor.swingUser = true;
-    processor.swing = 0.18f;
+    processor.grooveSettings.setSwingUser (true);
+    processor.grooveSettings.setSwing (0.18f);
     ASSERT_TRUE (processor.run (-1));
     setAllSemitones (processor, 5);
     ASSERT_TRUE (processor.run (-1));
@@ -228,10 +228,10 @@ TEST (GenerateAll, undoAndRedoPlayRendersMadeAtTheRestoredTuningAndSwing)
     EXPECT_EQ (lanesPlayingStaleRenders (processor), std::vector<int> {});
 
     // Redo brings tuning and swing back while the user's swing is elsewhere.
-    processor.swing = 0.30f;
+    processor.grooveSettings.setSwing (0.30f);
     ASSERT_TRUE (processor.run (-4));
     EXPECT_EQ (processor.laneCopy (6).semitones, 2);
-    EXPECT_FLOAT_EQ (processor.swing.load(), 0.18f);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.18f);
     EXPECT_EQ (lanesPlayingStaleRenders (processor), std::vector<int> {});
 }
 
@@ -253,8 +253,8 @@ TEST (GenerateAll, aSecondRunTakesThePreloadedPicks)
     EXPECT_LE (preRenderedOfLastRun(), loopLanes);
 
     // A hand-set swing keeps the pre-loaded samples but none of their renders.
-    processor.swingUser = true;
-    processor.swing = 0.55f;
+    processor.grooveSettings.setSwingUser (true);
+    processor.grooveSettings.setSwing (0.55f);
     ASSERT_TRUE (processor.run (-1));
     EXPECT_EQ (preRenderedOfLastRun(), 0);
 }
@@ -265,15 +265,15 @@ TEST (GenerateAll, allLanesOnHoldStillRecordAStepAndChangeTheGroove)
     ASSERT_TRUE (processor.indexed);
     for (int i = 0; i < laneCount; ++i)
         processor.setLaneHold (i, true);
-    processor.stepCount = 16;
+    processor.grooveSettings.setStepCount (16);
     processor.pendingStyle = 2;
     const auto before = processor.lanesNow();
 
     ASSERT_TRUE (processor.run (-1));
     EXPECT_EQ (processor.undoSteps(), 1u);
-    EXPECT_EQ (processor.grooveStyle.load(), 2);
-    EXPECT_FLOAT_EQ (processor.swing.load(), 0.30f);
-    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_EQ (processor.grooveSettings.grooveStyle(), 2);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.30f);
+    EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
     const auto after = processor.lanesNow();
     for (int i = 0; i < laneCount; ++i)
         EXPECT_EQ (after[(size_t) i].steps, before[(size_t) i].steps) << i;
@@ -286,17 +286,17 @@ TEST (GenerateLane, renewsOneLaneWithoutTouchingTheGrooveOrTheHistory)
     ASSERT_TRUE (processor.indexed);
     ASSERT_TRUE (processor.run (-1));
     const auto before = processor.lanesNow();
-    const auto style = processor.grooveStyle.load();
-    const auto swing = processor.swing.load();
-    processor.stepCount = 16;
+    const auto style = processor.grooveSettings.grooveStyle();
+    const auto swing = processor.grooveSettings.swing();
+    processor.grooveSettings.setStepCount (16);
     processor.changeLane (0, [] (LaneState& l) { l.steps.fill (1); });
 
     ASSERT_TRUE (processor.run (0));
     const auto after = processor.lanesNow();
     EXPECT_TRUE (isFourOnTheFloor (after[0]));
-    EXPECT_EQ (processor.grooveStyle.load(), style);
-    EXPECT_FLOAT_EQ (processor.swing.load(), swing);
-    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_EQ (processor.grooveSettings.grooveStyle(), style);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), swing);
+    EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
     EXPECT_EQ (processor.undoSteps(), 1u);
     for (int i = 1; i < laneCount; ++i)
         EXPECT_EQ (after[(size_t) i].playBuffer, before[(size_t) i].playBuffer) << i;

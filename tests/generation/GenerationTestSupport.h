@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/PrefetchedPick.h"
+#include "generation/GenerationMemory.h"
 #include "support/Polling.h"
 #include "support/ProcessorProbe.h"
 
@@ -30,13 +30,13 @@ public:
     size_t undoSteps()
     {
         const juce::ScopedLock lock (laneLock);
-        return generationUndo.size();
+        return generation->undo.size();
     }
 
     size_t redoSteps()
     {
         const juce::ScopedLock lock (laneLock);
-        return generationRedo.size();
+        return generation->redo.size();
     }
 
     /** Replaces the library tables: pack folders, rows and selected packs. */
@@ -61,7 +61,7 @@ public:
         emptyLane (lane);
     }
 
-    PrefetchedPick& prefetchSlot (int lane) { return prefetched->picks[(size_t) lane]; }
+    PrefetchedPick& prefetchSlot (int lane) { return generation->prefetched.picks[(size_t) lane]; }
 
     bool takePick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
     {

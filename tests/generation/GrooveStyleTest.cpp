@@ -71,32 +71,32 @@ TEST (GrooveStyle, seededDrawsRepeatAndFollowTheChances)
 TEST (GrooveStyle, settingsTakeThePendingStyleAndKeepAUserSwing)
 {
     GenerationProbe processor;
-    processor.stepCount = 16;
+    processor.grooveSettings.setStepCount (16);
     processor.pendingStyle = 2;
     processor.pendingFills = true;
     processor.applyGrooveSettingsNow();
-    EXPECT_EQ (processor.grooveStyle.load(), 2);
-    EXPECT_TRUE (processor.grooveFills.load());
+    EXPECT_EQ (processor.grooveSettings.grooveStyle(), 2);
+    EXPECT_TRUE (processor.grooveSettings.grooveFills());
     EXPECT_TRUE (processor.pendingFills.load()) << "the drawn fills stay until the next draw";
-    EXPECT_FLOAT_EQ (processor.swing.load(), 0.30f);
-    EXPECT_EQ (processor.stepCount.load(), 32);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.30f);
+    EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
     EXPECT_EQ (processor.pendingStyle.load(), -1);
 
     // Nothing drawn ahead: a style is drawn now.
-    processor.swingUser = true;
-    processor.swing = 0.61f;
+    processor.grooveSettings.setSwingUser (true);
+    processor.grooveSettings.setSwing (0.61f);
     processor.applyGrooveSettingsNow();
-    EXPECT_GE (processor.grooveStyle.load(), 0);
-    EXPECT_LE (processor.grooveStyle.load(), 3);
-    EXPECT_FLOAT_EQ (processor.swing.load(), 0.61f);
+    EXPECT_GE (processor.grooveSettings.grooveStyle(), 0);
+    EXPECT_LE (processor.grooveSettings.grooveStyle(), 3);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.61f);
     EXPECT_EQ (processor.pendingStyle.load(), -1);
 }
 
 TEST (GrooveStyle, seededPatternDrawsRepeat)
 {
     GenerationProbe processor;
-    processor.grooveStyle = 3;
-    processor.grooveFills = true;
+    processor.grooveSettings.setGrooveStyle (3);
+    processor.grooveSettings.setGrooveFills (true);
     auto patternsOf = [&processor] (juce::int64 seed)
     {
         processor.seedGenerationRandomForTesting (seed);

@@ -72,8 +72,8 @@ TEST (LaneOverview, isThePlayedBuffersOverviewAfterEveryChangeOfIt)
         { "FLIP", [&] { return processor.flipLane (lane); } },
         { "re-warp after a tempo change", [&] { processor.hostBpm = 131.0; return reRenderNow (processor); } },
         { "re-warp after a swing change", [&] {
-              processor.swingUser = true;
-              processor.swing = 0.45f;
+              processor.grooveSettings.setSwingUser (true);
+              processor.grooveSettings.setSwing (0.45f);
               return reRenderNow (processor);
           } },
         { "clip undo", [&] { return processor.undoClipEdit (lane, false); } },
@@ -148,7 +148,7 @@ TEST (LaneOverview, deletingADrawnHitSilencesThatHitAndLeavesItsNeighbours)
     GenerationProbe processor;
     processor.hostBpm = 96.0;
     processor.hostTempoKnown = true;
-    processor.swing = 0.6f;
+    processor.grooveSettings.setSwing (0.6f);
     constexpr int lane = 2;
     ASSERT_TRUE (processor.loadLaneSample (lane, file));
     const int loopLength = processor.laneCopy (lane).playBuffer->getNumSamples();

@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         processor.hostBpm.store (120.0);
-        processor.stepCount.store (32);
+        processor.grooveSettings.setStepCount (32);
     }
 
     ProcessorProbe processor;

@@ -14,7 +14,7 @@ struct PickFixture
         file.replaceWithText ("x");
         processor.hostBpm = 124.0;
         processor.hostTempoKnown = true;
-        processor.swing = 0.27f;
+        processor.grooveSettings.setSwing (0.27f);
         processor.changeLane (5, [] (LaneState& l) {
             l.targetRoot = 9;
             l.targetMinor = true;
@@ -92,7 +92,7 @@ TEST (PrefetchedPick, changedTempoSwingOrTuningDropOnlyTheRender)
     const std::vector<std::pair<const char*, std::function<void (PickFixture&)>>> cases {
         { "tempo", [] (PickFixture& f) { f.processor.hostBpm = 124.02; } },
         { "tempo known", [] (PickFixture& f) { f.processor.prefetchSlot (5).hostTempoKnown = false; } },
-        { "swing", [] (PickFixture& f) { f.processor.swing = 0.28f; } },
+        { "swing", [] (PickFixture& f) { f.processor.grooveSettings.setSwing (0.28f); } },
         { "no swing", [] (PickFixture& f) { f.processor.prefetchSlot (5).swing = -1.0f; } },
         { "semitones", [] (PickFixture& f) { f.processor.changeLane (5, [] (LaneState& l) { l.semitones = 0; }); } },
         { "target root", [] (PickFixture& f) { f.processor.changeLane (5, [] (LaneState& l) { l.targetRoot = 2; }); } },
@@ -112,7 +112,7 @@ TEST (PrefetchedPick, changedTempoSwingOrTuningDropOnlyTheRender)
 
     PickFixture f;
     f.processor.hostBpm = 124.009;
-    f.processor.swing = 0.274f;
+    f.processor.grooveSettings.setSwing (0.274f);
     PrefetchedPick out;
     ASSERT_TRUE (f.processor.takePick (5, {}, out));
     EXPECT_NE (out.rendered, nullptr) << "within the tolerances the render stays";

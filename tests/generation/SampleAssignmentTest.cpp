@@ -29,7 +29,7 @@ std::shared_ptr<VantrelAudioProcessor::PreparedSample> preparedLoop (const juce:
 TEST (SampleAssignment, aNewLoopReplacesTheLaneContentAndKeepsTheOldInHistory)
 {
     GenerationProbe processor;
-    processor.swing = 0.27f;
+    processor.grooveSettings.setSwing (0.27f);
     processor.changeLane (5, [] (LaneState& l) {
         l.playBuffer = l.sourceBuffer = std::make_shared<juce::AudioBuffer<float>> (1, 500);
         l.samplePath = "/packs/old.wav";
@@ -113,7 +113,7 @@ TEST (SampleAssignment, aRenderMadeWhileTheSwingMovedIsRecordedAsMadeAndRendered
     processor.stopGenerationWorker();   // it would take the re-render flag this test reads
     processor.hostBpm = 124.0;
     processor.hostTempoKnown = true;
-    processor.swing = 0.30f;
+    processor.grooveSettings.setSwing (0.30f);
     processor.rerenderPending = false;
 
     const auto render = std::make_shared<juce::AudioBuffer<float>> (2, 85000);

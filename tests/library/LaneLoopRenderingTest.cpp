@@ -57,7 +57,7 @@ protected:
     {
         processor.hostBpm = 128.0;
         processor.hostTempoKnown = true;
-        processor.swing = 0.0f;
+        processor.grooveSettings.setSwing (0.0f);
         firstLine = readLogLines().size();
     }
 
@@ -179,7 +179,7 @@ TEST (WriteDebugWav, replacesTheFileWithA24BitWavOfTheWholeBuffer)
 TEST_F (LaneLoopRenderingTest, rendersAtTheHostTempoAndLogsTheRender)
 {
     processor.editLane (6, [] (LaneState& lane) { lane.semitones = 2; });
-    processor.swing = 0.25f;
+    processor.grooveSettings.setSwing (0.25f);
     const auto loop = preparedLoop();
 
     const auto rendered = render (6, loop);
@@ -312,7 +312,7 @@ TEST_F (LaneLoopRenderingTest, preloadSwingTakesPrecedence)
     ASSERT_NE (straight, nullptr);
     EXPECT_LT (straightError (*straight), swungError (*straight));
 
-    processor.swing = 0.5f;
+    processor.grooveSettings.setSwing (0.5f);
     const auto swung = render (6, loop);
     ASSERT_NE (swung, nullptr);
     EXPECT_LT (swungError (*swung), straightError (*swung));

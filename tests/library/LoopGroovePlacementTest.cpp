@@ -75,7 +75,7 @@ TEST (LoopGroovePlacement, aLoopRenderedForItsLaneKeepsItsHitsWhereTheFileHasThe
             ProcessorProbe processor;
             processor.hostBpm = hostBpm;
             processor.hostTempoKnown = true;
-            processor.swing = groove.swing;
+            processor.grooveSettings.setSwing (groove.swing);
 
             const auto prepared = processor.loadPreparedSample (groove.lane, file);
             ASSERT_NE (prepared, nullptr);

@@ -221,21 +221,23 @@ TEST (ChannelRows, DialTextsFileNamesAndMaster)
                            Master { 0.5, 0.304f } })
     {
         editor.masterDial.setValue (m.position, juce::sendNotificationSync);
-        EXPECT_NEAR (h.processor.masterGain.load(), m.gain, 0.002f) << m.position;
+        EXPECT_NEAR (h.processor.grooveSettings.masterGain(), m.gain, 0.002f) << m.position;
     }
     EXPECT_EQ (editor.masterDial.getTextFromValue (0.002), "MASTER -inf dB");
     EXPECT_EQ (editor.masterDial.getTextFromValue (0.75), "MASTER 0.0 dB");
 
-    // A double-click returns MASTER to 0.5; a gain restored as NaN puts the dial at 0.
+    // A double-click returns MASTER to 0.5; a NaN gain never reaches the settings, and the dial's
+    // own law puts one at 0.
     PeerMouse mouse (editor);
     editor.masterDial.setValue (0.9, juce::sendNotificationSync);
     const auto knob = centreOf (editor.masterDial);
     mouse.press (knob, juce::ModifierKeys::altModifier);
     mouse.release (knob);
     EXPECT_DOUBLE_EQ (editor.masterDial.getValue(), 0.5);
-    h.processor.masterGain = std::numeric_limits<float>::quiet_NaN();
+    h.processor.grooveSettings.setMasterGain (std::numeric_limits<float>::quiet_NaN());
     editor.tick();
-    EXPECT_DOUBLE_EQ (editor.masterDial.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (editor.masterDial.getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (FaderLaw::gainToPosition (std::numeric_limits<float>::quiet_NaN()), 0.0);
 
     // UNDO and REDO stay dimmed until a generation step exists.
     for (auto* b : { &editor.generateUndoButton, &editor.generateRedoButton })
@@ -408,7 +410,7 @@ TEST (TopBar, SyncCyclesThroughItsPoints)
     auto& editor = *h.editor;
     EXPECT_EQ (editor.syncButton.getButtonText(), "SYNC: NOW");
     editor.syncButton.onClick();
-    EXPECT_EQ (h.processor.generateQuantize.load(), 0);
+    EXPECT_EQ (h.processor.grooveSettings.generateQuantize(), 0);
     EXPECT_EQ (editor.syncButton.getButtonText(), "SYNC: 1/16");
 }
 

@@ -226,7 +226,7 @@ TEST (EditorMembers, CaptionsTooltipsAndWhatShows)
 TEST (EditorMembers, FirstValuesOfTheGlobalControls)
 {
     EditorProcessor processor;
-    processor.masterGain.store (1.0f);
+    processor.grooveSettings.setMasterGain (1.0f);
     OpenEditor editor (processor);
     auto& e = *editor;
 

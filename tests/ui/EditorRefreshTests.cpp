@@ -215,10 +215,10 @@ TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
     EXPECT_EQ (editor->rowChannel[0], 1);
     EXPECT_EQ (editor->rows[0].nameLabel.getText(), "CLAP");
 
-    processor.generateQuantize = 7;
+    processor.grooveSettings.setGenerateQuantize (7);
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: NOW");
-    processor.generateQuantize = -2;
+    processor.grooveSettings.setGenerateQuantize (-2);
     editor->tick();
     EXPECT_EQ (editor->syncButton.getButtonText(), "SYNC: 1/16");
 }

@@ -61,7 +61,7 @@ TEST (EditorFrame, OpensAtItsSizeLogsAndFollowsTheRowOrder)
 TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
 {
     VantrelAudioProcessor processor;
-    processor.masterGain = 0.5f;
+    processor.grooveSettings.setMasterGain (0.5f);
     for (int cycle = 0; cycle < 20; ++cycle)
     {
         OpenEditor editor (processor);
@@ -71,7 +71,7 @@ TEST (EditorFrame, DefaultRowOrderAndReopeningKeepEverySetting)
         EXPECT_NEAR (editor->masterDial.getValue(), FaderLaw::gainToPosition (0.5f), 0.004);
         editor->setSize (1000 + 37 * cycle, 600);
     }
-    EXPECT_FLOAT_EQ (processor.masterGain.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.grooveSettings.masterGain(), 0.5f);
     OpenEditor again (processor);
     EXPECT_EQ (again->selectedRow, 0);
     EXPECT_FLOAT_EQ (again->waveZoom, 1.0f);

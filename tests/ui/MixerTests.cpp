@@ -241,7 +241,7 @@ TEST (MixerInTheEditor, MixShowsThePageAndItsStripsMoveTheProcessor)
     {
         mixer.setVolume (VantrelMixer::masterStrip, position);
         EXPECT_NEAR (editor->masterDial.getValue(), position, 1e-6);
-        EXPECT_NEAR (processor.masterGain.load(), gain, 1e-3f);
+        EXPECT_NEAR (processor.grooveSettings.masterGain(), gain, 1e-3f);
     }
 
     // Row 1 shows BASS (channel 5) in the default order.

@@ -77,7 +77,7 @@ TEST_F (StepEditor, SixteenStepsDisableTheSecondBarAndKeepItsSteps)
     // A count that is neither 16 nor 32 shows what the sequencer plays of it.
     for (auto [stored, shown] : { std::pair { 7, 7 }, { 1000, 32 }, { -3, 1 } })
     {
-        processor.stepCount.store (stored);
+        processor.grooveSettings.setStepCount (stored);
         matrix.tick();
         EXPECT_TRUE (matrix.caption.getText().startsWith ("VANTREL  |  " + juce::String (shown) + "-STEP EDITOR  |  "));
         EXPECT_TRUE (matrix.cell (0, shown - 1).isEnabled());

@@ -242,8 +242,8 @@ TEST (XdndDrag, DraggingThePillDropsTheSameUrisOnATargetWindow)
     installChord (processor, 2);
     std::unique_ptr<VantrelAudioProcessorEditor> editor (dynamic_cast<VantrelAudioProcessorEditor*> (processor.createEditor()));
     juce::StringArray dragged;
-    const auto realDrag = editor->startExternalDrag;
-    editor->startExternalDrag = [&] (const juce::StringArray& uris) {
+    const auto realDrag = editor->exporter.startExternalDrag;
+    editor->exporter.startExternalDrag = [&] (const juce::StringArray& uris) {
         dragged = uris;
         realDrag (uris);
     };

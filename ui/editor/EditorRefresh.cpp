@@ -116,7 +116,7 @@ void VantrelAudioProcessorEditor::timerCallback()
 
     if (! masterDial.isMouseButtonDown())
     {
-        const float p = FaderLaw::gainToPosition (processor.masterGain.load());
+        const float p = FaderLaw::gainToPosition (processor.grooveSettings.masterGain());
         if (std::abs (masterDial.getValue() - p) > 0.004)
             masterDial.setValue (p, juce::dontSendNotification);
     }

@@ -112,3 +112,11 @@ bool PreparedArtwork::prepare()
     result.opening = ScaledArtwork::make (result.art, opening);
     return true;
 }
+
+std::shared_ptr<void> keepEditorArtwork (bool prepareNow)
+{
+    auto artwork = PreparedArtwork::shared();
+    if (prepareNow)
+        artwork->prepareInBackground();
+    return artwork;
+}

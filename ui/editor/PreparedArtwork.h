@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EditorWarmUp.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
 

@@ -1,6 +1,5 @@
 #include "ui/editor/StepEditorWindow.h"
 
-#include "engine/GrooveTiming.h"
 #include "engine/VantrelAudioProcessor.h"
 
 namespace
@@ -58,7 +57,7 @@ void StepMatrix::toggleCell (int lane, int step)
 void StepMatrix::timerCallback()
 {
     // The count the sequencer plays, whatever a state or host left in the field.
-    const int count = GrooveTiming::sanitizeStepCount (processor.stepCount.load());
+    const int count = processor.grooveSettings.stepCount();
     const int playingStep = processor.hostPlaying.load() ? processor.currentStep.load() : -1;
     const auto text = captionFor (count);
     if (caption.getText() != text)

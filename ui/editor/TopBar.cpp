@@ -37,9 +37,9 @@ void VantrelAudioProcessorEditor::setUpGlobalControls()
     grooveStyleBox.addItem ("TECH HOUSE", 1);
     grooveStyleBox.addItem ("DRIVING TECH", 2);
     grooveStyleBox.addItem ("HOUSE", 3);
-    grooveStyleBox.setSelectedId (juce::jlimit (0, 2, processor.grooveStyle.load()) + 1, juce::dontSendNotification);
+    grooveStyleBox.setSelectedId (juce::jlimit (0, 2, processor.grooveSettings.grooveStyle()) + 1, juce::dontSendNotification);
     grooveStyleBox.setTooltip ("House / Tech House rhythmic patterns");
-    grooveStyleBox.onChange = [this] { processor.grooveStyle.store (juce::jlimit (0, 3, grooveStyleBox.getSelectedId() - 1)); };
+    grooveStyleBox.onChange = [this] { processor.grooveSettings.setGrooveStyle (grooveStyleBox.getSelectedId() - 1); };
     addAndMakeVisible (grooveStyleBox);
 
     addAndMakeVisible (zoomSlider);
@@ -75,7 +75,7 @@ void VantrelAudioProcessorEditor::setUpGlobalControls()
     masterDial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     masterDial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     masterDial.setRange (0.0, 1.0, 0.002);
-    masterDial.setValue (FaderLaw::gainToPosition (processor.masterGain.load()), juce::dontSendNotification);
+    masterDial.setValue (FaderLaw::gainToPosition (processor.grooveSettings.masterGain()), juce::dontSendNotification);
     masterDial.setDoubleClickReturnValue (true, 0.5);
     masterDial.setVelocityBasedMode (false);
     masterDial.setDragSettings (230, 0.0, 0.0);
@@ -85,7 +85,7 @@ void VantrelAudioProcessorEditor::setUpGlobalControls()
     masterDial.ringStyle = true;
     masterDial.repaint();
     masterDial.onValueChange = [this] {
-        processor.masterGain.exchange (FaderLaw::positionToGain ((float) masterDial.getValue()));
+        processor.grooveSettings.setMasterGain (FaderLaw::positionToGain ((float) masterDial.getValue()));
     };
 
     libraryStatusLabel.setText ("SELECT A SAMPLE PACK TO START", juce::dontSendNotification);
@@ -130,7 +130,7 @@ void VantrelAudioProcessorEditor::setUpHistoryAndGrooves()
 void VantrelAudioProcessorEditor::updateSyncCaption()
 {
     static const char* const captions[] = { "SYNC: 1/16", "SYNC: BEAT", "SYNC: BAR", "SYNC: NOW" };
-    const juce::String caption = captions[juce::jlimit (0, 3, processor.generateQuantize.load())];
+    const juce::String caption = captions[processor.grooveSettings.generateQuantize()];
     if (syncButton.getButtonText() != caption)
         syncButton.setButtonText (caption);
 }

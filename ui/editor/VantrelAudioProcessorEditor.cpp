@@ -123,7 +123,7 @@ void VantrelAudioProcessorEditor::setUpTopBar()
     syncButton.setTooltip ("GENERATE sync: the new groove enters NOW (immediately, still locked to the host grid), on "
                            "the next 1/16, the next BEAT or the next BAR (all channels together). Click to change.");
     syncButton.onClick = [this] {
-        processor.generateQuantize.store (juce::jmax (0, (processor.generateQuantize.load() + 1) % 4));
+        processor.grooveSettings.cycleGenerateQuantize();
         updateSyncCaption();
     };
     updateSyncCaption();
