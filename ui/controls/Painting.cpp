@@ -74,6 +74,18 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
     g.drawFittedText (text, area, justification, 1, minScale);
 }
 
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
+{
+    // Wide and low: a mask's cost grows with its lines, hardly with its width.
+    constexpr int tileWidth = 256, tileHeight = 48;
+    const auto placed = image.getBounds() + at;
+    const auto area = g.getClipBounds().getIntersection (placed);
+    for (int y = area.getY(); y < area.getBottom(); y += tileHeight)
+        for (int x = area.getX(); x < area.getRight(); x += tileWidth)
+            if (const auto tile = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (area); g.clipRegionIntersects (tile))
+                g.drawImageAt (image.getClippedImage (tile - at), tile.getX(), tile.getY());
+}
+
 double animationSeconds() noexcept
 {
     return frozenSeconds >= 0.0 ? frozenSeconds : juce::Time::getMillisecondCounterHiRes() * 0.001;

@@ -43,6 +43,8 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     spriteImages = art.spriteImages;
     plateImages = art.plateImages;
 
+    // Every pixel is painted (the artwork, or the bars around it): nothing beneath is drawn first.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (WindowScale::minWidth, WindowScale::minHeight, WindowScale::maxWidth, WindowScale::maxHeight);
     setSize (openingWidth, openingHeight);
