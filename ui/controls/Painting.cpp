@@ -76,14 +76,12 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
 
 void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
 {
-    // Wide and low: a mask's cost grows with its lines, hardly with its width.
-    constexpr int tileWidth = 256, tileHeight = 48;
-    const auto placed = image.getBounds() + at;
-    const auto area = g.getClipBounds().getIntersection (placed);
-    for (int y = area.getY(); y < area.getBottom(); y += tileHeight)
-        for (int x = area.getX(); x < area.getRight(); x += tileWidth)
-            if (const auto tile = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (area); g.clipRegionIntersects (tile))
-                g.drawImageAt (image.getClippedImage (tile - at), tile.getX(), tile.getY());
+    // Bands as wide as the clip: a mask's cost grows with its lines, hardly with its width.
+    constexpr int bandHeight = 48;
+    const auto area = g.getClipBounds().getIntersection (image.getBounds() + at);
+    for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
+        if (const auto band = area.withTop (y).withHeight (juce::jmin (bandHeight, area.getBottom() - y)); g.clipRegionIntersects (band))
+            g.drawImageAt (image.getClippedImage (band - at), band.getX(), band.getY());
 }
 
 double animationSeconds() noexcept
