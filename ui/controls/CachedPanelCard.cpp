@@ -1,5 +1,6 @@
 #include "ui/controls/CachedPanelCard.h"
 
+#include "ui/controls/Painting.h"
 #include "ui/controls/PanelCard.h"
 
 void CachedPanelCard::draw (juce::Graphics& g, juce::Rectangle<int> bounds, float corner, juce::Colour accent)
@@ -14,5 +15,5 @@ void CachedPanelCard::draw (juce::Graphics& g, juce::Rectangle<int> bounds, floa
         imageCorner = corner;
         imageAccent = accent;
     }
-    g.drawImageAt (image, bounds.getX(), bounds.getY());
+    ControlPainting::drawImageWithinClip (g, image, bounds.getPosition());
 }

@@ -19,10 +19,13 @@ public:
         repaints only that (the whole control when empty). */
     std::function<juce::Rectangle<int>()> movingArea;
 
-    /** Stops the own timer: from now on the owner's frames call `frame`. */
+    /** Stops the own timer: from now on the owner's frames call `frame` or `frameArea`. */
     void followFrames();
     /** Repaints the control when it moves and is visible in a window that shows. */
     void frame (bool windowShowing);
+    /** What `frame` would repaint, in the coordinates of one of the control's ancestors, for an
+        owner that gathers a frame's repaints into a few rectangles; empty when nothing moves. */
+    juce::Rectangle<int> frameArea (const juce::Component& ancestor, bool windowShowing) const;
 
     bool isTicking() const noexcept { return isTimerRunning(); }
 
@@ -30,6 +33,7 @@ public:
 
 private:
     void timerCallback() override { frame (control.isShowing()); }
+    juce::Rectangle<int> ownArea (bool windowShowing) const;
 
     juce::Component& control;
     std::function<bool()> moving;

@@ -24,6 +24,20 @@ juce::Path roundedPolygon (std::initializer_list<juce::Point<float>> points, flo
 float clockSeconds() { return (float) std::fmod (ControlPainting::animationSeconds(), 3600.0); }
 } // namespace
 
+VantrelFolderButton::VantrelFolderButton (const juce::String& name) : VantrelHotspot (name)
+{
+    // Only the icon moves: the plate left of the caption.
+    animation.movingArea = [this] {
+        const auto F = shadedPlateFace (getLocalBounds().toFloat(), isDown(), ControlPainting::pixelScaleOf (*this));
+        return juce::Rectangle<int> (0, 0, juce::jmin (getWidth(), (int) std::ceil (captionLeft (F))), getHeight());
+    };
+}
+
+float VantrelFolderButton::captionLeft (juce::Rectangle<float> face) noexcept
+{
+    return face.getX() + 0.3f * face.getHeight() + 0.64f * face.getHeight() + 0.3f * face.getHeight();
+}
+
 float VantrelFolderButton::flapOpening (float t, bool highlighted) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, 0.45f * std::sin (2.4f * t) + 0.45f + (highlighted ? 0.3f : 0.0f));
@@ -71,7 +85,7 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     g.setColour (juce::Colour (0xffff7a1a).withAlpha (0.9f));
     g.fillEllipse (glass.withSizeKeepingCentre (0.9f * r, 0.9f * r));
 
-    const float textX = X + I + 0.3f * F.getHeight();
+    const float textX = captionLeft (F);
     g.setColour (plateInk);
     ControlPainting::drawFittedCaption (g, "BROWSER",
                                         { juce::roundToInt (textX), juce::roundToInt (F.getY()),

@@ -9,7 +9,7 @@
 class VantrelFolderButton : public VantrelHotspot
 {
 public:
-    explicit VantrelFolderButton (const juce::String& name) : VantrelHotspot (name) {}
+    explicit VantrelFolderButton (const juce::String& name);
 
     ClockAnimation animation { *this };
 
@@ -21,6 +21,10 @@ public:
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    /** Where the caption starts, for a plate face: the icon lies left of it. */
+    static float captionLeft (juce::Rectangle<float> face) noexcept;
 };
 
 /** Each row's LOAD button: a dark tile with a wobbling magnifying glass whose glass shows five

@@ -74,6 +74,16 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
     g.drawFittedText (text, area, justification, 1, minScale);
 }
 
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
+{
+    // Bands as wide as the clip: a mask's cost grows with its lines, hardly with its width.
+    constexpr int bandHeight = 48;
+    const auto area = g.getClipBounds().getIntersection (image.getBounds() + at);
+    for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
+        if (const auto band = area.withTop (y).withHeight (juce::jmin (bandHeight, area.getBottom() - y)); g.clipRegionIntersects (band))
+            g.drawImageAt (image.getClippedImage (band - at), band.getX(), band.getY());
+}
+
 double animationSeconds() noexcept
 {
     return frozenSeconds >= 0.0 ? frozenSeconds : juce::Time::getMillisecondCounterHiRes() * 0.001;

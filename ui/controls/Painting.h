@@ -35,6 +35,12 @@ float pixelScaleOf (const juce::Component& c);
 void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
                         juce::Justification justification, float minScale);
 
+/** Copies an image to a whole-pixel position, only where the clip region reaches, in bands. The
+    renderer masks a copied image with the clip region over the image's whole area, and the mask of
+    a large picture under a repaint of many small rectangles costs every line of it for each of
+    them; bands keep each mask to the few rectangles nearby. */
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at);
+
 /** Seconds of the animation clock: the high-resolution millisecond counter, or the frozen time a
     snapshot tool or test has set. Message thread only. */
 double animationSeconds() noexcept;

@@ -289,7 +289,12 @@ void VantrelEqPanel::updateSpectrum()
     if (! processor->copyLaneScope (getChannel(), scope.data()))
         return;
     spectrum.analyse (scope.data());
-    repaint ((graphArea * unitScale).getSmallestIntegerContainer());
+    // The layer rises from the graph's floor: above the higher of its two tops nothing changed.
+    // Two units spare for the outline's width and its antialiasing.
+    const float top = spectrumTop (graphArea, mapping().sampleRate);
+    const auto changed = graphArea.withTop (juce::jlimit (graphArea.getY(), graphArea.getBottom(), juce::jmin (top, shownSpectrumTop) - 2.0f));
+    shownSpectrumTop = top;
+    repaint ((changed * unitScale).getSmallestIntegerContainer());
 }
 
 void VantrelEqPanel::syncControls()

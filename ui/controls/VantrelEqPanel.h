@@ -44,8 +44,11 @@ public:
 
     /** Updates the spectrum and, outside a handle drag, reloads what changed in the processor. */
     void refresh();
-    /** Analyses the channel's scope while the panel shows and FFT is on; repaints the graph only. */
+    /** Analyses the channel's scope while the panel shows and FFT is on; repaints the part of the
+        graph the spectrum reaches, now or before. */
     void updateSpectrum();
+    /** The highest point (units) the analyser layer reaches in a graph. */
+    float spectrumTop (juce::Rectangle<float> graph, double sampleRate) const noexcept;
 
     /** The graph's mapping now (units). */
     EqPanelModel::GraphMapping mapping() const;
@@ -114,6 +117,7 @@ private:
     /** The channel the panel's edits go to; -1 once the selection moved away under them. */
     ChannelEditGuard guard;
     std::array<float, 2048> scope {};
+    float shownSpectrumTop = 0.0f;   // units; the graph's top (all of it) until a spectrum shows
     PanelBackdrop backdrop;
 
     /** The response curves drawn from the bands, kept while the bands, the selection and the

@@ -135,6 +135,29 @@ void VantrelEqPanel::paint (juce::Graphics& g)
     drawCaption (g, captionAreas[3], "OUT", juce::Colour (0xff6cc4f0), gainText (outputDb) + " dB");
 }
 
+namespace
+{
+/** Where a bin's level lies in the graph, 0 (floor) .. 1 (top). */
+float spectrumHeight (float db) noexcept { return juce::jlimit (0.0f, 1.0f, (db + 100.0f) / 100.0f); }
+
+bool inSpectrumRange (int bin, double sampleRate) noexcept
+{
+    const double f = bin * sampleRate / EqAnalyser::size;
+    return f >= 20.0 && f <= 20000.0;
+}
+} // namespace
+
+float VantrelEqPanel::spectrumTop (juce::Rectangle<float> graph, double sampleRate) const noexcept
+{
+    // Every bin in range, a few more than the drawing thins to: the top found is never lower.
+    float highest = 0.0f;
+    const auto& db = spectrum.levels();
+    for (int i = 2; i < EqAnalyser::bins; ++i)
+        if (inSpectrumRange (i, sampleRate))
+            highest = juce::jmax (highest, spectrumHeight (db[(size_t) i]));
+    return graph.getBottom() - graph.getHeight() * highest;
+}
+
 void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> graph, double sampleRate) const
 {
     const GraphMapping m { graph, scaleDb, sampleRate, adaptiveQ };
@@ -145,13 +168,12 @@ void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> gra
     bool any = false;
     for (int i = 2; i < EqAnalyser::bins; ++i)
     {
-        const double f = i * sampleRate / EqAnalyser::size;
-        if (f < 20.0 || f > 20000.0)
+        if (! inSpectrumRange (i, sampleRate))
             continue;
-        const float x = m.xOf (f);
+        const float x = m.xOf (i * sampleRate / EqAnalyser::size);
         if (any && x < lastX + 1.5f)
             continue;
-        const float y = bottom - graph.getHeight() * juce::jlimit (0.0f, 1.0f, (db[(size_t) i] + 100.0f) / 100.0f);
+        const float y = bottom - graph.getHeight() * spectrumHeight (db[(size_t) i]);
         if (! any)
         {
             path.startNewSubPath (x, bottom);

@@ -172,7 +172,7 @@ void VantrelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
 {
     sliderPos = finiteProportion (sliderPos);
     const double t = std::fmod (animationSeconds() * 1000.0, 2400.0);
-    const float p = slider.getValue() > 0.0005 ? 0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * t / 2400.0)
+    const float p = pulses (slider) ? 0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * t / 2400.0)
                                                : 0.0f;
     const bool hover = slider.isMouseOverOrDragging();
     const auto accent = slider.findColour (juce::Slider::rotarySliderFillColourId);

@@ -20,10 +20,13 @@ public:
 };
 
 /** The FADE IN / FADE OUT dials of the waveform toolbar: a pulsing dial beside a value box, with
-    the slider's component name as the caption. The owner repaints them regularly for the pulse. */
+    the slider's component name as the caption. The owner repaints them regularly while they pulse. */
 class VantrelFadeKnobLook : public juce::LookAndFeel_V4
 {
 public:
+    /** Whether the dial pulses (a fade is set): only then does its look change with the clock. */
+    static bool pulses (const juce::Slider& slider) { return slider.getValue() > 0.0005; }
+
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -1,6 +1,7 @@
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 #include "engine/VantrelAudioProcessor.h"
+#include "ui/controls/Painting.h"
 #include "ui/editor/DesignAreaClip.h"
 #include "ui/editor/LaneImageCache.h"
 
@@ -55,7 +56,7 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
     // pixel of it on every repaint.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
-        g.drawImageAt (scaledBackground, juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY));
+        ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
     {
         juce::Graphics::ScopedSaveState translated (g);

@@ -97,8 +97,9 @@ void VantrelAudioProcessorEditor::timerCallback()
     }
 
     refreshCaptions();
-    fadeInDial.repaint();
-    fadeOutDial.repaint();
+    for (auto* dial : { &fadeInDial, &fadeOutDial })
+        if (VantrelFadeKnobLook::pulses (*dial))
+            dial->repaint();
 
     if (grooveLoadCountdown > 0 && --grooveLoadCountdown % 8 == 0)
     {
@@ -184,10 +185,13 @@ void VantrelAudioProcessorEditor::timerCallback()
         rowHeadPosition[(size_t) r] = head;
     }
     tickRepaints.add (lastRowRepaint);
+    // The animated controls move at their own 24 frames a second (four ticks in five), drawn in
+    // the same few rectangles as the rest of the tick.
+    if (refreshTicks % 5 != 0)
+        for (const auto* animation : controlAnimations)
+            tickRepaints.add (animation->frameArea (*this, showing));
     for (const auto& area : tickRepaints.take())
         repaint (area);
-    for (auto* animation : controlAnimations)
-        animation->frame (showing);
 
     const juce::String hostText = playing ? "HOST PLAYING" : "HOST STOPPED";
     if (hostStatusLabel.getText() != hostText)

@@ -45,6 +45,8 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     plateImages = prepared.art.plateImages;
     adoptScaledArtwork (prepared.opening);
 
+    // Every pixel is painted (the artwork, or the bars around it): nothing beneath is drawn first.
+    setOpaque (true);
     // Sized before the limits are set, which would otherwise lay out and scale the artwork once at
     // the smallest size first.
     setSize (openingWidth, openingHeight);
