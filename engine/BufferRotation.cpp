@@ -8,7 +8,7 @@ SharedAudioBuffer bufferLike (const juce::AudioBuffer<float>& shape, SharedAudio
     if (spare != nullptr && spare.use_count() == 1 && spare->getNumChannels() == shape.getNumChannels()
         && spare->getNumSamples() == shape.getNumSamples())
         return std::move (spare);
-    return std::make_shared<juce::AudioBuffer<float>> (shape.getNumChannels(), shape.getNumSamples());
+    return makeSharedAudioBuffer (shape.getNumChannels(), shape.getNumSamples());
 }
 
 SharedAudioBuffer rotateInto (const juce::AudioBuffer<float>& buffer, int64_t shift, bool wrap, SharedAudioBuffer& spare)

@@ -30,4 +30,6 @@ struct LaneContentSnapshot
     float renderSwing = 0.0f;
     juce::String name, samplePath;
     int32_t preparedCategory = -1, preparedSubtype = 0;
+    /** When the entry went onto a history list, in pushes across the instance: older is smaller. */
+    uint64_t pushOrder = 0;
 };

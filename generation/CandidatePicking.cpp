@@ -44,7 +44,10 @@ void VantrelAudioProcessor::emptyLane (int lane)
     auto& state = lanes[(size_t) lane];
 
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1)
+    {
         pushLaneContentHistory (state);
+        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
+    }
 
     bumpCounter (state.restartCounter);
     state.playBuffer.reset();

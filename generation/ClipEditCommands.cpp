@@ -118,7 +118,7 @@ bool VantrelAudioProcessor::editClip (int lane, int command, float selStart, flo
                 if (op.src >= 0 && op.src <= l.activeOps)
                 {
                     // Replay takes the same material from the state the clipboard was copied from.
-                    result = std::make_shared<juce::AudioBuffer<float>> (*play);
+                    result = makeSharedAudioCopy (*play);
                     writePasteMaterial (*result, l.clipboard, at);
                 }
                 break;

@@ -147,6 +147,7 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
             throw;
         }
         pushReplacedLaneContent (target, std::move (content));
+        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
         return true;
     });
     if (copied)

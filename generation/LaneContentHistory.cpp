@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace
 {
+// Shared by every instance in the process: only the order within one instance matters.
+std::atomic<uint64_t> nextPushOrder { 0 };
+
 void dropOldestSteps (std::vector<EditUndoEntry>& steps)
 {
     if (steps.size() > laneContentEditStepsKept)
@@ -50,6 +54,7 @@ void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
     if (lane.contentUndo.size() >= laneContentHistoryLimit)
         lane.contentUndo.erase (lane.contentUndo.begin(),
                                 lane.contentUndo.end() - (std::ptrdiff_t) laneContentHistoryLimit + 1);
+    replaced.pushOrder = ++nextPushOrder;
     lane.contentUndo.push_back (std::move (replaced));
     lane.contentRedo.clear();
 
@@ -62,30 +67,75 @@ void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
     undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) drop);
 }
 
-size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first)
+namespace
 {
-    // Without allocating: a push must not fail half done. Beyond the array's room a buffer may be
-    // counted twice, which only errs towards keeping fewer steps.
-    std::array<const juce::AudioBuffer<float>*, 256> seen {};
-    size_t seenCount = 0, bytes = 0;
-    const auto count = [&] (const juce::AudioBuffer<float>* buffer) {
-        if (buffer == nullptr || std::find (seen.begin(), seen.begin() + (std::ptrdiff_t) seenCount, buffer) != seen.begin() + (std::ptrdiff_t) seenCount)
+/** Sums the bytes of distinct audio buffers without allocating: a push must not fail half done.
+    Beyond the room kept, a buffer may be counted twice, which only errs towards keeping fewer steps. */
+class DistinctBufferBytes
+{
+public:
+    void add (const juce::AudioBuffer<float>* buffer)
+    {
+        const auto end = seen.begin() + (std::ptrdiff_t) seenCount;
+        if (buffer == nullptr || std::find (seen.begin(), end, buffer) != end)
             return;
         if (seenCount < seen.size())
             seen[seenCount++] = buffer;
         bytes += (size_t) buffer->getNumChannels() * (size_t) buffer->getNumSamples() * sizeof (float);
-    };
-    for (size_t i = first; i < entries.size(); ++i)
+    }
+
+    void add (const LaneContentSnapshot& e)
     {
-        const auto& e = entries[i];
         for (const auto* shared : { &e.playBuffer, &e.sourceBuffer, &e.prepared, &e.flipSource, &e.flipResult })
-            count (shared->get());
+            add (shared->get());
         for (const auto* steps : { &e.editUndo, &e.editRedo })
             for (const auto& step : *steps)
-                count (step.buffer.get());
-        count (&e.clipboard);
+                add (step.buffer.get());
+        add (&e.clipboard);
     }
-    return bytes;
+
+    size_t bytes = 0;
+
+private:
+    std::array<const juce::AudioBuffer<float>*, 2048> seen {};
+    size_t seenCount = 0;
+};
+} // namespace
+
+size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first)
+{
+    DistinctBufferBytes sum;
+    for (size_t i = first; i < entries.size(); ++i)
+        sum.add (entries[i]);
+    return sum.bytes;
+}
+
+size_t contentHistoryBytesHeld (const LaneState* lanes, size_t count)
+{
+    DistinctBufferBytes sum;
+    for (size_t l = 0; l < count; ++l)
+        for (const auto& e : lanes[l].contentUndo)
+            sum.add (e);
+    return sum.bytes;
+}
+
+void trimContentHistories (LaneState* lanes, size_t count, size_t budget)
+{
+    // Each lane is kept to its own limits on push; together nine lanes of long loops still hold
+    // too much, so the steps furthest back, whichever lane made them, go first.
+    while (contentHistoryBytesHeld (lanes, count) > budget)
+    {
+        LaneState* oldest = nullptr;
+        for (size_t l = 0; l < count; ++l)
+        {
+            auto& undo = lanes[l].contentUndo;
+            if (undo.size() > 1 && (oldest == nullptr || undo.front().pushOrder < oldest->contentUndo.front().pushOrder))
+                oldest = &lanes[l];
+        }
+        if (oldest == nullptr)
+            return;
+        oldest->contentUndo.erase (oldest->contentUndo.begin());
+    }
 }
 
 void markNewLaneContent (LaneState& lane) noexcept

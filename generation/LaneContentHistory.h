@@ -9,8 +9,19 @@ constexpr size_t laneContentHistoryLimit = 8;
     counted once); the newest entry stays whatever its size. */
 constexpr size_t laneContentHistoryBytes = size_t (48) << 20;
 
+/** The most audio bytes the content undo lists of all an instance's lanes hold together (buffers
+    shared between entries counted once). */
+constexpr size_t instanceContentHistoryBytes = size_t (128) << 20;
+
 /** Audio bytes of the distinct buffers the entries of a content history list from `first` on hold. */
 size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first = 0);
+
+/** Audio bytes of the distinct buffers the content undo lists of the lanes hold together. */
+size_t contentHistoryBytesHeld (const LaneState* lanes, size_t count);
+
+/** Drops the oldest content undo entries across the lanes until they hold at most `budget` bytes,
+    always keeping each lane's newest entry. */
+void trimContentHistories (LaneState* lanes, size_t count, size_t budget);
 
 /** The clip-edit steps a content history entry keeps of each list, newest first. */
 constexpr size_t laneContentEditStepsKept = 6;

@@ -12,7 +12,10 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     const auto newBuffer = rendered != nullptr ? rendered : sample->buffer;
 
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1 && state.playBuffer != newBuffer)
+    {
         pushLaneContentHistory (state);
+        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
+    }
 
     bumpCounter (state.restartCounter);
     state.playBuffer = newBuffer;

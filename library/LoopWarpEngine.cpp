@@ -1,6 +1,7 @@
 #include "library/LoopWarpEngine.h"
 
 #include "engine/CancelFlag.h"
+#include "engine/SharedAudioBuffer.h"
 #include "library/AnalysisNumerics.h"
 #include "library/BeatGridFit.h"
 #include "library/EnvelopeAlignment.h"
@@ -315,7 +316,7 @@ private:
 
     RenderPtr copyOfSource() const
     {
-        auto copy = std::make_shared<juce::AudioBuffer<float>> (channels, n);
+        auto copy = makeSharedAudioBuffer (channels, n);
         for (int c = 0; c < channels; ++c)
             copy->copyFrom (c, 0, source, c, 0, n);
         return copy;
@@ -336,7 +337,7 @@ private:
         if ((int) out.size() != channels)
             return nullptr;
 
-        auto render = std::make_shared<juce::AudioBuffer<float>> (channels, targetLen);
+        auto render = makeSharedAudioBuffer (channels, targetLen);
         for (int c = 0; c < channels; ++c)
         {
             if ((int) out[(size_t) c].size() != targetLen)
@@ -414,7 +415,7 @@ private:
         if (s.count >= minHits && s.within2msFraction >= cfg.minConsistentShare && median >= minMedian
             && median <= cfg.maxBiasMs)
         {
-            auto rotated = std::make_shared<juce::AudioBuffer<float>> (*best.render);
+            auto rotated = makeSharedAudioCopy (*best.render);
             rotateCyclic (*rotated, std::llround (s.medianMs * 0.001 * sampleRate));
             const auto s2 = measure (*rotated, drumLane, best.swingAware);
             if (s2.count > 0 && s.meanAbsMs > s2.meanAbsMs + cfg.minImprovementMs)

@@ -184,7 +184,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
     normalisePeak (audio, peakTargetForCategory (role.category));
 
     auto sample = std::make_shared<PreparedSample>();
-    sample->buffer = std::make_shared<juce::AudioBuffer<float>> (std::move (audio));
+    sample->buffer = makeSharedAudioCopy (audio);
     computeWaveOverview (*sample->buffer, sample->overviewMin, sample->overviewMax);
     sample->sampleRate = fileRate;
     sample->isLoop = isLoop;

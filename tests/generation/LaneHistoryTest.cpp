@@ -89,6 +89,41 @@ TEST (LaneContentHistory, longLoopsKeepFewerStepsAndBuffersSharedAreCountedOnce)
     EXPECT_EQ (lane.contentUndo.back().playBuffer->getNumSamples(), 4 * frames);
 }
 
+TEST (LaneContentHistory, anInstanceBudgetDropsTheOldestStepsAcrossLanesAndKeepsEachLanesNewest)
+{
+    // Three lanes of 1000-frame mono entries (4000 bytes each); the drum lane's steps all share one
+    // prepared loop, counted once.
+    const size_t entryBytes = 1000 * sizeof (float);
+    std::array<LaneState, 3> lanes;
+    const auto sharedPrepared = bufferOf (1000);
+    const auto push = [&] (size_t l, const juce::String& path) {
+        lanes[l].playBuffer = lanes[l].sourceBuffer = bufferOf (1000);
+        lanes[l].prepared = l == 0 ? sharedPrepared : SharedAudioBuffer();
+        lanes[l].samplePath = path;
+        pushLaneContentHistory (lanes[l]);
+    };
+    push (2, "/packs/a/held.wav");   // a lane that then stays unchanged: its step is the oldest
+    for (int round = 0; round < 3; ++round)
+        for (size_t l = 0; l < 2; ++l)
+            push (l, "/packs/a/lane" + juce::String ((int) l) + "-" + juce::String (round) + ".wav");
+    EXPECT_EQ (contentHistoryBytesHeld (lanes.data(), lanes.size()), 8 * entryBytes);
+
+    trimContentHistories (lanes.data(), lanes.size(), 6 * entryBytes);
+    for (size_t l = 0; l < 2; ++l)
+    {
+        ASSERT_EQ (lanes[l].contentUndo.size(), 2u) << "each lane's first round went, oldest first";
+        EXPECT_EQ (lanes[l].contentUndo.front().samplePath, "/packs/a/lane" + juce::String ((int) l) + "-1.wav");
+    }
+    EXPECT_EQ (lanes[2].contentUndo.size(), 1u) << "a lane's only step stays, however old";
+    EXPECT_LE (contentHistoryBytesHeld (lanes.data(), lanes.size()), 6 * entryBytes);
+
+    trimContentHistories (lanes.data(), lanes.size(), 0);
+    for (const auto& lane : lanes)
+        ASSERT_EQ (lane.contentUndo.size(), 1u) << "the newest step stays whatever the budget";
+    EXPECT_EQ (lanes[0].contentUndo.back().samplePath, "/packs/a/lane0-2.wav");
+    EXPECT_EQ (lanes[1].contentUndo.back().samplePath, "/packs/a/lane1-2.wav");
+}
+
 TEST (GenerationHistory, stepsAreBoundedOldestFirst)
 {
     std::vector<GenerationSnapshot> list;
