@@ -87,7 +87,7 @@ struct HeldAudio : VantrelAudioProcessor
 {
     void report (benchmark::State& state)
     {
-        while (std::strcmp (generationStage.load(), "idle") != 0)
+        while (std::strcmp (generationProtocol.stage(), "idle") != 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
         std::set<const juce::AudioBuffer<float>*> seen;
@@ -152,7 +152,7 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     const auto settle = [&] {
-        while (processor.completedSerial.load() != processor.requestSerial.load())
+        while (processor.generationProtocol.completedSerial() != processor.generationProtocol.requestSerial())
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         for (int b = 0; b < (int) rate / block; ++b)
         {

@@ -72,13 +72,13 @@ std::unique_ptr<VantrelAudioProcessor> processorWithLibrary()
 void generateAndWaitForPublish (VantrelAudioProcessor& processor)
 {
     processor.requestGenerateAll();
-    waitFor ([&processor] { return processor.completedSerial.load() == processor.requestSerial.load(); });
+    waitFor ([&processor] { return processor.generationProtocol.completedSerial() == processor.generationProtocol.requestSerial(); });
 }
 
 void waitUntilWorkerIdle (VantrelAudioProcessor& processor)
 {
     waitFor ([&processor] {
-        return ! processor.rerenderPending.load() && std::strcmp (processor.generationStage.load(), "idle") == 0;
+        return ! processor.generationProtocol.rerenderPending() && std::strcmp (processor.generationProtocol.stage(), "idle") == 0;
     });
 }
 

@@ -342,7 +342,7 @@ static void BM_DefaultGrooveAfterGenerateAll (benchmark::State& state)
     processor.hostBpm = 124.0;
     processor.hostTempoKnown = true;
     processor.addPackIndexAndGenerate (pack);
-    while (processor.completedSerial.load() != processor.requestSerial.load())
+    while (processor.generationProtocol.completedSerial() != processor.generationProtocol.requestSerial())
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     measureProcessor (state, processor, host, rate);
 }

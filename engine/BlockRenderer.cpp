@@ -91,7 +91,7 @@ void BlockRenderer::applyPendingRequestsAndCounters (const EngineSnapshot& snaps
     if (requests.requestSerial != muteSerialSeen)
     {
         muteSerialSeen = requests.requestSerial;
-        const uint32_t mask = requests.pendingLaneMask != nullptr ? requests.pendingLaneMask->exchange (0) : 0u;
+        const uint32_t mask = requests.protocol != nullptr ? requests.protocol->takePendingLanes() : 0u;
         for (int m = 0; m < laneCount; ++m)
             if ((mask >> m) & 1u)
                 beginPendingFade (voices[(size_t) m]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/GenerationProtocol.h"
 #include "engine/LaneView.h"
 #include "engine/TransportState.h"
 #include "engine/TriggerLists.h"
@@ -27,7 +28,7 @@ struct PendingLaneRequests
 {
     uint32_t requestSerial = 0;
     uint32_t completedSerial = 0;           // read first in the block
-    std::atomic<uint32_t>* pendingLaneMask = nullptr;
+    GenerationProtocol* protocol = nullptr;
 };
 
 /** What the voice half of a block leaves for the lane chains, the pump and the meters. */

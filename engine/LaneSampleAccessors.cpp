@@ -58,7 +58,7 @@ bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file, st
     const juce::ScopedLock lock (laneLock);
     assignPreparedSample (lane, prepared, rendered, madeWith);
     publishSnapshot();
-    if (rerenderPending.load())
+    if (generationProtocol.rerenderPending())
         requestReRender();
     return true;
 }

@@ -123,7 +123,7 @@ bool VantrelAudioProcessor::startWorker (std::thread& thread, void (VantrelAudio
 VantrelAudioProcessor::~VantrelAudioProcessor()
 {
     writeLog (juce::String ("CLOSE begin  library worker: ") + libraryStage.load()
-              + "  generation worker: " + generationStage.load());
+              + "  generation worker: " + generationProtocol.stage());
     stopWorkers();
     snapshots.clear();
 }
@@ -131,16 +131,14 @@ VantrelAudioProcessor::~VantrelAudioProcessor()
 void VantrelAudioProcessor::stopWorkers()
 {
     abortRequested.exchange (true);
-    prefetchCancel.exchange (true);
+    generationProtocol.cancelPrefetch();
     {
         const std::lock_guard<std::mutex> lock (libraryMutex);
         libraryClosing = true;
     }
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
-        generationQuit = true;
-        generationRequest = -2;
-        prefetchCancel = true;
+        generationProtocol.quit();
     }
     libraryCondition.notify_all();
     generationCondition.notify_all();

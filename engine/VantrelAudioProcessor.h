@@ -408,20 +408,8 @@ public:
     std::atomic<int32_t> pendingLibraryJobs { 0 };
     std::atomic<int32_t> libraryVersion { 0 };
 
-    // Generation worker.
-    std::atomic<bool> generationQuit { false };
-    std::atomic<int32_t> generationRequest { -2 };
-    std::atomic<bool> rerenderPending { false };
-    std::atomic<bool> prefetchCancel { false };
-    std::atomic<const char*> generationStage { "idle" };
-    std::atomic<uint32_t> completedSerial { 0 };   // released after publishing the request's result
-    std::atomic<uint32_t> requestSerial { 0 };
-    std::atomic<uint32_t> pendingLaneMask { 0 };
-    std::atomic<bool> generationRendering { false };   // loop renders anticipate generation's tuning reset
-    std::atomic<float> prefetchSwing { -1.0f };        // swing of the running pre-load; -1 when none
-    std::atomic<int32_t> completedRequests { 0 };      // the editor refreshes when it changes
-    std::atomic<int32_t> pendingStyle { -1 };          // style drawn ahead for the next generation
-    std::atomic<bool> pendingFills { false };
+    /** The generation worker's requests, serials, flags and stage. */
+    GenerationProtocol generationProtocol;
 
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;
@@ -440,7 +428,7 @@ protected:
     /** The lanes' files, patterns and tuning and the groove settings. Caller holds laneLock. */
     GenerationSnapshot captureGenerationSnapshot() const;
 
-    /** Draws the style and fills of the next generation into pendingStyle and pendingFills. */
+    /** Draws the style and fills of the next generation into the protocol's pending style and fills. */
     void pickGrooveStyle();
 
     /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */

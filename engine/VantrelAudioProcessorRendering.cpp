@@ -10,7 +10,7 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // First, so that a request finished during this block is seen no earlier than the next one,
     // and always together with the snapshot that carries its result.
-    const uint32_t completed = completedSerial.load (std::memory_order_acquire);
+    const uint32_t completed = generationProtocol.completedSerial();
 
     buffer.clear();
     const int n = buffer.getNumSamples();
@@ -61,9 +61,9 @@ void VantrelAudioProcessor::renderPiece (const EngineSnapshot& snapshot, const B
                                          juce::AudioBuffer<float>& output, int start, int numSamples, uint32_t completed)
 {
     PendingLaneRequests requests;
-    requests.requestSerial = requestSerial.load (std::memory_order_acquire);
+    requests.requestSerial = generationProtocol.requestSerial();
     requests.completedSerial = completed;
-    requests.pendingLaneMask = &pendingLaneMask;
+    requests.protocol = &generationProtocol;
 
     const int outputChannels = std::min (output.getNumChannels(), 2);
     const auto& block = voiceRenderer.render (snapshot, clock, requests, workBuffer, numSamples, outputChannels > 1);

@@ -83,7 +83,7 @@ void VantrelAudioProcessor::restoreLaneContent (int lane, LaneContentSnapshot& c
     bumpCounter (l.restartCounter);
     exchangeLaneContent (lane, content);
     if (loopRenderOutOfDate (l))
-        rerenderPending = true;
+        generationProtocol.askRerender();
     markNewLaneContent (l);
 }
 
@@ -134,7 +134,7 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
         target.contentUndo.reserve (target.contentUndo.size() + 1);
         exchangeLaneContent (toLane, content);
         if (target.isLoop && std::abs (target.renderSemitones - (target.semitones + target.autoTranspose)) > 0.005)
-            rerenderPending = true;
+            generationProtocol.askRerender();
         markNewLaneContent (target);
         try
         {

@@ -132,7 +132,7 @@ void VantrelAudioProcessor::generateAll()
     const int preRendered = results.renderedCount();
 
     {
-        const GenerationRenderingScope rendering (generationRendering);
+        const GenerationRenderingScope rendering (generationProtocol);
         GenerateAllTask task (*this, jobs, results);
         runLaneJobs (*this, "GENERATE ALL", laneCount, task);
 
@@ -208,7 +208,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         prepared = pickAndVetCandidate (lane, std::move (lists), path);
         if (prepared != nullptr)
         {
-            const GenerationRenderingScope rendering (generationRendering);
+            const GenerationRenderingScope rendering (generationProtocol);
             rendered = renderLoopForLane (lane, prepared, renderedWith, false);
         }
     }
@@ -221,6 +221,6 @@ void VantrelAudioProcessor::generateLane (int lane)
     }
     grooveSettings.setStepCount (32);
     publishSnapshot();
-    if (rerenderPending.load())
+    if (generationProtocol.rerenderPending())
         requestReRender();
 }

@@ -30,13 +30,9 @@ void VantrelAudioProcessor::queueGeneration (int request)
 
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
-        if (generationQuit.load())
+        if (generationProtocol.quitting())
             return;
-        // The mask before the serial: the audio thread takes the mask once it sees a new serial.
-        pendingLaneMask.fetch_or (mask);
-        requestSerial.fetch_add (1);
-        generationRequest = request;
-        prefetchCancel = true;
+        generationProtocol.postRequest (request, mask);
     }
     generationCondition.notify_one();
 }
@@ -54,7 +50,7 @@ void VantrelAudioProcessor::requestLaneGeneration (int lane)
 
 void VantrelAudioProcessor::requestReRender()
 {
-    rerenderPending = true;
+    generationProtocol.askRerender();
     {
         // A worker between its check and its wait cannot miss the flag once it held the mutex.
         const std::lock_guard<std::mutex> lock (generationMutex);

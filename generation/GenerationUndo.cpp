@@ -34,7 +34,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
     }
 
     {
-        const GenerationRenderingScope rendering (generationRendering);
+        const GenerationRenderingScope rendering (generationProtocol);
         runLaneJobs (*this, "undo/redo", laneCount, task);
     }
 
@@ -64,10 +64,10 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         markNewLaneContent (lane);
         // The loops were rendered before the tuning and swing came back.
         if (loopRenderOutOfDate (lane))
-            rerenderPending = true;
+            generationProtocol.askRerender();
     }
 
     publishSnapshot();
-    if (rerenderPending.load())
+    if (generationProtocol.rerenderPending())
         requestReRender();
 }

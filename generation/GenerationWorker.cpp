@@ -49,17 +49,17 @@ bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& s
 {
     std::unique_lock<std::mutex> lock (generationMutex);
     generationCondition.wait_for (lock, idleWait, [this] {
-        return generationQuit.load() || generationRequest.load() != GenerationRequest::none || rerenderPending.load();
+        return generationProtocol.quitting() || generationProtocol.pendingRequest() != GenerationRequest::none || generationProtocol.rerenderPending();
     });
-    if (generationQuit.load())
+    if (generationProtocol.quitting())
         return false;
 
-    if (generationRequest.load() == GenerationRequest::none && ! rerenderPending.load() && hostTempoKnown.load()
+    if (generationProtocol.pendingRequest() == GenerationRequest::none && ! generationProtocol.rerenderPending() && hostTempoKnown.load()
         && generation->tempoWatch.check (hostBpm.load(), grooveSettings.swing()))
-        rerenderPending = true;
+        generationProtocol.askRerender();
 
-    request = generationRequest.exchange (GenerationRequest::none);
-    serial = requestSerial.load();
+    request = generationProtocol.takeRequest();
+    serial = generationProtocol.requestSerial();
     return true;
 }
 
@@ -97,7 +97,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
             // Only the mutex can throw here; back off instead of spinning, and still see the quit flag.
             writeLog ("GENERATE worker could not wait for requests");
             std::this_thread::sleep_for (idleWait);
-            if (generationQuit.load())
+            if (generationProtocol.quitting())
                 return;
             continue;
         }
@@ -108,35 +108,35 @@ void VantrelAudioProcessor::generationWorkerLoop()
         // Buffers the audio thread has let go of are freed here, never on the audio thread.
         runGuarded ("buffer release", [this] { releasePool.collect(); });
 
-        if (rerenderPending.exchange (false))
+        if (generationProtocol.takeRerender())
         {
-            generationStage = "re-rendering loops";
+            generationProtocol.setStage ("re-rendering loops");
             runGuarded ("re-render", [this] { reRenderLoops(); });
         }
 
         if (request == GenerationRequest::none)
         {
-            generationStage = "idle";
+            generationProtocol.setStage ("idle");
             continue;
         }
 
-        generationStage = "generating";
+        generationProtocol.setStage ("generating");
         runGenerationRequest (request);
 
         // Loops the request installed with renders that no longer fit (a generation undo restores
         // the tuning and swing after loading) are made right before the faded lanes come back.
-        if (rerenderPending.exchange (false))
+        if (generationProtocol.takeRerender())
         {
-            generationStage = "re-rendering loops";
+            generationProtocol.setStage ("re-rendering loops");
             runGuarded ("re-render", [this] { reRenderLoops(); });
         }
 
         // Done, even when it failed: the audio thread brings the faded lanes back from here on.
-        completedRequests.fetch_add (1);
-        completedSerial.store (serial, std::memory_order_release);
+        generationProtocol.noteCompletedPass();
+        generationProtocol.publishCompleted (serial);
 
-        generationStage = "pre-loading next picks";
+        generationProtocol.setStage ("pre-loading next picks");
         runGuarded ("pre-loading", [this, request] { prefetchNextPicks (request >= 0 ? request : -1); });
-        generationStage = "idle";
+        generationProtocol.setStage ("idle");
     }
 }

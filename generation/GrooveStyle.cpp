@@ -36,21 +36,20 @@ void VantrelAudioProcessor::pickGrooveStyle()
 {
     const int style = grooveStyleForDraw (generationRandom.nextFloat());
     const bool fills = grooveFillsForDraw (generationRandom.nextFloat());
-    pendingFills = fills;
-    pendingStyle = style;
+    generationProtocol.drawNext (style, fills);
 }
 
 void VantrelAudioProcessor::applyGrooveSettings()
 {
-    int s = pendingStyle.exchange (-1);
+    int s = generationProtocol.takePendingStyle();
     if (s < 0)
     {
         pickGrooveStyle();
-        s = pendingStyle.exchange (-1);
+        s = generationProtocol.takePendingStyle();
     }
     const int style = s < 0 ? 0 : juce::jlimit (0, 3, s);
     grooveSettings.setGrooveStyle (style);
-    grooveSettings.setGrooveFills (pendingFills.load());
+    grooveSettings.setGrooveFills (generationProtocol.pendingFills());
     if (! grooveSettings.swingUser())
         grooveSettings.setSwing (grooveSwingForStyle (style));
     grooveSettings.setStepCount (32);

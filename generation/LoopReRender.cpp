@@ -68,11 +68,11 @@ void VantrelAudioProcessor::reRenderLoops()
         if (lane.renderSerial != serial || lane.prepared != prepared)
         {
             // A new sample arrived meanwhile; the next pass looks at it.
-            rerenderPending = true;
+            generationProtocol.askRerender();
             continue;
         }
         if (std::abs (laneTuning (lane) - tuning) > tuningTolerance)
-            rerenderPending = true;
+            generationProtocol.askRerender();
 
         const bool hasRender = rendered != nullptr && rendered->getNumSamples() > 0;
         const auto buffer = hasRender ? rendered : prepared;
@@ -87,5 +87,5 @@ void VantrelAudioProcessor::reRenderLoops()
         markNewLaneContent (lane);
         publishSnapshot();
     }
-    completedRequests.fetch_add (1);
+    generationProtocol.noteCompletedPass();
 }

@@ -20,8 +20,8 @@ void VantrelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 bool VantrelAudioProcessor::laneContentIsFinal()
 {
-    if (rerenderPending.load()
-        || ! GrooveTiming::serialReached (completedSerial.load (std::memory_order_acquire), requestSerial.load()))
+    if (generationProtocol.rerenderPending()
+        || ! GrooveTiming::serialReached (generationProtocol.completedSerial(), generationProtocol.requestSerial()))
         return false;
 
     const juce::ScopedLock lock (laneLock);

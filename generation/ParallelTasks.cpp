@@ -42,7 +42,7 @@ void SnapshotLoadTask::run (int lane)
 
 void PrefetchTask::run (int index)
 {
-    const auto stopped = [this] { return processor.prefetchCancel.load() || processor.abortRequested.load(); };
+    const auto stopped = [this] { return processor.generationProtocol.prefetchCancelled() || processor.abortRequested.load(); };
     if (stopped())
         return;
 
@@ -50,7 +50,7 @@ void PrefetchTask::run (int index)
     auto& slot = slots[(size_t) index];
 
     slot.prepared = processor.vetLoopCandidate (job.lane, juce::File::createFileWithoutCheckingPath (job.path), false);
-    if (slot.prepared == nullptr || processor.prefetchCancel.load())
+    if (slot.prepared == nullptr || processor.generationProtocol.prefetchCancelled())
     {
         slot.prepared.reset();
         slot.rendered.reset();

@@ -14,14 +14,17 @@
 class GenerationRenderingScope
 {
 public:
-    explicit GenerationRenderingScope (std::atomic<bool>& flagToSet) noexcept : flag (flagToSet) { flag = true; }
-    ~GenerationRenderingScope() { flag = false; }
+    explicit GenerationRenderingScope (GenerationProtocol& protocolToFlag) noexcept : protocol (protocolToFlag)
+    {
+        protocol.setGenerationRendering (true);
+    }
+    ~GenerationRenderingScope() { protocol.setGenerationRendering (false); }
 
     GenerationRenderingScope (const GenerationRenderingScope&) = delete;
     GenerationRenderingScope& operator= (const GenerationRenderingScope&) = delete;
 
 private:
-    std::atomic<bool>& flag;
+    GenerationProtocol& protocol;
 };
 
 /** What a lane job of a run produced: the loaded sample and its loop render. */

@@ -26,26 +26,26 @@ int32_t pickCategoryKey (const LaneState& lane, int laneIndex) noexcept
 
 void VantrelAudioProcessor::clearPrefetchSwing()
 {
-    prefetchSwing = -1.0f;
+    generationProtocol.setPrefetchSwing (-1.0f);
 }
 
 void VantrelAudioProcessor::prefetchNextPicks (int lane)
 {
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
-        if (generationQuit.load() || generationRequest.load() != -2)
+        if (generationProtocol.quitting() || generationProtocol.pendingRequest() != -2)
             return;
-        prefetchCancel = false;
+        generationProtocol.beginPrefetch();
     }
 
-    const ParallelScope scope (&prefetchCancel);
+    const ParallelScope scope (generationProtocol.prefetchCancelFlag());
     const PrefetchSwingReset swingReset { *this };
 
-    if (pendingStyle.load() < 0)
+    if (generationProtocol.pendingStyle() < 0)
         pickGrooveStyle();
 
-    const float runSwing = grooveSettings.swingUser() ? grooveSettings.swing() : grooveSwingForStyle (pendingStyle.load());
-    prefetchSwing = runSwing;
+    const float runSwing = grooveSettings.swingUser() ? grooveSettings.swing() : grooveSwingForStyle (generationProtocol.pendingStyle());
+    generationProtocol.setPrefetchSwing (runSwing);
 
     juce::StringArray usedPaths;
     {

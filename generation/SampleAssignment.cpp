@@ -70,5 +70,5 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     updateLaneAutoTranspose (lane);
 
     if (loopRenderOutOfDate (state))
-        rerenderPending = true;
+        generationProtocol.askRerender();
 }

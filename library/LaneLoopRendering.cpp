@@ -174,7 +174,7 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
             targetRoot = state.targetRoot;
             targetMinor = state.targetMinor;
             // Generation resets the tuning of unlocked lanes when it installs a pick.
-            if (! state.tuneLocked && (forGeneration || generationRendering.load()))
+            if (! state.tuneLocked && (forGeneration || generationProtocol.generationRendering()))
             {
                 semitones = 0.0;
                 targetRoot = -1;
@@ -191,7 +191,7 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         const bool hostKnown = hostTempoKnown.load();
         const auto reading = foldLoopTempo (sample.bpm, sample.bars, host, hostKnown);
         const double target = warpTargetBpm (reading.bpm, host, hostKnown);
-        const float runSwing = prefetchSwing.load();
+        const float runSwing = generationProtocol.prefetchSwing();
         const float loopSwing = runSwing >= 0.0f ? runSwing : grooveSettings.swing();
 
         resetWarpStatistics();

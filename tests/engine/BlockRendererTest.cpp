@@ -238,8 +238,7 @@ TEST (BlockRenderer, requestSerialsWrapWithoutLeavingLanesSilent)
     RenderTestProcessor p;
     RenderRun run (p, rate48, 512);
     installDcLoop (p, 8, 0.5f);
-    p.requestSerial.store (0xFFFFFFFFu);
-    p.completedSerial.store (0xFFFFFFFFu);
+    p.generationProtocol.restartSerialsAt (0xFFFFFFFFu);
     run.samples (1000, 100);
     ASSERT_FLOAT_EQ (run.left.back(), 0.5f);
 

@@ -31,8 +31,7 @@ public:
     /** Starts a generation request for the lanes in the mask (the request side of the fade). */
     void requestLanes (uint32_t mask)
     {
-        pendingLaneMask.fetch_or (mask);
-        requestSerial.fetch_add (1);
+        generationProtocol.announceLanes (mask);
     }
 
     /** Gives a lane new content the way a generation does: it waits for the sync point. */
@@ -51,7 +50,7 @@ public:
     }
 
     /** The worker reports the newest request done, after publishing its result. */
-    void completeRequests() { completedSerial.store (requestSerial.load(), std::memory_order_release); }
+    void completeRequests() { generationProtocol.publishCompleted (generationProtocol.requestSerial()); }
 };
 
 /** Audio made in memory for a lane. */

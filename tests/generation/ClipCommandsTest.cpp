@@ -133,14 +133,14 @@ TEST_F (ClipEditing, undoRedoAndTheContentHistory)
     p.assign (loopLane, std::make_shared<VantrelAudioProcessor::PreparedSample> (packSample (noiseBuffer (6000, 2, 5), true)), nullptr, {});
     EXPECT_TRUE (lane().editUndo.empty());
     EXPECT_EQ (p.peekClipUndo (loopLane, false), 1) << "only the content history is left";
-    const auto passes = p.completedRequests.load();
+    const auto passes = p.generationProtocol.completedPasses();
     ASSERT_TRUE (p.undoClipEdit (loopLane, false));
     EXPECT_EQ (lane().playBuffer, firstSample.playBuffer);
     EXPECT_EQ (lane().editOps.size(), firstSample.editOps.size());
     EXPECT_EQ (lane().editUndo.size(), 6u) << "the content history keeps six clip steps";
     EXPECT_TRUE (p.takeContentRestoredFlag (loopLane));
     EXPECT_FALSE (p.takeContentRestoredFlag (loopLane)) << "the flag is read once";
-    EXPECT_TRUE (waitUntil ([&] { return p.completedRequests.load() != passes; })) << "a re-render was requested";
+    EXPECT_TRUE (waitUntil ([&] { return p.generationProtocol.completedPasses() != passes; })) << "a re-render was requested";
     EXPECT_EQ (p.peekClipUndo (loopLane, true), 1);
     ASSERT_TRUE (p.undoClipEdit (loopLane, true));
     EXPECT_EQ (lane().playBuffer->getNumSamples(), 6000);

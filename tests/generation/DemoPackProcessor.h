@@ -42,7 +42,7 @@ public:
     bool waitUntilIdle()
     {
         return waitUntil ([this] {
-            return ! rerenderPending.load() && std::strcmp (generationStage.load(), "idle") == 0;
+            return ! generationProtocol.rerenderPending() && std::strcmp (generationProtocol.stage(), "idle") == 0;
         });
     }
 

@@ -216,9 +216,9 @@ TEST (GenerateAll, undoAndRedoPlayRendersMadeAtTheRestoredTuningAndSwing)
     setAllSemitones (processor, 5);
     ASSERT_TRUE (processor.run (-1));
     setAllSemitones (processor, 2);
-    const auto passes = processor.completedRequests.load();
+    const auto passes = processor.generationProtocol.completedPasses();
     processor.requestReRender();
-    ASSERT_TRUE (waitUntil ([&] { return processor.completedRequests.load() > passes; }));
+    ASSERT_TRUE (waitUntil ([&] { return processor.generationProtocol.completedPasses() > passes; }));
     ASSERT_TRUE (processor.waitUntilIdle());
     ASSERT_TRUE (lanesPlayingStaleRenders (processor).empty());
 
@@ -266,7 +266,7 @@ TEST (GenerateAll, allLanesOnHoldStillRecordAStepAndChangeTheGroove)
     for (int i = 0; i < laneCount; ++i)
         processor.setLaneHold (i, true);
     processor.grooveSettings.setStepCount (16);
-    processor.pendingStyle = 2;
+    processor.generationProtocol.drawNext (2, processor.generationProtocol.pendingFills());
     const auto before = processor.lanesNow();
 
     ASSERT_TRUE (processor.run (-1));
@@ -387,17 +387,17 @@ TEST (GenerationWorker, aSettledTempoChangeReWarpsTheLoopsOnce)
     ASSERT_GE (loopLane, 0);
     const auto bufferBefore = processor.laneCopy (loopLane).playBuffer;
 
-    const auto passesBefore = processor.completedRequests.load();
+    const auto passesBefore = processor.generationProtocol.completedPasses();
     processor.hostBpm = 128.0;
     ASSERT_TRUE (waitUntil ([&] { return std::abs (processor.laneCopy (loopLane).renderBpm - 128.0) < 0.01; }));
     EXPECT_NE (processor.laneCopy (loopLane).playBuffer, bufferBefore);
     ASSERT_TRUE (processor.waitUntilIdle());
-    const auto passesAfter = processor.completedRequests.load();
+    const auto passesAfter = processor.generationProtocol.completedPasses();
     EXPECT_GE (passesAfter, passesBefore + 1);
 
     // A steady tempo starts no further passes.
     std::this_thread::sleep_for (std::chrono::milliseconds (1200));
-    EXPECT_EQ (processor.completedRequests.load(), passesAfter);
+    EXPECT_EQ (processor.generationProtocol.completedPasses(), passesAfter);
 }
 
 TEST (Prefetch, followsEachRequestForItsLanesOnly)
@@ -405,8 +405,8 @@ TEST (Prefetch, followsEachRequestForItsLanesOnly)
     GeneratingProcessor processor (6);
     ASSERT_TRUE (processor.indexed);
     ASSERT_TRUE (processor.run (-1));
-    EXPECT_GE (processor.pendingStyle.load(), 0) << "the next style is drawn ahead";
-    EXPECT_FLOAT_EQ (processor.prefetchSwing.load(), -1.0f);
+    EXPECT_GE (processor.generationProtocol.pendingStyle(), 0) << "the next style is drawn ahead";
+    EXPECT_FLOAT_EQ (processor.generationProtocol.prefetchSwing(), -1.0f);
 
     std::array<VantrelAudioProcessor::SharedPreparedSample, laneCount> before;
     for (int i = 0; i < laneCount; ++i)
@@ -438,7 +438,7 @@ TEST (Prefetch, withEveryLaneOnHoldOnlyTheStyleIsDrawn)
     for (int i = 0; i < laneCount; ++i)
         processor.setLaneHold (i, true);
     ASSERT_TRUE (processor.run (-1));
-    EXPECT_GE (processor.pendingStyle.load(), 0);
+    EXPECT_GE (processor.generationProtocol.pendingStyle(), 0);
     for (int i = 0; i < laneCount; ++i)
         EXPECT_FALSE (processor.prefetchSlot (i).ready) << i;
 }

@@ -25,8 +25,8 @@ TEST (GenerationRequests, postingFadesLanesBumpsTheSerialAndCompletes)
 {
     GenerationProbe processor;
     processor.changeLane (3, [] (LaneState& l) { l.hold = true; });
-    const auto serialBefore = processor.requestSerial.load();
-    const auto completedBefore = processor.completedRequests.load();
+    const auto serialBefore = processor.generationProtocol.requestSerial();
+    const auto completedBefore = processor.generationProtocol.completedPasses();
 
     // Nothing takes the mask but the audio thread, so both requests' lanes stay marked.
     processor.requestLaneGeneration (5);
@@ -34,13 +34,13 @@ TEST (GenerationRequests, postingFadesLanesBumpsTheSerialAndCompletes)
     processor.requestLaneGeneration (9);   // not a lane: nothing posted
     processor.requestLaneGeneration (-1);
 
-    EXPECT_EQ (processor.requestSerial.load(), serialBefore + 2);
-    EXPECT_EQ (processor.pendingLaneMask.load(), 0x1F7u);
+    EXPECT_EQ (processor.generationProtocol.requestSerial(), serialBefore + 2);
+    EXPECT_EQ (processor.generationProtocol.pendingLanes(), 0x1F7u);
     ASSERT_TRUE (processor.waitForRequests());
-    EXPECT_TRUE (waitUntil ([&] { return processor.completedRequests.load() > completedBefore; }));
+    EXPECT_TRUE (waitUntil ([&] { return processor.generationProtocol.completedPasses() > completedBefore; }));
 
     processor.queueGeneration (12);   // accepted, runs nothing, still completes
-    EXPECT_EQ (processor.pendingLaneMask.load(), 0x1F7u);
+    EXPECT_EQ (processor.generationProtocol.pendingLanes(), 0x1F7u);
     EXPECT_TRUE (processor.waitForRequests());
 
     const auto lines = readLogLines();
@@ -75,7 +75,7 @@ TEST (GenerationRequests, theLaterOfTwoWaitingRequestsRuns)
 
     const std::lock_guard<std::mutex> lock (mutex);
     EXPECT_EQ (ran, (std::vector<int32_t> { 0, 2 }));
-    EXPECT_EQ (processor.pendingLaneMask.load(), 0x7u);
+    EXPECT_EQ (processor.generationProtocol.pendingLanes(), 0x7u);
 }
 
 TEST (GenerationRequests, aRequestThatThrowsIsLoggedAndStillCompletes)
@@ -92,7 +92,7 @@ TEST (GenerationRequests, aRequestThatThrowsIsLoggedAndStillCompletes)
         ASSERT_TRUE (processor.waitForRequests());
         processor.requestLaneGeneration (4);
         ASSERT_TRUE (processor.waitForRequests());
-        EXPECT_EQ (processor.completedRequests.load(), 2);
+        EXPECT_EQ (processor.generationProtocol.completedPasses(), 2);
     }
 
     const auto lines = readLogLines();
@@ -122,7 +122,7 @@ TEST (GenerationRequests, aFadedLaneComesBackWhenItsRequestFails)
     EXPECT_EQ (run.left.back(), 0.0f) << "the lane waits silently for its request";
 
     release = true;
-    ASSERT_TRUE (waitUntil ([&] { return processor.completedSerial.load() == processor.requestSerial.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return processor.generationProtocol.completedSerial() == processor.generationProtocol.requestSerial(); }));
     run.samples (1024, 512);
     EXPECT_NE (run.left.back(), 0.0f) << "the failed request no longer holds the lane";
 }

@@ -23,7 +23,7 @@ public:
         leaves at its next wake-up, which comes within its idle wait of 350 ms. */
     void stopGenerationWorker()
     {
-        generationQuit = true;
+        generationProtocol.quit();
         std::this_thread::sleep_for (std::chrono::milliseconds (800));
     }
 
@@ -84,7 +84,7 @@ public:
     void applyGrooveSettingsNow() { applyGrooveSettings(); }
 
     /** True once every posted request is done. */
-    bool requestsDone() const { return completedSerial.load() == requestSerial.load(); }
+    bool requestsDone() const { return generationProtocol.completedSerial() == generationProtocol.requestSerial(); }
 
     bool waitForRequests (int limitMs = 60000) const
     {

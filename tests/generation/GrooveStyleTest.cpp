@@ -35,7 +35,7 @@ TEST (GrooveStyle, seededDrawsRepeatAndFollowTheChances)
         for (int i = 0; i < 20; ++i)
         {
             processor.drawGrooveStyle();
-            drawn.emplace_back (processor.pendingStyle.load(), processor.pendingFills.load());
+            drawn.emplace_back (processor.generationProtocol.pendingStyle(), processor.generationProtocol.pendingFills());
         }
         return drawn;
     };
@@ -48,8 +48,8 @@ TEST (GrooveStyle, seededDrawsRepeatAndFollowTheChances)
     for (int i = 0; i < 50; ++i)
     {
         processor.drawGrooveStyle();
-        EXPECT_EQ (processor.pendingStyle.load(), grooveStyleForDraw (reference.nextFloat()));
-        EXPECT_EQ (processor.pendingFills.load(), grooveFillsForDraw (reference.nextFloat()));
+        EXPECT_EQ (processor.generationProtocol.pendingStyle(), grooveStyleForDraw (reference.nextFloat()));
+        EXPECT_EQ (processor.generationProtocol.pendingFills(), grooveFillsForDraw (reference.nextFloat()));
     }
 
     std::array<int, 4> counts {};
@@ -58,8 +58,8 @@ TEST (GrooveStyle, seededDrawsRepeatAndFollowTheChances)
     for (int i = 0; i < runs; ++i)
     {
         processor.drawGrooveStyle();
-        ++counts[(size_t) processor.pendingStyle.load()];
-        fills += processor.pendingFills.load() ? 1 : 0;
+        ++counts[(size_t) processor.generationProtocol.pendingStyle()];
+        fills += processor.generationProtocol.pendingFills() ? 1 : 0;
     }
     EXPECT_NEAR (counts[3] / (double) runs, 0.70, 0.02);
     EXPECT_NEAR (counts[0] / (double) runs, 0.12, 0.015);
@@ -72,15 +72,14 @@ TEST (GrooveStyle, settingsTakeThePendingStyleAndKeepAUserSwing)
 {
     GenerationProbe processor;
     processor.grooveSettings.setStepCount (16);
-    processor.pendingStyle = 2;
-    processor.pendingFills = true;
+    processor.generationProtocol.drawNext (2, true);
     processor.applyGrooveSettingsNow();
     EXPECT_EQ (processor.grooveSettings.grooveStyle(), 2);
     EXPECT_TRUE (processor.grooveSettings.grooveFills());
-    EXPECT_TRUE (processor.pendingFills.load()) << "the drawn fills stay until the next draw";
+    EXPECT_TRUE (processor.generationProtocol.pendingFills()) << "the drawn fills stay until the next draw";
     EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.30f);
     EXPECT_EQ (processor.grooveSettings.stepCount(), 32);
-    EXPECT_EQ (processor.pendingStyle.load(), -1);
+    EXPECT_EQ (processor.generationProtocol.pendingStyle(), -1);
 
     // Nothing drawn ahead: a style is drawn now.
     processor.grooveSettings.setSwingUser (true);
@@ -89,7 +88,7 @@ TEST (GrooveStyle, settingsTakeThePendingStyleAndKeepAUserSwing)
     EXPECT_GE (processor.grooveSettings.grooveStyle(), 0);
     EXPECT_LE (processor.grooveSettings.grooveStyle(), 3);
     EXPECT_FLOAT_EQ (processor.grooveSettings.swing(), 0.61f);
-    EXPECT_EQ (processor.pendingStyle.load(), -1);
+    EXPECT_EQ (processor.generationProtocol.pendingStyle(), -1);
 }
 
 TEST (GrooveStyle, seededPatternDrawsRepeat)

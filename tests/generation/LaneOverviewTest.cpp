@@ -43,9 +43,9 @@ int renderedLoopLane (GeneratingProcessor& processor, int after = -1)
 /** Runs one pass of the loop re-render and waits until the worker is idle again. */
 bool reRenderNow (GeneratingProcessor& processor)
 {
-    const auto passes = processor.completedRequests.load();
+    const auto passes = processor.generationProtocol.completedPasses();
     processor.requestReRender();
-    return waitUntil ([&] { return processor.completedRequests.load() > passes; }) && processor.waitUntilIdle();
+    return waitUntil ([&] { return processor.generationProtocol.completedPasses() > passes; }) && processor.waitUntilIdle();
 }
 } // namespace
 

@@ -86,7 +86,7 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
         l.volumeTouched = true;
         l.semitones = 2;
     });
-    processor.rerenderPending = false;
+    processor.generationProtocol.takeRerender();
 
     const auto sample = preparedLoop ("synth_loop.wav", 124.0);
     processor.assign (6, sample, nullptr, { 3.0, 128.0, 0.0f });
@@ -97,14 +97,14 @@ TEST (SampleAssignment, aUserVolumeStaysAndAnUntransposedLoopAsksForARender)
     EXPECT_DOUBLE_EQ (lane.renderSemitones, 0.0);
     EXPECT_FLOAT_EQ (lane.volume, 1.5f);
     EXPECT_TRUE (lane.contentUndo.empty()) << "an empty lane has nothing to keep";
-    EXPECT_TRUE (processor.rerenderPending.load());
+    EXPECT_TRUE (processor.generationProtocol.rerenderPending());
 
     auto oneShot = std::make_shared<VantrelAudioProcessor::PreparedSample> (*sample);
     oneShot->isLoop = false;
-    processor.rerenderPending = false;
+    processor.generationProtocol.takeRerender();
     processor.assign (7, oneShot, nullptr, {});
     EXPECT_EQ (processor.laneCopy (7).prepared, nullptr);
-    EXPECT_FALSE (processor.rerenderPending.load());
+    EXPECT_FALSE (processor.generationProtocol.rerenderPending());
 }
 
 TEST (SampleAssignment, aRenderMadeWhileTheSwingMovedIsRecordedAsMadeAndRenderedAgain)
@@ -114,14 +114,14 @@ TEST (SampleAssignment, aRenderMadeWhileTheSwingMovedIsRecordedAsMadeAndRendered
     processor.hostBpm = 124.0;
     processor.hostTempoKnown = true;
     processor.grooveSettings.setSwing (0.30f);
-    processor.rerenderPending = false;
+    processor.generationProtocol.takeRerender();
 
     const auto render = std::make_shared<juce::AudioBuffer<float>> (2, 85000);
     processor.assign (8, preparedLoop ("top_loop.wav", 124.0), render, { 0.0, 124.0, 0.18f });
     EXPECT_FLOAT_EQ (processor.laneCopy (8).renderSwing, 0.18f);
-    EXPECT_TRUE (processor.rerenderPending.load());
+    EXPECT_TRUE (processor.generationProtocol.rerenderPending());
 
-    processor.rerenderPending = false;
+    processor.generationProtocol.takeRerender();
     processor.assign (8, preparedLoop ("top_loop_2.wav", 124.0), render, { 0.0, 124.0, 0.30f });
-    EXPECT_FALSE (processor.rerenderPending.load()) << "a render that fits asks for nothing";
+    EXPECT_FALSE (processor.generationProtocol.rerenderPending()) << "a render that fits asks for nothing";
 }

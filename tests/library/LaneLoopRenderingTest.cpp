@@ -281,7 +281,7 @@ TEST_F (LaneLoopRenderingTest, transposesTowardsTheTargetKeyUnlessGenerationRese
     ASSERT_NE (render (5, loop, true), nullptr);
     EXPECT_EQ (madeWith.semitones, 0.0);
 
-    processor.generationRendering = true;
+    processor.generationProtocol.setGenerationRendering (true);
     ASSERT_NE (render (5, loop), nullptr);
     EXPECT_EQ (madeWith.semitones, 0.0);
 
@@ -302,12 +302,12 @@ TEST_F (LaneLoopRenderingTest, preloadSwingTakesPrecedence)
     auto swungError = [] (const juce::AudioBuffer<float>& b) { return measureGridError (b, rate, 128.0, 0.5, false, true).meanAbsMs; };
     auto straightError = [] (const juce::AudioBuffer<float>& b) { return measureGridError (b, rate, 128.0, 0.5, false, false).meanAbsMs; };
 
-    processor.prefetchSwing = 0.5f;
+    processor.generationProtocol.setPrefetchSwing (0.5f);
     const auto preloaded = render (6, loop);
     ASSERT_NE (preloaded, nullptr);
     EXPECT_LT (swungError (*preloaded), straightError (*preloaded));
 
-    processor.prefetchSwing = -1.0f;
+    processor.generationProtocol.setPrefetchSwing (-1.0f);
     const auto straight = render (6, loop);
     ASSERT_NE (straight, nullptr);
     EXPECT_LT (straightError (*straight), swungError (*straight));

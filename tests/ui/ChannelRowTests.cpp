@@ -434,10 +434,10 @@ TEST (EditorEndToEnd, GenerateAllFromAnIndexedPackFillsNineLanesThatPlay)
             const auto plate = centreOf (editor->generateAllButton);
             mouse.pressDragRelease (plate, plate);
         }
-        ASSERT_EQ (processor.requestSerial.load(), 1u);
+        ASSERT_EQ (processor.generationProtocol.requestSerial(), 1u);
         ASSERT_TRUE (pumpUntil ([&] {
-            return processor.completedSerial.load() == processor.requestSerial.load() && ! processor.rerenderPending.load()
-                   && std::strcmp (processor.generationStage.load(), "idle") == 0;
+            return processor.generationProtocol.completedSerial() == processor.generationProtocol.requestSerial() && ! processor.generationProtocol.rerenderPending()
+                   && std::strcmp (processor.generationProtocol.stage(), "idle") == 0;
         }, 120000));
         editor->tick();
 

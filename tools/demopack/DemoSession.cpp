@@ -83,8 +83,8 @@ bool generateGroove (VantrelAudioProcessor& processor)
 bool waitForGeneration (VantrelAudioProcessor& processor)
 {
     return waitFor ([&processor] {
-        return processor.completedSerial.load() == processor.requestSerial.load()
-               && ! processor.rerenderPending.load() && std::strcmp (processor.generationStage.load(), "idle") == 0;
+        return processor.generationProtocol.completedSerial() == processor.generationProtocol.requestSerial()
+               && ! processor.generationProtocol.rerenderPending() && std::strcmp (processor.generationProtocol.stage(), "idle") == 0;
     }, 600);
 }
 

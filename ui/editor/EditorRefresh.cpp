@@ -124,7 +124,7 @@ void VantrelAudioProcessorEditor::timerCallback()
 
     refreshPanels();
 
-    const int completed = processor.completedRequests.load();
+    const int completed = processor.generationProtocol.completedPasses();
     if (completed != lastGenerationsCompleted)
     {
         lastGenerationsCompleted = completed;
