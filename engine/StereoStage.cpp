@@ -202,7 +202,7 @@ float StereoStage::decorrelate (float mid) noexcept
     so the result is the same as one sample at a time. */
 struct StereoStage::Chunk
 {
-    static constexpr int capacity = 64;
+    static constexpr int capacity = 128;
     int length = 0;
     SamplePair midSide[capacity];   // the mid and, in turn, the synthetic, first-pass and limited side
     float realSide[capacity], mix[capacity], right[capacity];
@@ -275,21 +275,24 @@ float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficient
     // First pass: the synthetic side against the mid, band by band, added to the real side.
     crossover.process (chunk.midSide, chunk.bands(), n);
     const SamplePair* bands[] { chunk.low, chunk.middle, chunk.high };   // each pass's bands in turn
+    auto pass = limiters[0];   // envelopes in registers over the chunk
     for (int i = 0; i < n; ++i)
     {
         float side1 = chunk.realSide[i];
         for (size_t b = 0; b < 3; ++b)
         {
             const auto band = (float) bands[b][i][1];
-            const float gain = limitBand (limiters[0][b], (float) bands[b][i][0], band, t.limit1, c);
+            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit1, c);
             side1 += band * gain;
             smallest = std::min (smallest, gain);
         }
         chunk.midSide[i][1] = side1;
     }
+    limiters[0] = pass;
 
     // Second pass: the whole side against the mid in complementary bands.
     bandLowPasses.split (chunk.midSide, chunk.bands(), n);
+    pass = limiters[1];
     for (int i = 0; i < n; ++i)
     {
         const auto side1 = (float) chunk.midSide[i][1];
@@ -297,12 +300,13 @@ float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficient
         for (size_t b = 0; b < 3; ++b)
         {
             const auto band = (float) bands[b][i][1];
-            const float gain = limitBand (limiters[1][b], (float) bands[b][i][0], band, t.limit2, c);
+            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit2, c);
             total += band * (gain - 1.0f);
             smallest = std::min (smallest, gain);
         }
         chunk.midSide[i][1] = total;
     }
+    limiters[1] = pass;
     return smallest;
 }
 
