@@ -29,10 +29,51 @@ SamplePair roundedToFloat (SamplePair x) noexcept
     return __builtin_convertvector (__builtin_convertvector (x, FloatPair), SamplePair);
 }
 
+/** A pair section copied out for a pass over a block: its coefficients already side by side and
+    its memories kept in registers. Computes exactly what Biquad<SamplePair>::process does. */
+struct PassSection
+{
+    SamplePair b0, b1, b2, a1, a2, z1, z2;
+
+    explicit PassSection (const BiquadPair& s) noexcept
+        : b0 (pair (s.b0)), b1 (pair (s.b1)), b2 (pair (s.b2)), a1 (pair (s.a1)), a2 (pair (s.a2)), z1 (s.z1), z2 (s.z2)
+    {
+    }
+
+    static SamplePair pair (double v) noexcept { return SamplePair { v, v }; }
+
+    SamplePair process (SamplePair x) noexcept
+    {
+        const SamplePair y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void storeMemories (BiquadPair& s) const noexcept
+    {
+        s.z1 = z1;
+        s.z2 = z2;
+    }
+};
+
 /** Runs a pair through two sections, rounding to single precision after each. */
-SamplePair twoSections (BiquadPair& first, BiquadPair& second, SamplePair x) noexcept
+SamplePair twoSections (PassSection& first, PassSection& second, SamplePair x) noexcept
 {
     return roundedToFloat (second.process (roundedToFloat (first.process (x))));
+}
+
+/** Sections first..first+3 as two chains of two over a block: both chains read the same input,
+    which keeps two recursions in flight while each one's memories fit in registers. */
+template <std::size_t N, typename Body>
+void passOfFour (std::array<BiquadPair, N>& sections, std::size_t first, int numSamples, Body body) noexcept
+{
+    PassSection s[] { PassSection (sections[first]), PassSection (sections[first + 1]),
+                      PassSection (sections[first + 2]), PassSection (sections[first + 3]) };
+    for (int i = 0; i < numSamples; ++i)
+        body (s, i);
+    for (std::size_t k = 0; k < 4; ++k)
+        s[k].storeMemories (sections[first + k]);
 }
 
 double flushed (double v) noexcept { return insertDsp::flushTiny (v); }
@@ -62,13 +103,23 @@ void designButterworthHighPass (BiquadCoefficients& section, double frequency, d
     designButterworth (section, frequency, sampleRate, true);
 }
 
-BandPairs ThreeBandCrossover::process (SamplePair x) noexcept
+void ThreeBandCrossover::process (const SamplePair* x, BandBlocks bands, int numSamples) noexcept
 {
-    auto& s = sections;
-    const SamplePair low = twoSections (s[0], s[1], x);
-    const SamplePair upper = twoSections (s[2], s[3], x);
-    const SamplePair lowAligned = roundedToFloat (twoSections (s[8], s[9], low) + twoSections (s[10], s[11], low));
-    return { lowAligned, twoSections (s[4], s[5], upper), twoSections (s[6], s[7], upper) };
+    // The low and upper splits first (the upper parked in the high band), then the low band's
+    // alignment, then the upper split's two bands: each band's sections over the whole block.
+    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
+        bands.low[i] = twoSections (s[0], s[1], x[i]);
+        bands.high[i] = twoSections (s[2], s[3], x[i]);
+    });
+    passOfFour (sections, 8, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair low = bands.low[i];
+        bands.low[i] = roundedToFloat (twoSections (s[0], s[1], low) + twoSections (s[2], s[3], low));
+    });
+    passOfFour (sections, 4, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair upper = bands.high[i];
+        bands.mid[i] = twoSections (s[0], s[1], upper);
+        bands.high[i] = twoSections (s[2], s[3], upper);
+    });
 }
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept
@@ -85,13 +136,16 @@ void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, d
     }
 }
 
-BandPairs BandLowPasses::split (SamplePair x) noexcept
+void BandLowPasses::split (const SamplePair* x, BandBlocks bands, int numSamples) noexcept
 {
-    auto& s = sections;
-    const SamplePair low = s[1].process (s[0].process (x));
-    const SamplePair rest = x - low;
-    const SamplePair middle = s[3].process (s[2].process (rest));
-    return { low, middle, rest - middle };
+    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair low = s[1].process (s[0].process (x[i]));
+        const SamplePair rest = x[i] - low;
+        const SamplePair middle = s[3].process (s[2].process (rest));
+        bands.low[i] = low;
+        bands.mid[i] = middle;
+        bands.high[i] = rest - middle;
+    });
 }
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept

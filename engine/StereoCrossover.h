@@ -53,14 +53,20 @@ struct BiquadPairs
     }
 };
 
-using BandPairs = std::array<SamplePair, 3>;   // low, mid and high band of both signals
+/** Where a block's low, mid and high bands of both signals go, each as long as the block. */
+struct BandBlocks
+{
+    SamplePair* low;
+    SamplePair* mid;
+    SamplePair* high;
+};
 
 /** Splits two signals into low, mid and high bands with fourth-order Linkwitz-Riley filters; the
     low band passes an allpass at the upper split so that its phase matches the other two. Each
     section's output is rounded to single precision before the next. */
 struct ThreeBandCrossover : BiquadPairs<12>
 {
-    BandPairs process (SamplePair x) noexcept;
+    void process (const SamplePair* x, BandBlocks bands, int numSamples) noexcept;
 };
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept;
@@ -69,7 +75,7 @@ void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, d
     bands are taken as complements of them. */
 struct BandLowPasses : BiquadPairs<4>
 {
-    BandPairs split (SamplePair x) noexcept;
+    void split (const SamplePair* x, BandBlocks bands, int numSamples) noexcept;
 };
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept;

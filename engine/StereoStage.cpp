@@ -198,6 +198,58 @@ float StereoStage::decorrelate (float mid) noexcept
     return d;
 }
 
+/** A stretch of the block worked through pass by pass; the passes' order within a sample is kept,
+    so the result is the same as one sample at a time. */
+struct StereoStage::Chunk
+{
+    static constexpr int capacity = 128;
+    int length = 0;
+    SamplePair midSide[capacity];   // the mid and, in turn, the synthetic, first-pass and limited side
+    float realSide[capacity], mix[capacity], right[capacity];
+    SamplePair low[capacity], middle[capacity], high[capacity];
+
+    BandBlocks bands() noexcept { return { low, middle, high }; }
+};
+
+void StereoStage::buildSides (const float* left, const float* right, Chunk& chunk, const Targets& t,
+                              const Coefficients& c, double& inputEnergy) noexcept
+{
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        auto& s = smoothed;
+        s.width = follow (s.width, t.width, c.parameter);
+        s.magic = follow (s.magic, t.magic, c.parameter);
+        s.mix = follow (s.mix, t.mix, c.parameter);
+        s.open = follow (s.open, t.open, c.parameter);
+        s.bassMono = follow (s.bassMono, t.bassMono, c.parameter);
+
+        const float xL = left[i], rawRight = right[i];
+        float xR = rawRight;
+        if (t.fixOn)
+            xR = correctPolarity (xL, rawRight, c);
+        else
+            polarityTarget = polarityGain = 1.0f;
+
+        const float mid = (xL + xR) * 0.5f, side = (xL - xR) * 0.5f;
+        const float decorrelated = decorrelate (mid);
+        const auto highSide = (float) sideHighPass.process (side);
+        const float realSide = ((highSide - side) * s.bassMono + side) * s.width * s.open;
+
+        // The wider the input already is, the less side is synthesised.
+        inputMidPower = follow (inputMidPower, mid * mid, c.power);
+        inputSidePower = follow (inputSidePower, side * side, c.power);
+        const float ratio = inputMidPower > 1.0e-10f ? std::sqrt (inputSidePower / inputMidPower) : 0.0f;
+        magicGain = follow (magicGain, std::max (1.0f - 1.25f * ratio, 0.0f), c.magicGain);
+        const float synthetic = s.width * s.magic * decorrelated * s.open * magicGain;
+
+        chunk.midSide[i] = SamplePair { mid, synthetic };
+        chunk.realSide[i] = realSide;
+        chunk.mix[i] = s.mix;
+        chunk.right[i] = xR;
+        inputEnergy += (double) xL * xL + (double) rawRight * rawRight;
+    }
+}
+
 namespace
 {
 /** Tracks a band's mid and side powers and returns its gain, which keeps the side's level within
@@ -215,31 +267,47 @@ float limitBand (Limiter& b, float mid, float side, float limit, const Coeffs& c
 }
 } // namespace
 
-float StereoStage::limitSide (float mid, float synthetic, float realSide, const Targets& t, const Coefficients& c,
-                              float& blockMinimumGain) noexcept
+float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficients& c) noexcept
 {
-    // First pass: the synthetic side against the mid, band by band.
-    const auto first = crossover.process (SamplePair { mid, synthetic });
-    float side1 = realSide;
-    for (size_t b = 0; b < 3; ++b)
+    float smallest = 1.0f;
+    const int n = chunk.length;
+
+    // First pass: the synthetic side against the mid, band by band, added to the real side.
+    crossover.process (chunk.midSide, chunk.bands(), n);
+    const SamplePair* bands[] { chunk.low, chunk.middle, chunk.high };   // each pass's bands in turn
+    auto pass = limiters[0];   // envelopes in registers over the chunk
+    for (int i = 0; i < n; ++i)
     {
-        const auto band = (float) first[b][1];
-        const float gain = limitBand (limiters[0][b], (float) first[b][0], band, t.limit1, c);
-        side1 += band * gain;
-        blockMinimumGain = std::min (blockMinimumGain, gain);
+        float side1 = chunk.realSide[i];
+        for (size_t b = 0; b < 3; ++b)
+        {
+            const auto band = (float) bands[b][i][1];
+            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit1, c);
+            side1 += band * gain;
+            smallest = std::min (smallest, gain);
+        }
+        chunk.midSide[i][1] = side1;
     }
+    limiters[0] = pass;
 
     // Second pass: the whole side against the mid in complementary bands.
-    const auto second = bandLowPasses.split (SamplePair { mid, side1 });
-    float total = side1;
-    for (size_t b = 0; b < 3; ++b)
+    bandLowPasses.split (chunk.midSide, chunk.bands(), n);
+    pass = limiters[1];
+    for (int i = 0; i < n; ++i)
     {
-        const auto band = (float) second[b][1];
-        const float gain = limitBand (limiters[1][b], (float) second[b][0], band, t.limit2, c);
-        total += band * (gain - 1.0f);
-        blockMinimumGain = std::min (blockMinimumGain, gain);
+        const auto side1 = (float) chunk.midSide[i][1];
+        float total = side1;
+        for (size_t b = 0; b < 3; ++b)
+        {
+            const auto band = (float) bands[b][i][1];
+            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit2, c);
+            total += band * (gain - 1.0f);
+            smallest = std::min (smallest, gain);
+        }
+        chunk.midSide[i][1] = total;
     }
-    return total;
+    limiters[1] = pass;
+    return smallest;
 }
 
 bool StereoStage::stateIsFinite() noexcept
@@ -279,49 +347,36 @@ void StereoStage::process (float* left, float* right, int numSamples, const FxSl
     double sumLL = 0.0, sumRR = 0.0, sumLR = 0.0, sumMono = 0.0, inputEnergy = 0.0;
     bool outputFinite = true;
 
-    for (int i = 0; i < numSamples; ++i)
+    Chunk chunk;
+    for (int start = 0; start < numSamples; start += Chunk::capacity)
     {
-        auto& s = smoothed;
-        s.width = follow (s.width, t.width, c.parameter);
-        s.magic = follow (s.magic, t.magic, c.parameter);
-        s.mix = follow (s.mix, t.mix, c.parameter);
-        s.open = follow (s.open, t.open, c.parameter);
-        s.bassMono = follow (s.bassMono, t.bassMono, c.parameter);
-
-        const float xL = left[i], rawRight = right[i];
-        float xR = rawRight;
+        float* const l = left + start;
+        float* const r = right + start;
+        chunk.length = std::min (Chunk::capacity, numSamples - start);
+        buildSides (l, r, chunk, t, c, inputEnergy);
         if (t.fixOn)
-            xR = correctPolarity (xL, rawRight, c);
+            blockMinimumGain = std::min (blockMinimumGain, limitSides (chunk, t, c));
         else
-            polarityTarget = polarityGain = 1.0f;
+            for (int i = 0; i < chunk.length; ++i)
+                chunk.midSide[i][1] = (float) chunk.midSide[i][1] + chunk.realSide[i];
 
-        const float mid = (xL + xR) * 0.5f, side = (xL - xR) * 0.5f;
-        const float decorrelated = decorrelate (mid);
-        const auto highSide = (float) sideHighPass.process (side);
-        const float realSide = ((highSide - side) * s.bassMono + side) * s.width * s.open;
+        for (int i = 0; i < chunk.length; ++i)
+        {
+            const float xL = l[i], xR = chunk.right[i], mix = chunk.mix[i];
+            const auto mid = (float) chunk.midSide[i][0], totalSide = (float) chunk.midSide[i][1];
+            const float yL = flushTiny (xL + mix * ((mid + totalSide) - xL));
+            const float yR = flushTiny (xR + mix * ((mid - totalSide) - xR));
+            l[i] = yL;
+            r[i] = yR;
 
-        // The wider the input already is, the less side is synthesised.
-        inputMidPower = follow (inputMidPower, mid * mid, c.power);
-        inputSidePower = follow (inputSidePower, side * side, c.power);
-        const float ratio = inputMidPower > 1.0e-10f ? std::sqrt (inputSidePower / inputMidPower) : 0.0f;
-        magicGain = follow (magicGain, std::max (1.0f - 1.25f * ratio, 0.0f), c.magicGain);
-        const float synthetic = s.width * s.magic * decorrelated * s.open * magicGain;
-
-        const float totalSide = t.fixOn ? limitSide (mid, synthetic, realSide, t, c, blockMinimumGain)
-                                        : synthetic + realSide;
-        const float yL = flushTiny (xL + s.mix * ((mid + totalSide) - xL));
-        const float yR = flushTiny (xR + s.mix * ((mid - totalSide) - xR));
-        left[i] = yL;
-        right[i] = yR;
-
-        sumLL += (double) yL * yL;
-        sumRR += (double) yR * yR;
-        sumLR += (double) yL * yR;
-        const double mono = 0.5 * ((double) yL + yR);
-        sumMono += mono * mono;
-        inputEnergy += (double) xL * xL + (double) rawRight * rawRight;
-        if (i == numSamples - 1)
-            outputFinite = std::isfinite (yL) && std::isfinite (yR);
+            sumLL += (double) yL * yL;
+            sumRR += (double) yR * yR;
+            sumLR += (double) yL * yR;
+            const double mono = 0.5 * ((double) yL + yR);
+            sumMono += mono * mono;
+        }
+        if (start + chunk.length == numSamples)
+            outputFinite = std::isfinite (l[chunk.length - 1]) && std::isfinite (r[chunk.length - 1]);
     }
 
     // A non-finite sample would stay in the filters, envelopes and allpass lines for good.

@@ -57,8 +57,12 @@ private:
     void glideBassFrequency (double target, int numSamples) noexcept;
     float correctPolarity (float xL, float xR, const Coefficients& c) noexcept;
     float decorrelate (float mid) noexcept;
-    float limitSide (float mid, float synthetic, float realSide, const Targets& t, const Coefficients& c,
-                     float& blockMinimumGain) noexcept;
+    struct Chunk;
+    /** The side as it enters the limiter, and the mix and corrected right channel, of a chunk. */
+    void buildSides (const float* left, const float* right, Chunk& chunk, const Targets& t, const Coefficients& c,
+                     double& inputEnergy) noexcept;
+    /** Replaces the chunk's side with the limited side; returns the smallest band gain. */
+    float limitSides (Chunk& chunk, const Targets& t, const Coefficients& c) noexcept;
     bool stateIsFinite() noexcept;
 
     ThreeBandCrossover crossover;    // the mid and the synthetic side, side by side
