@@ -141,13 +141,39 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
     gainFall = onePole (gainFallMs, fs);
 }
 
-void TransientShaper::split (SamplePair x, SamplePair* bandsOut) noexcept
+TransientShaper::PairDesigns TransientShaper::pairDesigns() const noexcept
+{
+    PairDesigns designs;
+    for (size_t i = 0; i < crossovers.size(); ++i)
+    {
+        const auto& c = crossovers[i][0];
+        designs[i] = { SamplePair { c.b0, c.b0 }, SamplePair { c.a1, c.a1 }, SamplePair { c.a2, c.a2 } };
+    }
+    return designs;
+}
+
+namespace
+{
+// A low-pass design has b1 = 2 b0 and b2 = b0, so b0 x serves all three feed-forward terms; the
+// doubling is exact, so the result is the general section's to the bit.
+SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
+{
+    const SamplePair bx = b0 * x;
+    const SamplePair y = bx + section.z1;
+    section.z1 = (bx + bx) - a1 * y + section.z2;
+    section.z2 = bx - a2 * y;
+    return y;
+}
+} // namespace
+
+void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
 {
     // Complementary subtraction: the four bands add up to the input exactly.
     SamplePair rest = x;
     for (size_t i = 0; i < crossovers.size(); ++i)
     {
-        const SamplePair v = crossovers[i][1].process (crossovers[i][0].process (rest));
+        const auto& d = designs[i];
+        const SamplePair v = lowPass (crossovers[i][1], lowPass (crossovers[i][0], rest, d.b0, d.a1, d.a2), d.b0, d.a1, d.a2);
         bandsOut[i] = v;
         rest -= v;
     }
@@ -173,6 +199,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
     const double knee = kneeShare * ceiling;
     const double width = std::max (ceiling - knee, 1.0e-6);
+    const auto designs = pairDesigns();
     double deepestRatio = 1.0;   // of the level over the clipped level: the meter takes its log once
 
     auto clip = [&] (double y) {
@@ -188,7 +215,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     {
         const double xl = left[i], xr = stereo ? (double) right[i] : xl;
         SamplePair split4[bandCount];
-        split (SamplePair { xl, xr }, split4);
+        split (SamplePair { xl, xr }, designs, split4);
 
         double fastEnvelopes[bandCount], slowEnvelopes[bandCount];
         for (int j = 0; j < bandCount; ++j)
