@@ -33,24 +33,65 @@ double onePole (double ms, double sampleRate) noexcept
 using fastMath::decibelsPerOctave;
 using fastMath::log2Of10Over20;
 
-/** The gain a band moves towards, in dB, from its envelopes. */
-double targetGainDb (double fastEnvelope, double slowEnvelope, double attack, double sustain, double rangeDb,
-                     double fullRatio) noexcept
+/** The gains the four bands move towards, in dB, from their envelopes. Beyond the range the law
+    saturates, so only the bands inside it need a logarithm; those of all four are taken at once
+    (a band that needs none takes log2 1 and ignores it), as are the curves of the cuts. */
+std::array<double, 4> targetGainsDb (const double* fastEnvelopes, const double* slowEnvelopes, const float* attacks,
+                                     const float* sustains, double rangeDb, double fullRatio) noexcept
 {
-    if (! (slowEnvelope > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
-        return 0.0;
-    const double fast = fastEnvelope + 1.0e-9, slow = slowEnvelope + 1.0e-9;
-    // Beyond the range the law saturates, so the logarithm is needed only inside it.
-    if (fast >= fullRatio * slow)
-        return attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
-    if (slow >= fullRatio * fast)
-        return sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
-    const double d = decibelsPerOctave * fastMath::log2 ((float) (fast / slow));
-    const double amount = d > 0.0 ? attack : sustain;
-    const double n = std::min (1.0, std::abs (d) / rangeDb);
-    if (amount >= 0.0)
-        return amount * maximumBoostDb * n;
-    return amount * maximumCutDb * (n >= 1.0 ? 1.0f : (n > 0.0 ? fastMath::exp2 (0.55f * fastMath::log2 ((float) n)) : 0.0f));
+    std::array<double, 4> targets {};
+    fastMath::Float4 ratios = fastMath::Float4 {} + 1.0f;
+    bool anyInside = false;
+    bool inside[4] = {};
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const double attack = attacks[j], sustain = sustains[j];
+        if (! (slowEnvelopes[j] > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
+            continue;
+        const double fast = fastEnvelopes[j] + 1.0e-9, slow = slowEnvelopes[j] + 1.0e-9;
+        if (fast >= fullRatio * slow)
+            targets[j] = attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
+        else if (slow >= fullRatio * fast)
+            targets[j] = sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
+        else
+        {
+            ratios[j] = (float) (fast / slow);
+            inside[j] = anyInside = true;
+        }
+    }
+    if (! anyInside)
+        return targets;
+
+    const auto logs = fastMath::log2 (ratios);
+    fastMath::Float4 shares = fastMath::Float4 {} + 1.0f;
+    bool anyCurved = false;
+    bool curved[4] = {};
+    for (size_t j = 0; j < 4; ++j)
+    {
+        if (! inside[j])
+            continue;
+        const double d = decibelsPerOctave * logs[j];
+        const double amount = d > 0.0 ? attacks[j] : sustains[j];
+        const double n = std::min (1.0, std::abs (d) / rangeDb);
+        if (amount >= 0.0)
+            targets[j] = amount * maximumBoostDb * n;
+        else if (n >= 1.0 || ! (n > 0.0))
+            targets[j] = amount * maximumCutDb * (n >= 1.0 ? 1.0f : 0.0f);
+        else
+        {
+            targets[j] = amount * maximumCutDb;   // times the curve below
+            shares[j] = (float) n;
+            curved[j] = anyCurved = true;
+        }
+    }
+    if (anyCurved)
+    {
+        const auto curves = fastMath::exp2 (0.55f * fastMath::log2 (shares));
+        for (size_t j = 0; j < 4; ++j)
+            if (curved[j])
+                targets[j] *= (double) curves[j];
+    }
+    return targets;
 }
 
 bool isSilent (const float* samples, int n) noexcept
@@ -100,13 +141,39 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
     gainFall = onePole (gainFallMs, fs);
 }
 
-void TransientShaper::split (SamplePair x, SamplePair* bandsOut) noexcept
+TransientShaper::PairDesigns TransientShaper::pairDesigns() const noexcept
+{
+    PairDesigns designs;
+    for (size_t i = 0; i < crossovers.size(); ++i)
+    {
+        const auto& c = crossovers[i][0];
+        designs[i] = { SamplePair { c.b0, c.b0 }, SamplePair { c.a1, c.a1 }, SamplePair { c.a2, c.a2 } };
+    }
+    return designs;
+}
+
+namespace
+{
+// A low-pass design has b1 = 2 b0 and b2 = b0, so b0 x serves all three feed-forward terms; the
+// doubling is exact, so the result is the general section's to the bit.
+SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
+{
+    const SamplePair bx = b0 * x;
+    const SamplePair y = bx + section.z1;
+    section.z1 = (bx + bx) - a1 * y + section.z2;
+    section.z2 = bx - a2 * y;
+    return y;
+}
+} // namespace
+
+void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
 {
     // Complementary subtraction: the four bands add up to the input exactly.
     SamplePair rest = x;
     for (size_t i = 0; i < crossovers.size(); ++i)
     {
-        const SamplePair v = crossovers[i][1].process (crossovers[i][0].process (rest));
+        const auto& d = designs[i];
+        const SamplePair v = lowPass (crossovers[i][1], lowPass (crossovers[i][0], rest, d.b0, d.a1, d.a2), d.b0, d.a1, d.a2);
         bandsOut[i] = v;
         rest -= v;
     }
@@ -132,6 +199,7 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
     const double knee = kneeShare * ceiling;
     const double width = std::max (ceiling - knee, 1.0e-6);
+    const auto designs = pairDesigns();
     double deepestRatio = 1.0;   // of the level over the clipped level: the meter takes its log once
 
     auto clip = [&] (double y) {
@@ -147,19 +215,25 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     {
         const double xl = left[i], xr = stereo ? (double) right[i] : xl;
         SamplePair split4[bandCount];
-        split (SamplePair { xl, xr }, split4);
+        split (SamplePair { xl, xr }, designs, split4);
 
-        fastMath::Float4 exponents {};
+        double fastEnvelopes[bandCount], slowEnvelopes[bandCount];
         for (int j = 0; j < bandCount; ++j)
         {
             auto& b = bands[(size_t) j];
             const double level = std::max (std::abs (split4[j][0]), std::abs (split4[j][1]));
             const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
-            b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
+            fastEnvelopes[j] = b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
             const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
-            b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
+            slowEnvelopes[j] = b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
+        }
+        const auto targets = targetGainsDb (fastEnvelopes, slowEnvelopes, settings.a, settings.s, rangeDb, fullRatio);
 
-            const double target = targetGainDb (b.fastEnvelope, b.slowEnvelope, settings.a[j], settings.s[j], rangeDb, fullRatio);
+        fastMath::Float4 exponents {};
+        for (int j = 0; j < bandCount; ++j)
+        {
+            auto& b = bands[(size_t) j];
+            const double target = targets[(size_t) j];
             const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
             b.gainDb = g * b.gainDb + (1.0 - g) * target;
             exponents[j] = (float) b.gainDb * log2Of10Over20;

@@ -45,7 +45,15 @@ private:
     // [crossover][section]: both channels side by side, each with its own memories.
     using Crossovers = std::array<std::array<BiquadPair, 2>, 3>;
 
-    void split (SamplePair x, SamplePair* bandsOut) noexcept;
+    // A crossover's low-pass design, each coefficient in both halves of a pair, taken once a block.
+    struct PairDesign
+    {
+        SamplePair b0, a1, a2;
+    };
+    using PairDesigns = std::array<PairDesign, 3>;
+
+    PairDesigns pairDesigns() const noexcept;
+    void split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept;
     bool isAtRest() const noexcept;
     void flushDenormals() noexcept;
 
