@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -137,6 +138,8 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto pack = home.folder.getChildFile ("long-loops");
     writeLongLoopPack (pack);
+    // The pack stands for files already on disk: the heap the writer freed is not the instance's.
+    malloc_trim (0);
 
     constexpr double rate = 44100.0;
     constexpr int block = 512;
