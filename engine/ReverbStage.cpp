@@ -228,7 +228,7 @@ void ReverbStage::run (float* left, float* right, int numSamples, const BlockSet
             distance = longest < distance ? Double2 {} + longest : distance;
             Double2 p = walk.position - distance;
             p = p < 0.0 ? p + (double) walk.length : p;
-            Double2 value;
+            Double2 value {};
             for (int lane = 0; lane < 2; ++lane)
             {
                 const int at = std::min ((int) p[lane], walk.length - 1);
