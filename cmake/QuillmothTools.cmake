@@ -23,7 +23,7 @@ target_link_libraries(virtual_display PUBLIC X11::X11)
 target_link_libraries(quillmoth_host PRIVATE virtual_display)
 # The host's options, its steps (render, state check, window load) and their helpers.
 target_sources(quillmoth_host PRIVATE "${PROJECT_SOURCE_DIR}/tools/host/WindowLoad.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/host/PluginInspection.cpp" "${PROJECT_SOURCE_DIR}/tools/host/StateComparison.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/host/PluginChecks.cpp" "${PROJECT_SOURCE_DIR}/tools/host/StateComparison.cpp"
     "${PROJECT_SOURCE_DIR}/tools/host/HostOptions.cpp" "${PROJECT_SOURCE_DIR}/tools/host/PluginSummary.cpp"
     "${PROJECT_SOURCE_DIR}/tools/host/PluginRender.cpp" "${PROJECT_SOURCE_DIR}/tools/host/StateRoundTrip.cpp"
     "${PROJECT_SOURCE_DIR}/tools/host/WindowLoadReporting.cpp")

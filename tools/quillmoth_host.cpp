@@ -12,7 +12,7 @@
 #include "display/VirtualDisplay.h"
 #include "host/HostOptions.h"
 #include "host/HostReport.h"
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 #include "host/PluginRender.h"
 #include "host/PluginSummary.h"
 #include "host/StateRoundTrip.h"

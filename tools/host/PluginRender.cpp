@@ -1,6 +1,6 @@
 #include "host/PluginRender.h"
 
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 #include "host/RunningPlayHead.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

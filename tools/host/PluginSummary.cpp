@@ -1,6 +1,6 @@
 #include "host/PluginSummary.h"
 
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 
 void describePlugin (const juce::PluginDescription& description, juce::AudioPluginInstance& instance,
                      const Options& options, Failures& failures)

@@ -1,6 +1,6 @@
 #include "host/StateComparison.h"
 
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 
 #include <algorithm>
 #include <cmath>

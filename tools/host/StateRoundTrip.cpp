@@ -1,6 +1,6 @@
 #include "host/StateRoundTrip.h"
 
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 #include "host/PluginRender.h"
 #include "host/StateComparison.h"
 

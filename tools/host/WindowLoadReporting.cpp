@@ -1,6 +1,6 @@
 #include "host/WindowLoadReporting.h"
 
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 #include "host/WindowLoad.h"
 
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "host/PluginInspection.h"
+#include "host/PluginChecks.h"
 
 #include "engine/StateBlob.h"
 #include "png/PngFile.h"
