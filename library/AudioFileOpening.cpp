@@ -12,16 +12,17 @@
 
 namespace
 {
-/** Turns 32-bit fixed-point samples, left in a float buffer by a failed read, into floats. */
-void convertFixedPointFrames (juce::AudioBuffer<float>& buffer) noexcept
+/** Turns 32-bit fixed-point samples, left in frames [start, start + count) of a float buffer by a
+    failed read, into floats. */
+void convertFixedPointFrames (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
     constexpr float scale = 1.0f / (float) 0x7fffffff;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = buffer.getWritePointer (ch, start);
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < count; ++i)
         {
             int32_t fixed;
             std::memcpy (&fixed, data + i, sizeof (fixed));
@@ -29,6 +30,7 @@ void convertFixedPointFrames (juce::AudioBuffer<float>& buffer) noexcept
         }
     }
 }
+
 /** MP3 frames have no file signature: stray bytes of a damaged file of another kind can pass
     for them, so MP3 is tried on content only when no format claims the name. */
 bool hasContentSignature (juce::AudioFormat& format)
@@ -128,23 +130,39 @@ OpenedAudioFile openForDecoding (juce::AudioFormatManager& formats, const juce::
 
 StartReadOutcome readFromStart (juce::AudioFormatReader& reader, const juce::File& file, juce::AudioBuffer<float>& buffer)
 {
-    buffer.clear();   // a failed read may stop anywhere; what it left unwritten must read as silence
-    if (reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
-        return StartReadOutcome::whole;
+    // Read a chunk at a time, so that a file whose header claims far more than it holds costs
+    // what it holds: the rest of the buffer is never touched.
+    constexpr int chunkFrames = 1 << 16;
+    const int total = buffer.getNumSamples();
 
-    using namespace SamplePreparation;
-    const int got = decodedFrameCount (buffer);
-    const auto least = AnalysisNumerics::truncToInt64 (std::max (reader.sampleRate, 1.0) * shortestShortReadSec);
+    for (int start = 0; start < total; start += chunkFrames)
+    {
+        const int count = std::min (chunkFrames, total - start);
+        // A failed read may stop anywhere; what it left unwritten must read as silence.
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), count);
 
-    if (! allowsShortRead (file) || got < least)
-        return StartReadOutcome::failed;
+        if (reader.read (&buffer, start, count, start, true, true))
+            continue;
 
-    buffer.setSize (buffer.getNumChannels(), got, true);
+        using namespace SamplePreparation;
+        // A failed read skips the reader's own conversion of fixed-point data, and its copy of a
+        // mono file into the second channel.
+        if (! reader.usesFloatingPointData)
+            convertFixedPointFrames (buffer, start, count);
+        if (reader.numChannels == 1 && buffer.getNumChannels() > 1)
+            buffer.copyFrom (1, start, buffer, 0, start, count);
 
-    // A failed read skips the reader's own conversion of fixed-point data.
-    if (! reader.usesFloatingPointData)
-        convertFixedPointFrames (buffer);
-    return StartReadOutcome::shortened;
+        const int got = decodedFrameCount (buffer, start + count);
+        const auto least = AnalysisNumerics::truncToInt64 (std::max (reader.sampleRate, 1.0) * shortestShortReadSec);
+
+        if (! allowsShortRead (file) || got < least)
+            return StartReadOutcome::failed;
+
+        buffer.setSize (buffer.getNumChannels(), got, true);
+        return StartReadOutcome::shortened;
+    }
+    return StartReadOutcome::whole;
 }
 
 void registerSampleFormats (juce::AudioFormatManager& formats)

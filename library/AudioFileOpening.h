@@ -55,7 +55,7 @@ OpenedAudioFile openForDecoding (juce::AudioFormatManager& formats, const juce::
 enum class StartReadOutcome { whole, shortened, failed };
 
 /**
-    Clears the buffer and fills it from the first frame of the file. When the decoder stops early,
+    Fills the buffer from the first frame of the file. When the decoder stops early,
     a compressed file that gave at least 50 ms keeps what it gave (the buffer is shortened to the
     last decoded frame); anything else fails.
 */

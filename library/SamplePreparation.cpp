@@ -77,7 +77,12 @@ bool allowsShortRead (const juce::File& file)
 
 int decodedFrameCount (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    for (int i = buffer.getNumSamples(); --i >= 0;)
+    return decodedFrameCount (buffer, buffer.getNumSamples());
+}
+
+int decodedFrameCount (const juce::AudioBuffer<float>& buffer, int frames) noexcept
+{
+    for (int i = std::min (frames, buffer.getNumSamples()); --i >= 0;)
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             if (! (buffer.getReadPointer (ch)[i] == 0.0f))
                 return i + 1;

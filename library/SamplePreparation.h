@@ -63,6 +63,9 @@ bool allowsShortRead (const juce::File& file);
 /** 1 + the last frame that is not exactly 0 in some channel (NaN counts as not 0), or 0. */
 int decodedFrameCount (const juce::AudioBuffer<float>& buffer) noexcept;
 
+/** The same over the buffer's first `frames` frames only. */
+int decodedFrameCount (const juce::AudioBuffer<float>& buffer, int frames) noexcept;
+
 /** NaN and infinite samples become 0. */
 void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 

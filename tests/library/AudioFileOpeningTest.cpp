@@ -197,3 +197,27 @@ TEST (AudioFileOpening, compressedDecodersThatStopEarlyNeverPadWithSilence)
         EXPECT_GT (decoded.getRMSLevel (0, decoded.getNumSamples() - 2400, 2400), 0.2f) << c.name << ": decoded to its end";
     }
 }
+
+TEST (AudioFileOpening, aCutMonoFileReadIntoTwoChannelsFillsBothToItsEnd)
+{
+    const fixtures::TempFolder folder ("quillmoth-cut-mono");
+    juce::AudioFormatManager formats;
+    registerSampleFormats (formats);
+    constexpr int frames = 10 * 48000;
+    juce::FlacAudioFormat flac;
+    const auto file = folder.file ("Perc Loop 124.flac");
+    ASSERT_TRUE (fixtures::writeAudio (flac, file, sine (1, frames, 441.0, 48000.0), 48000.0, 16));
+    const auto audioStart = fixtures::flacAudioOffset (file);
+    fixtures::truncateFile (file, audioStart + ((size_t) file.getSize() - audioStart) / 2);
+
+    const auto opened = openForDecoding (formats, file);
+    ASSERT_EQ (opened.refusal, DecodeRefusal::none);
+    juce::AudioBuffer<float> decoded (2, (int) opened.reader->lengthInSamples);
+    ASSERT_EQ (readFromStart (*opened.reader, file, decoded), StartReadOutcome::shortened);
+
+    const int n = decoded.getNumSamples();
+    ASSERT_GT (n, frames / 4);
+    EXPECT_GT (decoded.getRMSLevel (1, n - 2400, 2400), 0.2f) << "the second channel is silent where the decoder stopped";
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (decoded.getSample (0, i), decoded.getSample (1, i)) << "frame " << i;
+}
