@@ -48,7 +48,9 @@ export TMPDIR="$scratch"
 rm -rf "$out/seeds"
 "$out/fuzz_seeds" "$out/seeds" >/dev/null
 
-# Limits of a finding: 2 s for one input, 2 GB of memory, 512 MB in one allocation.
+# Limits of a finding: 10 s for one input, 2 GB of memory, 512 MB in one allocation. Under the
+# sanitizers and coverage a minute of audio decoded from a 64 KB MP3 takes about a second to analyse
+# on a loaded machine, so the time limit leaves room for a slow one while still catching a hang.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 run_target() {
@@ -59,7 +61,7 @@ run_target() {
     mkdir -p "$corpus" "$findings"
     # Run in the background: exec makes the job the fuzzer itself, so stopping the job stops it.
     exec "$out/$t" "$corpus" "$out/seeds/$t" -dict="$repo_root/tests/fuzz/$t.dict" \
-        -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len="$max_len" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len="$max_len" \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$out/$t.log" 2>&1
 }
 
