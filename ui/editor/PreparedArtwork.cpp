@@ -1,5 +1,6 @@
 #include "ui/editor/PreparedArtwork.h"
 
+#include "ui/editor/RowBands.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -9,10 +10,16 @@ namespace
 juce::Image scaledTo (const juce::Image& source, int width, int height)
 {
     juce::Image result (source.getFormat(), width, height, true);
-    juce::Graphics g (result);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
-                                                                  (float) height / (float) source.getHeight()));
+    const auto scale = juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                     (float) height / (float) source.getHeight());
+    // Each band draws the whole transform clipped to its rows: every pixel comes out as one
+    // drawing would make it.
+    forRowBands (height, [&] (int firstRow, int endRow) {
+        juce::Graphics g (result);
+        g.reduceClipRegion (0, firstRow, width, endRow - firstRow);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, scale);
+    });
     return result;
 }
 } // namespace
