@@ -340,6 +340,11 @@ TEST (EditorPainting, ArtworkPreparedAheadOnAThreadIsWhatTheWindowWouldScaleItse
     }
     EXPECT_TRUE (samePixels (whole, direct.background));
 
+    // Any later preparation in the process decodes and scales nothing again.
+    auto later = std::make_shared<PreparedArtwork>();
+    EXPECT_EQ (later->get().art.background.getPixelData(), ready.art.background.getPixelData());
+    EXPECT_EQ (later->get().opening.dimmed.getPixelData(), ready.opening.dimmed.getPixelData());
+
     // The window opens on the caches its processor's artwork holds, without scaling them again.
     EditorProcessor processor;
     OpenEditor editor (processor);

@@ -109,14 +109,47 @@ const PreparedArtwork::Result& PreparedArtwork::get()
     return result;
 }
 
+namespace
+{
+/** What the process has decoded and scaled so far, kept while the plug-in stays loaded: a host
+    that drops its first instance (a scan, a probe) and makes the next one, or closes every
+    instance and opens a new one, finds the work done. Only images, so nothing runs at unload. */
+struct KeptArtwork
+{
+    std::mutex lock;
+    bool decoded = false, scaled = false;
+    EditorArtwork art;
+    ScaledArtwork opening;
+};
+
+KeptArtwork& keptArtwork()
+{
+    static KeptArtwork kept;
+    return kept;
+}
+} // namespace
+
 bool PreparedArtwork::prepare()
 {
-    result.art = EditorArtwork::decodeBuiltIn();
+    // Held while working: a second preparation waits for the first instead of doing it again.
+    auto& kept = keptArtwork();
+    const std::lock_guard<std::mutex> holdKept (kept.lock);
+    if (! kept.decoded)
+    {
+        kept.art = EditorArtwork::decodeBuiltIn();
+        kept.decoded = true;
+    }
+    result.art = kept.art;
     if (stopping)
         return false;
-    const auto opening = EditorLayout::Frame::forSize (VantrelAudioProcessorEditor::openingWidth,
-                                                       VantrelAudioProcessorEditor::openingHeight);
-    result.opening = ScaledArtwork::make (result.art, opening);
+    if (! kept.scaled)
+    {
+        const auto opening = EditorLayout::Frame::forSize (VantrelAudioProcessorEditor::openingWidth,
+                                                           VantrelAudioProcessorEditor::openingHeight);
+        kept.opening = ScaledArtwork::make (kept.art, opening);
+        kept.scaled = true;
+    }
+    result.opening = kept.opening;
     return true;
 }
 
