@@ -2,26 +2,13 @@
 // split into bands of rows over a few threads, so a window at the size limit is ready quickly.
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
+#include "ui/editor/RowBands.h"
+
 #include <array>
-#include <thread>
 #include <vector>
 
 namespace
 {
-/** Runs work (firstRow, endRow) over bands of rows on up to four threads, this one included. */
-template <typename Work>
-void forRowBands (int rows, Work&& work)
-{
-    const int threads = juce::jlimit (1, 4, juce::jmin ((int) std::thread::hardware_concurrency(), rows / 64));
-    std::vector<std::thread> helpers;
-    const auto band = [rows, threads] (int i) { return (int) ((juce::int64) rows * i / threads); };
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back ([&work, first = band (i), end = band (i + 1)] { work (first, end); });
-    work (0, band (1));
-    for (auto& t : helpers)
-        t.join();
-}
-
 /** Where an output coordinate samples the source: two neighbours and the second one's weight of 256. */
 struct Tap
 {

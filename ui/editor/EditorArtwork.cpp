@@ -3,6 +3,8 @@
 #include "QuillmothArtwork.h"
 
 #include <cstring>
+#include <exception>
+#include <thread>
 
 const std::array<EditorArtwork::SpriteSpec, EditorArtwork::spriteCount> EditorArtwork::sprites { {
     { 0, 0, 26, 15, 44, 51 },   { 0, 1, 67, 11, 36, 45 },    { 0, 2, 96, 8, 34, 40 },     { 0, 3, 129, 6, 32, 37 },
@@ -82,12 +84,48 @@ juce::Image decodeNamed (const juce::String& name)
 
 EditorArtwork EditorArtwork::decodeBuiltIn()
 {
+    // The background is most of the pixels: it decodes on a thread of its own while this one
+    // decodes the rest, so a first window waits for little more than the background.
     EditorArtwork art;
-    art.background = decodeNamed ("background");
-    art.logo = decodeNamed ("logo");
-    for (int k = 0; k < spriteCount; ++k)
-        art.spriteImages[(size_t) k] = decodeNamed ("sprite" + juce::String (k).paddedLeft ('0', 2));
-    for (int k = 0; k < plateCount; ++k)
-        art.plateImages[(size_t) k] = decodeNamed ("plate" + juce::String (k));
+    std::exception_ptr backgroundFailure;
+    const auto decodeBackground = [&art, &backgroundFailure] {
+        try
+        {
+            art.background = decodeNamed ("background");
+        }
+        catch (...)
+        {
+            backgroundFailure = std::current_exception();
+        }
+    };
+    std::thread helper;
+    try
+    {
+        helper = std::thread (decodeBackground);
+    }
+    catch (...)
+    {
+        decodeBackground();   // without a thread, this one decodes it
+    }
+    const auto joinHelper = [&helper] {
+        if (helper.joinable())
+            helper.join();
+    };
+    try
+    {
+        art.logo = decodeNamed ("logo");
+        for (int k = 0; k < spriteCount; ++k)
+            art.spriteImages[(size_t) k] = decodeNamed ("sprite" + juce::String (k).paddedLeft ('0', 2));
+        for (int k = 0; k < plateCount; ++k)
+            art.plateImages[(size_t) k] = decodeNamed ("plate" + juce::String (k));
+    }
+    catch (...)
+    {
+        joinHelper();
+        throw;
+    }
+    joinHelper();
+    if (backgroundFailure != nullptr)
+        std::rethrow_exception (backgroundFailure);
     return art;
 }

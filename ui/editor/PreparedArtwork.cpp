@@ -1,5 +1,6 @@
 #include "ui/editor/PreparedArtwork.h"
 
+#include "ui/editor/RowBands.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -9,10 +10,16 @@ namespace
 juce::Image scaledTo (const juce::Image& source, int width, int height)
 {
     juce::Image result (source.getFormat(), width, height, true);
-    juce::Graphics g (result);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
-                                                                  (float) height / (float) source.getHeight()));
+    const auto scale = juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                     (float) height / (float) source.getHeight());
+    // Each band draws the whole transform clipped to its rows: every pixel comes out as one
+    // drawing would make it.
+    forRowBands (height, [&] (int firstRow, int endRow) {
+        juce::Graphics g (result);
+        g.reduceClipRegion (0, firstRow, width, endRow - firstRow);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, scale);
+    });
     return result;
 }
 } // namespace
@@ -102,14 +109,47 @@ const PreparedArtwork::Result& PreparedArtwork::get()
     return result;
 }
 
+namespace
+{
+/** What the process has decoded and scaled so far, kept while the plug-in stays loaded: a host
+    that drops its first instance (a scan, a probe) and makes the next one, or closes every
+    instance and opens a new one, finds the work done. Only images, so nothing runs at unload. */
+struct KeptArtwork
+{
+    std::mutex lock;
+    bool decoded = false, scaled = false;
+    EditorArtwork art;
+    ScaledArtwork opening;
+};
+
+KeptArtwork& keptArtwork()
+{
+    static KeptArtwork kept;
+    return kept;
+}
+} // namespace
+
 bool PreparedArtwork::prepare()
 {
-    result.art = EditorArtwork::decodeBuiltIn();
+    // Held while working: a second preparation waits for the first instead of doing it again.
+    auto& kept = keptArtwork();
+    const std::lock_guard<std::mutex> holdKept (kept.lock);
+    if (! kept.decoded)
+    {
+        kept.art = EditorArtwork::decodeBuiltIn();
+        kept.decoded = true;
+    }
+    result.art = kept.art;
     if (stopping)
         return false;
-    const auto opening = EditorLayout::Frame::forSize (VantrelAudioProcessorEditor::openingWidth,
-                                                       VantrelAudioProcessorEditor::openingHeight);
-    result.opening = ScaledArtwork::make (result.art, opening);
+    if (! kept.scaled)
+    {
+        const auto opening = EditorLayout::Frame::forSize (VantrelAudioProcessorEditor::openingWidth,
+                                                           VantrelAudioProcessorEditor::openingHeight);
+        kept.opening = ScaledArtwork::make (kept.art, opening);
+        kept.scaled = true;
+    }
+    result.opening = kept.opening;
     return true;
 }
 

@@ -25,10 +25,11 @@ struct ScaledArtwork
     static ScaledArtwork make (const EditorArtwork& art, const EditorLayout::Frame& f);
 };
 
-/** The window's artwork decoded, and scaled for the opening size, once for all the instances alive
-    in the process. An instance a host makes starts the work on a thread of its own, so it is done
-    before the host first opens the window; whoever asks first waits for that thread, or does the
-    work itself when none was started. */
+/** The window's artwork decoded, and scaled for the opening size, for all the instances alive in
+    the process; the images themselves are made once while the plug-in stays loaded. An instance a
+    host makes starts the work on a thread of its own, so it is done before the host first opens
+    the window; whoever asks first waits for that thread, or does the work itself when none was
+    started. */
 class PreparedArtwork
 {
 public:

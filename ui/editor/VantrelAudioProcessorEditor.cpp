@@ -37,18 +37,9 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     addChildComponent (updateBanner);
     setUpExportAndDrag();
 
-    // A host's instance began decoding and scaling the artwork when it was made.
-    const auto& prepared = PreparedArtwork::shared()->get();
-    backgroundImage = prepared.art.background;
-    logoImage = prepared.art.logo;
-    spriteImages = prepared.art.spriteImages;
-    plateImages = prepared.art.plateImages;
-    adoptScaledArtwork (prepared.opening);
-
     // Every pixel is painted (the artwork, or the bars around it): nothing beneath is drawn first.
     setOpaque (true);
-    // Sized before the limits are set, which would otherwise lay out and scale the artwork once at
-    // the smallest size first.
+    // Sized before the limits are set, which would otherwise lay out once at the smallest size first.
     setSize (openingWidth, openingHeight);
     setResizable (true, true);
     setResizeLimits (WindowScale::minWidth, WindowScale::minHeight, WindowScale::maxWidth, WindowScale::maxHeight);
@@ -76,6 +67,16 @@ VantrelAudioProcessorEditor::VantrelAudioProcessorEditor (VantrelAudioProcessor&
     for (auto* child : getChildren())
         child->addKeyListener (this);
     refreshAllRows();
+
+    // A host's instance began decoding and scaling the artwork when it was made; taken last, so
+    // the controls above are built while that thread finishes. The layouts above found no artwork
+    // and scaled none.
+    const auto& prepared = PreparedArtwork::shared()->get();
+    backgroundImage = prepared.art.background;
+    logoImage = prepared.art.logo;
+    spriteImages = prepared.art.spriteImages;
+    plateImages = prepared.art.plateImages;
+    adoptScaledArtwork (prepared.opening);
 }
 
 VantrelAudioProcessorEditor::~VantrelAudioProcessorEditor()
