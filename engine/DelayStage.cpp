@@ -42,7 +42,7 @@ struct DelayStage::Block
     bool pingPong;
 };
 
-double DelayStage::FeedbackFilter::run (double v, double highCoefficient, double lowCoefficient) noexcept
+[[gnu::always_inline]] inline double DelayStage::FeedbackFilter::run (double v, double highCoefficient, double lowCoefficient) noexcept
 {
     highCut1 = flushTiny (highCut1 + (v - highCut1) * highCoefficient);
     highCut2 = flushTiny (highCut2 + (highCut1 - highCut2) * highCoefficient);

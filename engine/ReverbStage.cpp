@@ -48,7 +48,7 @@ Double2 flushTiny (Double2 v) noexcept
 
 /** The scaled 8-point Hadamard transform, in the butterflies of the fast transform, written out:
     as a call with loops it cost more than the rest of a sample's network. */
-inline __attribute__ ((always_inline)) void hadamard8 (LinePairs& v) noexcept
+[[gnu::always_inline]] inline void hadamard8 (LinePairs& v) noexcept
 {
     const auto pairSums = [] (Double2 x) { return Double2 { x[0] + x[1], x[0] - x[1] }; };
     const Double2 p0 = pairSums (v[0]), p1 = pairSums (v[1]), p2 = pairSums (v[2]), p3 = pairSums (v[3]);
