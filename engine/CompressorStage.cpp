@@ -1,9 +1,11 @@
 #include "engine/CompressorStage.h"
 
+#include "engine/FastMath.h"
 #include "engine/InsertDsp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace insertDsp;
 
@@ -12,7 +14,24 @@ namespace
 enum Row { thresh, ratio, attack, release, knee, makeup, mix, scHpf };
 
 constexpr double dbPerNeper = 8.6858896380650365;    // 20 / ln 10
-constexpr double nepersPerDb = 0.11512925464970229;  // ln 10 / 20
+constexpr int chunkLength = 64;   // a multiple of four
+
+using fastMath::Float4;
+
+int roundedUp (int n) noexcept { return (n + 3) & ~3; }
+
+/** Replaces a run of floats (a multiple of four long) with f of them, four at a time. */
+template <typename F>
+void applyFourWide (float* values, int count, F&& f) noexcept
+{
+    for (int i = 0; i < count; i += 4)
+    {
+        Float4 v;
+        std::memcpy (&v, values + i, sizeof v);
+        v = f (v);
+        std::memcpy (values + i, &v, sizeof v);
+    }
+}
 } // namespace
 
 double compressorCurveDb (double level, double threshold, double r, double k) noexcept
@@ -42,25 +61,46 @@ void CompressorStage::process (float* left, float* right, int numSamples, const 
     const double rel = std::exp (-1.0 / std::max (1.0, slot.p[release] * 0.001 * sampleRate));
     const double s = 1.0 - std::exp (-2.0 * pi * slot.p[scHpf] / sampleRate);
 
+    // The logarithms of the levels and the exponentials of the gains go four at a time in single
+    // precision (errors near 1e-6 dB); only the side-chain filter and the gain's smoothing recur
+    // from sample to sample.
     double peak = 0.0, deepest = 0.0;
-    for (int i = 0; i < numSamples; ++i)
+    alignas (16) float levels[chunkLength], gains[chunkLength];
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const double xL = left[i], xR = right[i];
-        sideLow[0] = flushTiny (sideLow[0] + (xL - sideLow[0]) * s);
-        sideLow[1] = flushTiny (sideLow[1] + (xR - sideLow[1]) * s);
-        const double level = std::max (std::abs (xL - sideLow[0]), std::abs (xR - sideLow[1]));
-        peak = std::max (peak, level);
+        const int n = std::min (chunkLength, numSamples - start);
+        float* const inL = left + start;
+        float* const inR = right + start;
+        for (int i = 0; i < n; ++i)
+        {
+            sideLow[0] = flushTiny (sideLow[0] + ((double) inL[i] - sideLow[0]) * s);
+            sideLow[1] = flushTiny (sideLow[1] + ((double) inR[i] - sideLow[1]) * s);
+            const double level = std::max (std::abs (inL[i] - sideLow[0]), std::abs (inR[i] - sideLow[1]));
+            peak = std::max (peak, level);
+            levels[i] = (float) (level + 1.0e-9);
+        }
+        std::fill (levels + n, levels + roundedUp (n), 1.0f);
+        applyFourWide (levels, roundedUp (n), [] (Float4 v) { return fastMath::log2 (v) * fastMath::decibelsPerOctave; });
 
-        const double levelDbNow = dbPerNeper * std::log (level + 1.0e-9);
-        const double target = compressorCurveDb (levelDbNow, threshold, r, k) - levelDbNow;
-        gainDb = gainDb > target ? a * gainDb + (1.0 - a) * target : rel * gainDb + (1.0 - rel) * target;
-        if (std::abs (gainDb) < 1.0e-9)
-            gainDb = 0.0;
-        deepest = std::min (deepest, gainDb);
+        for (int i = 0; i < n; ++i)
+        {
+            const double levelDbNow = levels[i];
+            const double target = compressorCurveDb (levelDbNow, threshold, r, k) - levelDbNow;
+            gainDb = gainDb > target ? a * gainDb + (1.0 - a) * target : rel * gainDb + (1.0 - rel) * target;
+            if (std::abs (gainDb) < 1.0e-9)
+                gainDb = 0.0;
+            deepest = std::min (deepest, gainDb);
+            gains[i] = (float) ((gainDb + makeupDb) * fastMath::log2Of10Over20);
+        }
+        std::fill (gains + n, gains + roundedUp (n), 0.0f);
+        applyFourWide (gains, roundedUp (n), [] (Float4 v) { return fastMath::exp2 (v); });
 
-        const double v = std::exp ((gainDb + makeupDb) * nepersPerDb);
-        left[i] = (float) (xL * v * wet + xL * (1.0 - wet));
-        right[i] = (float) (xR * v * wet + xR * (1.0 - wet));
+        for (int i = 0; i < n; ++i)
+        {
+            const double xL = inL[i], xR = inR[i], v = gains[i];
+            inL[i] = (float) (xL * v * wet + xL * (1.0 - wet));
+            inR[i] = (float) (xR * v * wet + xR * (1.0 - wet));
+        }
     }
 
     if (! std::isfinite (gainDb) || ! std::isfinite (sideLow[0]) || ! std::isfinite (sideLow[1]))

@@ -42,7 +42,7 @@ struct DelayStage::Block
     bool pingPong;
 };
 
-double DelayStage::FeedbackFilter::run (double v, double highCoefficient, double lowCoefficient) noexcept
+[[gnu::always_inline]] inline double DelayStage::FeedbackFilter::run (double v, double highCoefficient, double lowCoefficient) noexcept
 {
     highCut1 = flushTiny (highCut1 + (v - highCut1) * highCoefficient);
     highCut2 = flushTiny (highCut2 + (highCut1 - highCut2) * highCoefficient);
@@ -93,7 +93,11 @@ void DelayStage::process (float* left, float* right, int numSamples, const FxSlo
     const double glide = 1.0 - std::exp (-1.0 / (0.08 * sampleRate));
 
     const Block block { target, feedback, mix, highCoefficient, lowCoefficient, glide, pingPong };
-    if (lines[0].startWalk().full())
+    // The delay glides between its last value and the target, so when the lines hold more than
+    // the longer of the two since the last clear, no read in the block can reach an old sample.
+    const auto walk = lines[0].startWalk();
+    const double shortest = std::min (smoothedDelay, target), longest = std::max (smoothedDelay, target);
+    if (walk.full() || (shortest >= 2.0 && (double) walk.filled >= longest + 2.0))
         run<true> (left, right, numSamples, block);
     else
         run<false> (left, right, numSamples, block);

@@ -46,22 +46,17 @@ Double2 flushTiny (Double2 v) noexcept
     return ((v < 1.0e-20) & (v > -1.0e-20)) ? Double2 {} : v;
 }
 
-/** The scaled 8-point Hadamard transform, in the butterflies of the fast transform. */
-void hadamard8 (LinePairs& v) noexcept
+/** The scaled 8-point Hadamard transform, in the butterflies of the fast transform, written out:
+    as a call with loops it cost more than the rest of a sample's network. */
+[[gnu::always_inline]] inline void hadamard8 (LinePairs& v) noexcept
 {
-    const Double2 plusMinus { 1.0, -1.0 };
-    for (auto& x : v)
-        x = Double2 { x[0], x[0] } + Double2 { x[1], x[1] } * plusMinus;
-    for (int span = 1; span < pairCount; span *= 2)
-        for (int start = 0; start < pairCount; start += 2 * span)
-            for (int q = start; q < start + span; ++q)
-            {
-                const Double2 a = v[(size_t) q], b = v[(size_t) (q + span)];
-                v[(size_t) q] = a + b;
-                v[(size_t) (q + span)] = a - b;
-            }
-    for (auto& x : v)
-        x *= hadamardScale;
+    const auto pairSums = [] (Double2 x) { return Double2 { x[0] + x[1], x[0] - x[1] }; };
+    const Double2 p0 = pairSums (v[0]), p1 = pairSums (v[1]), p2 = pairSums (v[2]), p3 = pairSums (v[3]);
+    const Double2 q0 = p0 + p1, q1 = p0 - p1, q2 = p2 + p3, q3 = p2 - p3;
+    v[0] = (q0 + q2) * hadamardScale;
+    v[1] = (q1 + q3) * hadamardScale;
+    v[2] = (q0 - q2) * hadamardScale;
+    v[3] = (q1 - q3) * hadamardScale;
 }
 } // namespace
 

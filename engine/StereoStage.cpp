@@ -1,5 +1,6 @@
 #include "engine/StereoStage.h"
 
+#include "engine/FastMath.h"
 #include "engine/InsertDsp.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void StereoStage::glideBassFrequency (double target, int numSamples) noexcept
     }
 }
 
-float StereoStage::correctPolarity (float xL, float xR, const Coefficients& c) noexcept
+[[gnu::always_inline]] inline float StereoStage::correctPolarity (float xL, float xR, const Coefficients& c) noexcept
 {
     const double alpha = c.polarityTrack;
     powerL += ((double) xL * xL - powerL) * alpha;
@@ -182,7 +183,7 @@ float StereoStage::correctPolarity (float xL, float xR, const Coefficients& c) n
     return xR * polarityGain;
 }
 
-float StereoStage::decorrelate (float mid) noexcept
+[[gnu::always_inline]] inline float StereoStage::decorrelate (float mid) noexcept
 {
     auto d = (float) midHighPass.process (mid);
     for (auto& line : allpasses)
@@ -252,18 +253,63 @@ void StereoStage::buildSides (const float* left, const float* right, Chunk& chun
 
 namespace
 {
-/** Tracks a band's mid and side powers and returns its gain, which keeps the side's level within
-    limit x the mid's: fast down, slow back up. */
-template <typename Limiter, typename Coeffs>
-float limitBand (Limiter& b, float mid, float side, float limit, const Coeffs& c) noexcept
+using fastMath::Float4;
+
+/** The three bands' limiters of one pass, one band per lane (the fourth lane idle), held in
+    registers over a chunk. Each lane does what one band's scalar limiter did, in the same float
+    operations, so the gains are the same to the bit. */
+struct LimiterLanes
 {
-    b.midPower = follow (b.midPower, mid * mid, c.power);
-    b.sidePower = follow (b.sidePower, side * side, c.power);
-    // Compared as powers: the square roots are only needed for a band that is limited.
-    const float allowedPower = b.midPower * limit * limit;
-    const float raw = b.sidePower > allowedPower && b.sidePower > 1.0e-12f ? limit * std::sqrt (b.midPower / b.sidePower) : 1.0f;
-    b.gain = follow (b.gain, raw, raw < b.gain ? c.bandDown : c.bandUp);
-    return b.gain;
+    Float4 midPower, sidePower, gain;
+
+    explicit LimiterLanes (const std::array<StereoStage::BandLimiter, 3>& bands) noexcept
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            midPower[b] = bands[(size_t) b].midPower;
+            sidePower[b] = bands[(size_t) b].sidePower;
+            gain[b] = bands[(size_t) b].gain;
+        }
+        midPower[3] = sidePower[3] = 0.0f;
+        gain[3] = 1.0f;
+    }
+
+    void store (std::array<StereoStage::BandLimiter, 3>& bands) const noexcept
+    {
+        for (int b = 0; b < 3; ++b)
+            bands[(size_t) b] = { midPower[b], sidePower[b], gain[b] };
+    }
+
+    /** Tracks the bands' mid and side powers and returns their gains, which keep each side's
+        level within limit x its mid's: fast down, slow back up. Compared as powers: the square
+        roots only matter for a band that is limited. */
+    template <typename Coeffs>
+    Float4 limit (Float4 mid, Float4 side, float limit, const Coeffs& c) noexcept
+    {
+        midPower = midPower + (mid * mid - midPower) * c.power;
+        sidePower = sidePower + (side * side - sidePower) * c.power;
+        const Float4 allowedPower = midPower * limit * limit;
+        const Float4 one = Float4 {} + 1.0f;
+        const auto limited = (sidePower > allowedPower) & (sidePower > 1.0e-12f);
+        const Float4 raw = fastMath::select (limited, limit * __builtin_ia32_sqrtps (midPower / sidePower), one);
+        const Float4 rate = fastMath::select (raw < gain, Float4 {} + c.bandDown, Float4 {} + c.bandUp);
+        gain = gain + (raw - gain) * rate;
+        return gain;
+    }
+};
+
+/** The mid and side of the three bands at one sample, one band per lane. */
+void bandLanes (const SamplePair* const* bands, int i, Float4& mid, Float4& side) noexcept
+{
+    mid = Float4 { (float) bands[0][i][0], (float) bands[1][i][0], (float) bands[2][i][0], 0.0f };
+    side = Float4 { (float) bands[0][i][1], (float) bands[1][i][1], (float) bands[2][i][1], 0.0f };
+}
+
+float smallestOfThree (Float4 v, float smallest) noexcept
+{
+    for (int b = 0; b < 3; ++b)
+        smallest = std::min (smallest, v[b]);
+    return smallest;
 }
 } // namespace
 
@@ -275,38 +321,32 @@ float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficient
     // First pass: the synthetic side against the mid, band by band, added to the real side.
     crossover.process (chunk.midSide, chunk.bands(), n);
     const SamplePair* bands[] { chunk.low, chunk.middle, chunk.high };   // each pass's bands in turn
-    auto pass = limiters[0];   // envelopes in registers over the chunk
+    LimiterLanes pass (limiters[0]);
     for (int i = 0; i < n; ++i)
     {
-        float side1 = chunk.realSide[i];
-        for (size_t b = 0; b < 3; ++b)
-        {
-            const auto band = (float) bands[b][i][1];
-            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit1, c);
-            side1 += band * gain;
-            smallest = std::min (smallest, gain);
-        }
-        chunk.midSide[i][1] = side1;
+        Float4 mid, side;
+        bandLanes (bands, i, mid, side);
+        const Float4 gain = pass.limit (mid, side, t.limit1, c);
+        const Float4 added = side * gain;
+        chunk.midSide[i][1] = ((chunk.realSide[i] + added[0]) + added[1]) + added[2];
+        smallest = smallestOfThree (gain, smallest);
     }
-    limiters[0] = pass;
+    pass.store (limiters[0]);
 
     // Second pass: the whole side against the mid in complementary bands.
     bandLowPasses.split (chunk.midSide, chunk.bands(), n);
-    pass = limiters[1];
+    LimiterLanes second (limiters[1]);
     for (int i = 0; i < n; ++i)
     {
         const auto side1 = (float) chunk.midSide[i][1];
-        float total = side1;
-        for (size_t b = 0; b < 3; ++b)
-        {
-            const auto band = (float) bands[b][i][1];
-            const float gain = limitBand (pass[b], (float) bands[b][i][0], band, t.limit2, c);
-            total += band * (gain - 1.0f);
-            smallest = std::min (smallest, gain);
-        }
-        chunk.midSide[i][1] = total;
+        Float4 mid, side;
+        bandLanes (bands, i, mid, side);
+        const Float4 gain = second.limit (mid, side, t.limit2, c);
+        const Float4 removed = side * (gain - 1.0f);
+        chunk.midSide[i][1] = ((side1 + removed[0]) + removed[1]) + removed[2];
+        smallest = smallestOfThree (gain, smallest);
     }
-    limiters[1] = pass;
+    second.store (limiters[1]);
     return smallest;
 }
 

@@ -32,18 +32,18 @@ public:
     float smallestBandGainDb = 0.0f;
     bool polarityFlipped = false;
 
+    /** Envelope powers and the smoothed gain of one band of one limiting pass. */
+    struct BandLimiter
+    {
+        float midPower = 0.0f, sidePower = 0.0f, gain = 1.0f;
+    };
+
 private:
     struct AllpassLine
     {
         std::vector<float> data;   // capacity fixed in prepare()
         int position = 0, length = 1;
         float coefficient = 0.5f;
-    };
-
-    /** Envelope powers and the smoothed gain of one band of one limiting pass. */
-    struct BandLimiter
-    {
-        float midPower = 0.0f, sidePower = 0.0f, gain = 1.0f;
     };
 
     struct Targets;

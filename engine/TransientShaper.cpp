@@ -22,6 +22,7 @@ constexpr double maximumCutDb = 60.0;
 constexpr double kneeShare = 0.7079;
 constexpr double denormalFloor = 1.0e-20;
 constexpr int flushInterval = 256;
+constexpr int chunkLength = 64;   // divides the flush interval
 
 double onePole (double ms, double sampleRate) noexcept
 {
@@ -211,45 +212,60 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
         return y < 0.0 ? -clipped : clipped;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk at a time, in passes: the recursions (crossovers, envelopes, gains) run alone, and
+    // the long computations between them (the gain law, the exponentials, the mix) have no chain
+    // from one sample to the next, so the processor overlaps them. Every value is computed as
+    // it was sample by sample.
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const double xl = left[i], xr = stereo ? (double) right[i] : xl;
-        SamplePair split4[bandCount];
-        split (SamplePair { xl, xr }, designs, split4);
-
-        double fastEnvelopes[bandCount], slowEnvelopes[bandCount];
-        for (int j = 0; j < bandCount; ++j)
+        const int n = std::min (chunkLength, numSamples - start);
+        SamplePair split4[chunkLength][bandCount];
+        double fastEnvelopes[chunkLength][bandCount], slowEnvelopes[chunkLength][bandCount];
+        for (int i = 0; i < n; ++i)
         {
-            auto& b = bands[(size_t) j];
-            const double level = std::max (std::abs (split4[j][0]), std::abs (split4[j][1]));
-            const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
-            fastEnvelopes[j] = b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
-            const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
-            slowEnvelopes[j] = b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
-        }
-        const auto targets = targetGainsDb (fastEnvelopes, slowEnvelopes, settings.a, settings.s, rangeDb, fullRatio);
-
-        fastMath::Float4 exponents {};
-        for (int j = 0; j < bandCount; ++j)
-        {
-            auto& b = bands[(size_t) j];
-            const double target = targets[(size_t) j];
-            const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
-            b.gainDb = g * b.gainDb + (1.0 - g) * target;
-            exponents[j] = (float) b.gainDb * log2Of10Over20;
+            const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
+            split (SamplePair { xl, xr }, designs, split4[i]);
+            for (int j = 0; j < bandCount; ++j)
+            {
+                auto& b = bands[(size_t) j];
+                const double level = std::max (std::abs (split4[i][j][0]), std::abs (split4[i][j][1]));
+                const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
+                fastEnvelopes[i][j] = b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
+                const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
+                slowEnvelopes[i][j] = b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
+            }
         }
 
-        // The four gains at once; 2^0 is exactly 1, so a band at 0 dB passes unchanged.
-        const auto gains = fastMath::exp2 (exponents);
-        SamplePair wet {};
-        for (int j = 0; j < bandCount; ++j)
-            wet += split4[j] * (double) gains[j];
+        std::array<double, 4> targets[chunkLength];
+        for (int i = 0; i < n; ++i)
+            targets[i] = targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], settings.a, settings.s, rangeDb, fullRatio);
 
-        left[i] = (float) clip (((1.0 - mix) * xl + mix * wet[0]) * outputGain);
-        if (stereo)
-            right[i] = (float) clip (((1.0 - mix) * xr + mix * wet[1]) * outputGain);
+        fastMath::Float4 exponents[chunkLength];
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < bandCount; ++j)
+            {
+                auto& b = bands[(size_t) j];
+                const double target = targets[i][(size_t) j];
+                const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
+                b.gainDb = g * b.gainDb + (1.0 - g) * target;
+                exponents[i][j] = (float) b.gainDb * log2Of10Over20;
+            }
 
-        if ((i + 1) % flushInterval == 0)
+        for (int i = 0; i < n; ++i)
+        {
+            // The four gains at once; 2^0 is exactly 1, so a band at 0 dB passes unchanged.
+            const auto gains = fastMath::exp2 (exponents[i]);
+            SamplePair wet {};
+            for (int j = 0; j < bandCount; ++j)
+                wet += split4[i][j] * (double) gains[j];
+
+            const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
+            left[start + i] = (float) clip (((1.0 - mix) * xl + mix * wet[0]) * outputGain);
+            if (stereo)
+                right[start + i] = (float) clip (((1.0 - mix) * xr + mix * wet[1]) * outputGain);
+        }
+
+        if ((start + n) % flushInterval == 0)
             flushDenormals();
     }
     flushDenormals();

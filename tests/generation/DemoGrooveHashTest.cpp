@@ -174,6 +174,6 @@ TEST (DemoGrooveHash, LiveRenderAndOfflineExportKeepTheirPinnedSamples)
     ASSERT_GT (exported.getMagnitude (0, exported.getNumSamples()), 0.05f);
 
     const uint64_t liveHash = hashBuffer (live), exportHash = hashBuffer (exported);
-    EXPECT_EQ (hex (liveHash), "0x7bf6f9aca942e759") << "the live render's hash is now " << hex (liveHash);
-    EXPECT_EQ (hex (exportHash), "0xe5e23c9e906ee5f1") << "the offline export's hash is now " << hex (exportHash);
+    EXPECT_EQ (hex (liveHash), "0xbfb8e1ad2e73b3b0") << "the live render's hash is now " << hex (liveHash);
+    EXPECT_EQ (hex (exportHash), "0xd3caabdc055fe2cc") << "the offline export's hash is now " << hex (exportHash);
 }
