@@ -84,6 +84,7 @@ void VantrelAudioProcessorEditor::timerCallback()
 {
     refreshTicksInProcess.fetch_add (1, std::memory_order_relaxed);
     ++refreshTicks;
+    showingAtTick = showingProvider();
 
     // 1. Row order, unless the user is dragging a row.
     if (processor.rowOrderVersion.load() != rowOrderVersion && draggedRow < 0)
@@ -144,7 +145,7 @@ void VantrelAudioProcessorEditor::timerCallback()
     }
 
     const bool playing = processor.hostPlaying.load();
-    const bool showing = showingProvider();
+    const bool showing = showingAtTick;
     if (showing)
         advanceAnimation (playing);
 

@@ -112,6 +112,9 @@ public:
     std::function<double()> clockMs;
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
+    /** What showingProvider said at the start of the last tick: asking the window system costs
+        a round trip to the display, so a tick asks once for all its parts. */
+    bool showingAtTick = false;
 
     /** What a tick repaints of row r, whose play head moves to headPosition, and notes what it
         shows from then on: its glow ring when the ring changes visibly; the selected row's
