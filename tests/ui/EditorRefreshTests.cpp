@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 //==============================================================================
 TEST (EditorRefresh, TickSecondsFromTheClock)
@@ -137,6 +138,54 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
                     }
             EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
             EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
+}
+
+TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
+{
+    // Each part's key changes whenever its pixels do, and a part's pixels stay within its area:
+    // a tick that repaints the changed parts alone misses nothing.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        const auto f = editor->frame();
+        const auto pixels = [&f] (juce::Rectangle<float> a) { return f.truncated (a.getX(), a.getY(), a.getWidth(), a.getHeight()); };
+        const auto whole = f.enclosing (1580.0f, 370.0f, 174.0f, 142.0f);
+        using Change = std::function<void (EditorMeters::Master&)>;
+        const std::pair<const char*, Change> changes[] = {
+            { "bars", [] (auto& m) { m.level = { 0.5f, 0.7f }; } },
+            { "ring", [] (auto& m) { m.smooth = { 0.5f, 0.3f }; } },
+            { "peak marks", [] (auto& m) { m.peak = { 0.6f, 0.8f }; } },
+            { "peak text", [] (auto& m) { m.peakDb = -3.2f; } },
+            { "clip light", [] (auto& m) { m.clipTicks = 3; m.level = { 1.0f, 1.0f }; m.smooth = { 1.0f, 1.0f }; } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            editor->master = {};
+            editor->master.level = editor->master.smooth = { 0.2f, 0.2f };
+            const auto before = snapshot (*editor);
+            const auto ringBefore = editor->masterRingKey(), barsBefore = editor->masterBarsKey();
+            change (editor->master);
+            const auto after = snapshot (*editor);
+            juce::RectangleList<int> repainted;
+            if (editor->masterRingKey() != ringBefore)
+                repainted.add (pixels (VantrelAudioProcessorEditor::masterRingArea));
+            if (editor->masterBarsKey() != barsBefore)
+                repainted.add (pixels (VantrelAudioProcessorEditor::masterBarsArea));
+            int changed = 0, outside = 0;
+            for (int y = whole.getY(); y < whole.getBottom(); ++y)
+                for (int x = whole.getX(); x < whole.getRight(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 10) << width << " " << name;
+            EXPECT_EQ (outside, 0) << width << " " << name;
         }
     }
 }
