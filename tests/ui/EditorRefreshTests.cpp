@@ -12,6 +12,25 @@
 #include <cmath>
 #include <functional>
 
+namespace
+{
+/** The pixels of an area that differ between two pictures, and how many of those lie outside
+    what was repainted. */
+std::pair<int, int> changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area,
+                                   const juce::RectangleList<int>& repainted)
+{
+    int changed = 0, outside = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changed;
+                outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+            }
+    return { changed, outside };
+}
+} // namespace
+
 //==============================================================================
 TEST (EditorRefresh, TickSecondsFromTheClock)
 {
@@ -127,15 +146,7 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
                 step (from, 0.1f);
             const auto before = step (from, 0.1f).first;
             const auto [after, repainted] = step (to, 0.3f);
-            const auto rows = editor->frame().enclosing (0, 140, 1752, 510);
-            int changed = 0, outside = 0;
-            for (int y = rows.getY(); y < rows.getBottom(); ++y)
-                for (int x = rows.getX(); x < rows.getRight(); ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++changed;
-                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
-                    }
+            const auto [changed, outside] = changedPixels (before, after, editor->frame().enclosing (0, 140, 1752, 510), repainted);
             EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
             EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
         }
@@ -176,14 +187,7 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
                 repainted.add (pixels (VantrelAudioProcessorEditor::masterRingArea));
             if (editor->masterBarsKey() != barsBefore)
                 repainted.add (pixels (VantrelAudioProcessorEditor::masterBarsArea));
-            int changed = 0, outside = 0;
-            for (int y = whole.getY(); y < whole.getBottom(); ++y)
-                for (int x = whole.getX(); x < whole.getRight(); ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++changed;
-                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
-                    }
+            const auto [changed, outside] = changedPixels (before, after, whole, repainted);
             EXPECT_GT (changed, 10) << width << " " << name;
             EXPECT_EQ (outside, 0) << width << " " << name;
         }
@@ -232,14 +236,7 @@ TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOw
         for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
         {
             const auto after = at (seconds, beat);
-            int moved = 0, outside = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++moved;
-                        outside += allowed.containsPoint ({ x, y }) ? 0 : 1;
-                    }
+            const auto [moved, outside] = changedPixels (before, after, { width, height }, allowed);
             EXPECT_GT (moved, 1000) << width << " at " << seconds;
             EXPECT_EQ (outside, 0) << width << " at " << seconds;
             before = after;
