@@ -3,6 +3,9 @@
 #include "UiTestSupport.h"
 #include "gallery/ControlCatalogue.h"
 #include "ui/controls/Painting.h"
+#include "ui/controls/VantrelDragButton.h"
+#include "ui/controls/VantrelExportPill.h"
+#include "ui/controls/WindowScale.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +296,43 @@ TEST (ControlSnapshots, TheRowsTextButtonsScaleTheirCaptionsWithTheWindow)
     const int atDesign = captionRows (1.0f, 91, 18), atLargest = captionRows (WindowScale::largest(), 291, 58);
     EXPECT_GT (atDesign, 4);
     EXPECT_GT (atLargest, 3 * atDesign);
+}
+
+TEST (ControlSnapshots, AnimatedIconsChangeOnlyWithinTheAreaTheirFramesRepaint)
+{
+    // A window repaints only each control's moving area per frame: whatever the clock moves must
+    // lie inside it, at the opening size and at the largest window.
+    const auto check = [] (juce::Button& control, const ClockAnimation& animation, int w, int h, const char* name) {
+        for (float scale : { 1.0f, WindowScale::largest() })
+        {
+            control.setSize (juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale));
+            juce::RectangleList<int> moving (animation.movingArea());
+            juce::Image before;
+            int changed = 0, outside = 0;
+            for (double seconds = 0.0; seconds < 2.0; seconds += 0.13)
+            {
+                const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+                auto after = snapshot (control);
+                if (before.isValid())
+                    for (int y = 0; y < after.getHeight(); ++y)
+                        for (int x = 0; x < after.getWidth(); ++x)
+                            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                            {
+                                ++changed;
+                                outside += moving.containsPoint ({ x, y }) ? 0 : 1;
+                            }
+                before = std::move (after);
+            }
+            EXPECT_GT (changed, 50) << name << " at " << scale;
+            EXPECT_EQ (outside, 0) << name << " at " << scale;
+        }
+    };
+    VantrelDragButton drag ("DRAG");
+    check (drag, drag.animation, 46, 32, "DRAG");
+    for (int kind : { VantrelExportPill::exportAudio, VantrelExportPill::exportMidi, VantrelExportPill::saveGroove,
+                      VantrelExportPill::loadGroove, VantrelExportPill::dragToExport })
+    {
+        VantrelExportPill pill ("PILL", kind, juce::Colour (0xff3cf44a), "DRAG TO", "EXPORT");
+        check (pill, pill.animation, 106, 44, juce::String (kind).toRawUTF8());
+    }
 }

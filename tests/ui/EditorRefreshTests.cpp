@@ -10,6 +10,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+namespace
+{
+/** The pixels of an area that differ between two pictures, and how many of those lie outside
+    what was repainted. */
+std::pair<int, int> changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area,
+                                   const juce::RectangleList<int>& repainted)
+{
+    int changed = 0, outside = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changed;
+                outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+            }
+    return { changed, outside };
+}
+} // namespace
 
 //==============================================================================
 TEST (EditorRefresh, TickSecondsFromTheClock)
@@ -126,17 +146,50 @@ TEST (EditorRefresh, ATickRepaintsEveryPixelItChangesInTheRows)
                 step (from, 0.1f);
             const auto before = step (from, 0.1f).first;
             const auto [after, repainted] = step (to, 0.3f);
-            const auto rows = editor->frame().enclosing (0, 140, 1752, 510);
-            int changed = 0, outside = 0;
-            for (int y = rows.getY(); y < rows.getBottom(); ++y)
-                for (int x = rows.getX(); x < rows.getRight(); ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++changed;
-                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
-                    }
+            const auto [changed, outside] = changedPixels (before, after, editor->frame().enclosing (0, 140, 1752, 510), repainted);
             EXPECT_GT (changed, 500) << width << " level " << from << " to " << to;
             EXPECT_EQ (outside, 0) << width << " level " << from << " to " << to;
+        }
+    }
+}
+
+TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
+{
+    // Each part's key changes whenever its pixels do, and a part's pixels stay within its area:
+    // a tick that repaints the changed parts alone misses nothing.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        const auto f = editor->frame();
+        const auto pixels = [&f] (juce::Rectangle<float> a) { return f.truncated (a.getX(), a.getY(), a.getWidth(), a.getHeight()); };
+        const auto whole = f.enclosing (1580.0f, 370.0f, 174.0f, 142.0f);
+        using Change = std::function<void (EditorMeters::Master&)>;
+        const std::pair<const char*, Change> changes[] = {
+            { "bars", [] (auto& m) { m.level = { 0.5f, 0.7f }; } },
+            { "ring", [] (auto& m) { m.smooth = { 0.5f, 0.3f }; } },
+            { "peak marks", [] (auto& m) { m.peak = { 0.6f, 0.8f }; } },
+            { "peak text", [] (auto& m) { m.peakDb = -3.2f; } },
+            { "clip light", [] (auto& m) { m.clipTicks = 3; m.level = { 1.0f, 1.0f }; m.smooth = { 1.0f, 1.0f }; } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            editor->master = {};
+            editor->master.level = editor->master.smooth = { 0.2f, 0.2f };
+            const auto before = snapshot (*editor);
+            const auto ringBefore = editor->masterRingKey(), barsBefore = editor->masterBarsKey();
+            change (editor->master);
+            const auto after = snapshot (*editor);
+            juce::RectangleList<int> repainted;
+            if (editor->masterRingKey() != ringBefore)
+                repainted.add (pixels (VantrelAudioProcessorEditor::masterRingArea));
+            if (editor->masterBarsKey() != barsBefore)
+                repainted.add (pixels (VantrelAudioProcessorEditor::masterBarsArea));
+            const auto [changed, outside] = changedPixels (before, after, whole, repainted);
+            EXPECT_GT (changed, 10) << width << " " << name;
+            EXPECT_EQ (outside, 0) << width << " " << name;
         }
     }
 }
@@ -183,14 +236,7 @@ TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOw
         for (auto [seconds, beat] : { std::pair { 5.9, 0.6f }, std::pair { 7.1, 0.95f }, std::pair { 8.6, 0.35f } })
         {
             const auto after = at (seconds, beat);
-            int moved = 0, outside = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++moved;
-                        outside += allowed.containsPoint ({ x, y }) ? 0 : 1;
-                    }
+            const auto [moved, outside] = changedPixels (before, after, { width, height }, allowed);
             EXPECT_GT (moved, 1000) << width << " at " << seconds;
             EXPECT_EQ (outside, 0) << width << " at " << seconds;
             before = after;

@@ -33,6 +33,12 @@ struct ArrowStack
         top = box.getY() + ch / 2 - (iconHeight + gap + captionHeight) / 2;
     }
 };
+
+/** The arrow's size: its head and base line are drawn in proportion to it. */
+float arrowSize (juce::Rectangle<float> box, float iconHeight) noexcept
+{
+    return juce::jmin (0.95f * iconHeight, 0.34f * box.getWidth());
+}
 } // namespace
 
 namespace
@@ -69,7 +75,9 @@ juce::Rectangle<int> VantrelDragButton::arrowArea() const
     const auto box = contentBox (getWidth(), getHeight(), isDown());
     const ArrowStack stack (box, smallestCaption);
     const float stroke = juce::jmax (0.075f * box.getHeight(), 1.6f);
-    return juce::Rectangle<float> (box.getX(), stack.top, box.getWidth(), stack.iconHeight)
+    // The arrow's widest part is its base line, 0.62 of its size either side of the centre.
+    const float halfWidth = 0.62f * arrowSize (box, stack.iconHeight);
+    return juce::Rectangle<float> (box.getCentreX() - halfWidth, stack.top, 2.0f * halfWidth, stack.iconHeight)
         .expanded (stroke + 1.0f).getSmallestIntegerContainer();
 }
 
@@ -83,11 +91,11 @@ void VantrelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool d
         return;
 
     const auto box = contentBox (getWidth(), getHeight(), down);
-    const float cw = box.getWidth(), ch = box.getHeight();
+    const float ch = box.getHeight();
     const ArrowStack stack (box, smallestCaption);
     const float iH = stack.iconHeight, sy = stack.top;
     const float mx = box.getCentreX();
-    const float s = juce::jmin (0.95f * iH, 0.34f * cw);
+    const float s = arrowSize (box, iH);
     const float t = (float) ControlPainting::animationSeconds();
     const float b = (0.5f * std::sin (4.0f * t + phase) + 0.5f) * 0.22f * iH;
     const float ib = sy + iH;

@@ -99,11 +99,20 @@ VantrelExportPill::VantrelExportPill (const juce::String& name, int pillKind, ju
                                       const juce::String& top, const juce::String& bottom)
     : VantrelCopyHotspot (name), kind (pillKind), accentColour (accent), topLine (top), bottomLine (bottom)
 {
-    // Only the icon moves: the plate left of the captions.
+    // Only the icon moves: the box its drawings reach at any time, with a pixel for antialiasing.
     animation.movingArea = [this] {
         const auto F = shadedPlateFace (getLocalBounds().toFloat(), isDown(), ControlPainting::pixelScaleOf (*this));
-        return juce::Rectangle<int> (0, 0, (int) std::ceil (F.getX() + captionLeft() * F.getHeight() / 44.0f), getHeight());
+        const float u = F.getHeight() / 44.0f;
+        const auto at = iconOrigin (F);
+        return juce::Rectangle<float> (at.x - 2 * u, at.y - 3 * u, 35 * u, 31 * u).expanded (1.0f).getSmallestIntegerContainer()
+            .getIntersection (getLocalBounds());
     };
+}
+
+juce::Point<float> VantrelExportPill::iconOrigin (juce::Rectangle<float> face) noexcept
+{
+    const float u = face.getHeight() / 44.0f;
+    return { face.getX() + 9 * u, face.getCentreY() - 13 * u };
 }
 
 float VantrelExportPill::captionLeft() const noexcept
@@ -148,7 +157,10 @@ void VantrelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool d
                                             font, juce::Justification::topLeft, 0.7f);
     });
     if (u > 0.0f)
-        drawIcon (g, F.getX() + 9 * u, F.getY() + F.getHeight() / 2 - 13 * u, u, t);
+    {
+        const auto at = iconOrigin (F);
+        drawIcon (g, at.x, at.y, u, t);
+    }
     if (copiedFlash)
         VantrelCopyHotspot::paintButton (g, highlighted, down);
 }

@@ -28,6 +28,8 @@ private:
     void drawIcon (juce::Graphics& g, float L, float T, float u, float t) const;
     /** Where the captions start, in plate units (a plate is 44 high) from the face's left. */
     float captionLeft() const noexcept;
+    /** The top left of the icon's 26-unit square on the plate's face. */
+    static juce::Point<float> iconOrigin (juce::Rectangle<float> face) noexcept;
 
     StillLayer still;   // the plate and its two caption lines
 };

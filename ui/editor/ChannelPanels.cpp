@@ -4,7 +4,7 @@
 
 void VantrelAudioProcessorEditor::setUpChannelPanels()
 {
-    eqPanel.isOnScreen = [this] { return showingProvider(); };
+    eqPanel.isOnScreen = [this] { return showingAtTick; };
     addAndMakeVisible (eqPanel);
     addAndMakeVisible (pumpPanel);
     setUpFxPanels();

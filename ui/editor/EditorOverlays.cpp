@@ -96,8 +96,13 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         paintSprites (g, s, beat);
     if (! mixer.isVisible())
         paintPeakReadouts (g, s);
-    if (DesignAreaClip clip (g, s, { 1586.0f, 376.0f, 162.0f, 130.0f }, 2.0f); clip)   // the ring and bars, drawn 176 units up
-        paintMasterMeter (g, s);
+    if (DesignAreaClip clip (g, s, masterMeterArea, 2.0f); clip)
+    {
+        if (needsPainting (g, s, masterRingArea, 2.0f))
+            paintMasterRing (g, s);
+        if (needsPainting (g, s, masterBarsArea, 2.0f))
+            paintMasterBars (g, s);
+    }
 }
 
 void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset)
@@ -268,7 +273,12 @@ juce::String VantrelAudioProcessorEditor::peakReadoutKey (int row) const
     return peakText (v) + (v > 1.0f ? "!" : "");
 }
 
-juce::String VantrelAudioProcessorEditor::masterMeterKey() const
+// The meter is drawn 176 design units above where its artwork was laid out (the paint moves it up).
+const juce::Rectangle<float> VantrelAudioProcessorEditor::masterMeterArea { 1586.0f, 376.0f, 162.0f, 130.0f };
+const juce::Rectangle<float> VantrelAudioProcessorEditor::masterRingArea { 1597.0f, 384.0f, 104.0f, 104.0f };
+const juce::Rectangle<float> VantrelAudioProcessorEditor::masterBarsArea { 1707.0f, 389.0f, 34.0f, 104.0f };
+
+juce::String VantrelAudioProcessorEditor::masterRingKey() const
 {
     // The same thresholds as the paint: a segment is lit from half a segment below its top.
     const float L = juce::jmax (master.smooth[0], master.smooth[1]);
@@ -278,6 +288,13 @@ juce::String VantrelAudioProcessorEditor::masterMeterKey() const
         ringLit += L >= (float) (i + 1) / 36.0f - 0.013888889f ? 1 : 0;
     juce::String key;
     key << ringLit << "/" << (P > 0.02f ? (int) std::floor (36.0f * P) : -1) << "/" << (master.clipTicks > 0 ? 1 : 0);
+    return key;
+}
+
+juce::String VantrelAudioProcessorEditor::masterBarsKey() const
+{
+    juce::String key;
+    key << (master.clipTicks > 0 ? 1 : 0);
     for (size_t side = 0; side < 2; ++side)
     {
         int lit = 0;
@@ -296,7 +313,7 @@ juce::String VantrelAudioProcessorEditor::peakText (float linear)
     return dB <= -99.0f ? juce::String ("-inf") : juce::String (dB, 1);
 }
 
-void VantrelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
+void VantrelAudioProcessorEditor::paintMasterRing (juce::Graphics& g, float s)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation (0.0f, -176.0f * s));
@@ -320,6 +337,12 @@ void VantrelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
         g.setColour (colour);
         g.strokePath (arc, juce::PathStrokeType (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     }
+}
+
+void VantrelAudioProcessorEditor::paintMasterBars (juce::Graphics& g, float s)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, -176.0f * s));
 
     const auto frameBox = juce::Rectangle<float> (1708.0f, 566.0f, 32.0f, 102.0f) * s;
     g.setColour (juce::Colour (0xff0b0907));

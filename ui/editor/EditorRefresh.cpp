@@ -4,6 +4,7 @@
 #include "ui/controls/FaderLaw.h"
 
 #include <atomic>
+#include <tuple>
 #include <cmath>
 
 namespace
@@ -84,6 +85,7 @@ void VantrelAudioProcessorEditor::timerCallback()
 {
     refreshTicksInProcess.fetch_add (1, std::memory_order_relaxed);
     ++refreshTicks;
+    showingAtTick = showingProvider();
 
     // 1. Row order, unless the user is dragging a row.
     if (processor.rowOrderVersion.load() != rowOrderVersion && draggedRow < 0)
@@ -144,7 +146,7 @@ void VantrelAudioProcessorEditor::timerCallback()
     }
 
     const bool playing = processor.hostPlaying.load();
-    const bool showing = showingProvider();
+    const bool showing = showingAtTick;
     if (showing)
         advanceAnimation (playing);
 
@@ -164,11 +166,13 @@ void VantrelAudioProcessorEditor::timerCallback()
             peakReadoutShown[(size_t) r] = std::move (key);
             tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
         }
-    if (auto key = masterMeterKey(); key != masterMeterShown)
-    {
-        masterMeterShown = std::move (key);
-        tickRepaints.add (f.truncated (1586.0f, 376.0f, 162.0f, 130.0f));
-    }
+    for (auto [key, shown, area] : { std::tuple { masterRingKey(), &masterRingShown, masterRingArea },
+                                     std::tuple { masterBarsKey(), &masterBarsShown, masterBarsArea } })
+        if (key != *shown)
+        {
+            *shown = std::move (key);
+            tickRepaints.add (f.truncated (area.getX(), area.getY(), area.getWidth(), area.getHeight()));
+        }
     // The selected lane's copy first: its play head is drawn from it.
     if (const auto w = processor.getLaneWaveform (getChannel()); w.frames > 0)
     {

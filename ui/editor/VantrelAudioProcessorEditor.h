@@ -112,6 +112,9 @@ public:
     std::function<double()> clockMs;
     /** Whether the window is on screen (isShowing by default); the animation runs only then. */
     std::function<bool()> showingProvider;
+    /** What showingProvider said at the start of the last tick: asking the window system costs
+        a round trip to the display, so a tick asks once for all its parts. */
+    bool showingAtTick = false;
 
     /** What a tick repaints of row r, whose play head moves to headPosition, and notes what it
         shows from then on: its glow ring when the ring changes visibly; the selected row's
@@ -151,11 +154,15 @@ public:
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
-    /** What the master meter shows (its lit segments, peak marks, clip lights and peak text) and
-        what row r's peak readout shows: a tick repaints a meter only when this changes. */
-    juce::String masterMeterKey() const;
+    /** What the master meter's ring shows (lit segments, peak mark, clip light), what its bars
+        show (lit segments, peak marks, clip lights, peak text) and what row r's peak readout
+        shows: a tick repaints each only when this changes. */
+    juce::String masterRingKey() const;
+    juce::String masterBarsKey() const;
     juce::String peakReadoutKey (int row) const;
-    juce::String masterMeterShown;
+    juce::String masterRingShown, masterBarsShown;
+    /** The design areas of the whole master meter, of its ring and of its bars with the peak text. */
+    static const juce::Rectangle<float> masterMeterArea, masterRingArea, masterBarsArea;
     std::array<juce::String, 9> peakReadoutShown;
 
     /** Re-reads the row order, the rows' names and their waveforms. */
@@ -423,7 +430,8 @@ private:
     void paintSprites (juce::Graphics& g, float s, float beat);
     void paintLogo (juce::Graphics& g, const EditorLayout::Frame& f, int swell);
     void paintPeakReadouts (juce::Graphics& g, float s);
-    void paintMasterMeter (juce::Graphics& g, float s);
+    void paintMasterRing (juce::Graphics& g, float s);
+    void paintMasterBars (juce::Graphics& g, float s);
     void paintDragOverlays (juce::Graphics& g, float s, juce::Point<float> offset);
 
     juce::Rectangle<int> scaledBackgroundFor;   // the scaled size the caches were built for
