@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "engine/MemoryBudget.h"
 #include "library/AnalysisNumerics.h"
 #include "library/AudioFileOpening.h"
 #include "library/BarFitting.h"
@@ -272,7 +273,8 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
                     const auto found = sampleCache.find (k);
                     bytes.push_back (found != sampleCache.end() ? preparedBytes (found->second) : 0);
                 }
-                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) cacheCapacity, cacheByteCapacity);
+                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) MemoryBudget::preparedSampleCacheEntries,
+                                                         MemoryBudget::preparedSampleCacheBytes);
                 for (size_t i = 0; i < count; ++i)
                 {
                     if (const auto oldest = sampleCache.find (sampleCacheOrder[0]); oldest != sampleCache.end())
