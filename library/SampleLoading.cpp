@@ -186,6 +186,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
 
     auto sample = std::make_shared<PreparedSample>();
     sample->buffer = makeSharedAudioCopy (audio);
+    audio = {};   // a long loop's decode is not kept beside its copy while the key is found
     computeWaveOverview (*sample->buffer, sample->overviewMin, sample->overviewMax);
     sample->sampleRate = fileRate;
     sample->isLoop = isLoop;
