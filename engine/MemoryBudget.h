@@ -4,9 +4,9 @@
 
 /**
     What one instance may keep of audio it is not playing, in one place: the prepared-sample cache
-    and the lanes' content undo. Together with the nine lanes' own audio, their pre-loaded next
-    picks and the memory a generation works in, they keep an instance auditioning grooves from a
-    pack of long loops under 1 GB resident.
+    and the lanes' content undo. Together with the nine lanes' own audio and their pre-loaded next
+    picks, they keep an instance auditioning grooves from a pack of long loops under 1 GB resident
+    between generations.
 */
 namespace MemoryBudget
 {
