@@ -2,7 +2,8 @@
 // 50 stereo loops of 40 s (and the demo pack's one-shots) is written to a private HOME, indexed, and
 // GENERATE ALL is pressed 30 times, a second of audio played after each, with the host at the pack's
 // tempo (the loops play as they are) or at another (every loop is stretched). Reports the resident
-// set before the first press, after the last, and the largest it reached (in MB). Memory, not
+// set before the first press, after the last, and the largest it reached before the first press
+// (indexing and the first groove) and in all (in MB). Memory, not
 // time: run one case alone (--benchmark_filter=GenerateAllMemory/hostBpm:124, or :120) so no other
 // case's heap is counted.
 #include "support/BenchHome.h"
@@ -167,6 +168,7 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     processor.addPackIndexAndGenerate (pack);
     settle();
     const double before = residentMegabytes();
+    const double peakBefore = peakResidentMegabytes();
     for (auto _ : state)
     {
         for (int press = 0; press < 30; ++press)
@@ -178,6 +180,7 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     processor.setPlayHead (nullptr);
     processor.report (state);
     state.counters["rss_before_mb"] = before;
+    state.counters["rss_peak_before_mb"] = peakBefore;   // indexing and the first groove
     state.counters["rss_after_mb"] = residentMegabytes();
     state.counters["rss_peak_mb"] = peakResidentMegabytes();
 }

@@ -1,21 +1,17 @@
 #include "engine/SharedAudioBuffer.h"
 
+#include "engine/MemoryBudget.h"
+
 #include <sys/mman.h>
 
 #include <vector>
-
-namespace
-{
-// Below this the allocator's own small blocks serve well; above it a buffer is a loop or a long one-shot.
-constexpr size_t ownMappingBytes = size_t (1) << 20;
-} // namespace
 
 SharedAudioBuffer makeSharedAudioBuffer (int channels, int frames)
 {
     channels = juce::jmax (0, channels);
     frames = juce::jmax (0, frames);
     const auto bytes = (size_t) channels * (size_t) frames * sizeof (float);
-    if (bytes >= ownMappingBytes)
+    if (bytes >= MemoryBudget::ownMappingBytes)
     {
         void* pages = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages != MAP_FAILED)

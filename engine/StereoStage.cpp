@@ -86,7 +86,7 @@ void StereoStage::reset() noexcept
         pass.fill (BandLimiter {});
     for (auto& line : allpasses)
     {
-        std::fill (line.data.begin(), line.data.end(), 0.0f);
+        std::fill (line.data.begin(), line.data.begin() + std::min (line.length, (int) line.data.size()), 0.0f);
         line.position = 0;
     }
     powerL = powerR = crossLR = 0.0;
@@ -115,7 +115,9 @@ void StereoStage::setCharacter (int mode) noexcept
         const int capacity = (int) line.data.size();
         line.length = std::max (1, std::min ((int) (setting.allpassMs[k] * 0.001 * sampleRate), capacity));
         line.coefficient = setting.coefficient;
-        std::fill (line.data.begin(), line.data.end(), 0.0f);
+        // Only the part the new length reads: a stage switching on in nine lanes at once clears
+        // this on the audio thread, and the whole capacity is several times that.
+        std::fill (line.data.begin(), line.data.begin() + std::min (line.length, capacity), 0.0f);
         line.position = 0;
     }
     character = m;

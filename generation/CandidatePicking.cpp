@@ -46,7 +46,7 @@ void VantrelAudioProcessor::emptyLane (int lane)
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1)
     {
         pushLaneContentHistory (state);
-        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
+        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
     }
 
     bumpCounter (state.restartCounter);

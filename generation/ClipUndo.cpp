@@ -59,8 +59,8 @@ bool VantrelAudioProcessor::undoContentStep (int lane, bool redo)
         l.contentRestored = restoredBefore;
         throw;
     }
-    if (to.size() > laneContentHistoryLimit)
-        to.erase (to.begin(), to.end() - (std::ptrdiff_t) laneContentHistoryLimit);
+    if (to.size() > MemoryBudget::laneContentUndoSteps)
+        to.erase (to.begin(), to.end() - (std::ptrdiff_t) MemoryBudget::laneContentUndoSteps);
     return true;
 }
 
@@ -147,7 +147,7 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
             throw;
         }
         pushReplacedLaneContent (target, std::move (content));
-        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
+        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
         return true;
     });
     if (copied)

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include <malloc.h>
+
 namespace
 {
 constexpr auto idleWait = std::chrono::milliseconds (350);
@@ -137,6 +139,14 @@ void VantrelAudioProcessor::generationWorkerLoop()
 
         generationProtocol.setStage ("pre-loading next picks");
         runGuarded ("pre-loading", [this, request] { prefetchNextPicks (request >= 0 ? request : -1); });
+
+        // What the request replaced or dropped goes now rather than at the next request, and the
+        // heap its decodes and renders worked in goes back to the system: the allocator keeps what a
+        // worker thread freed in the middle of its arena otherwise.
+        runGuarded ("buffer release", [this] {
+            releasePool.collect();
+            malloc_trim (0);
+        });
         generationProtocol.setStage ("idle");
     }
 }

@@ -51,9 +51,9 @@ void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
 {
     dropOldestSteps (replaced.editUndo);
     dropOldestSteps (replaced.editRedo);
-    if (lane.contentUndo.size() >= laneContentHistoryLimit)
+    if (lane.contentUndo.size() >= MemoryBudget::laneContentUndoSteps)
         lane.contentUndo.erase (lane.contentUndo.begin(),
-                                lane.contentUndo.end() - (std::ptrdiff_t) laneContentHistoryLimit + 1);
+                                lane.contentUndo.end() - (std::ptrdiff_t) MemoryBudget::laneContentUndoSteps + 1);
     replaced.pushOrder = ++nextPushOrder;
     lane.contentUndo.push_back (std::move (replaced));
     lane.contentRedo.clear();
@@ -62,7 +62,7 @@ void pushReplacedLaneContent (LaneState& lane, LaneContentSnapshot&& replaced)
     auto& undo = lane.contentUndo;
     size_t drop = 0;
     while (undo.size() - drop > 1
-           && laneContentHistoryBytesHeld (undo, drop) > laneContentHistoryBytes)
+           && laneContentHistoryBytesHeld (undo, drop) > MemoryBudget::laneContentUndoBytes)
         ++drop;
     undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) drop);
 }

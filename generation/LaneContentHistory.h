@@ -1,17 +1,7 @@
 #pragma once
 
 #include "engine/LaneState.h"
-
-/** The most entries each of a lane's content undo and redo lists keeps. */
-constexpr size_t laneContentHistoryLimit = 8;
-
-/** The most audio bytes a lane's content undo list holds (buffers shared between its entries
-    counted once); the newest entry stays whatever its size. */
-constexpr size_t laneContentHistoryBytes = size_t (48) << 20;
-
-/** The most audio bytes the content undo lists of all an instance's lanes hold together (buffers
-    shared between entries counted once). */
-constexpr size_t instanceContentHistoryBytes = size_t (128) << 20;
+#include "engine/MemoryBudget.h"
 
 /** Audio bytes of the distinct buffers the entries of a content history list from `first` on hold. */
 size_t laneContentHistoryBytesHeld (const std::vector<LaneContentSnapshot>& entries, size_t first = 0);

@@ -6,6 +6,8 @@
 #include "generation/ParallelTasks.h"
 #include "generation/PrefetchedPick.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int32_t subtypeKeyFactor = 16;
@@ -91,10 +93,11 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
 {
     if (! isValidLane (lane))
         return false;
-    auto& slot = generation->prefetched.picks[(size_t) lane];
-    if (! slot.ready)
+    auto& held = generation->prefetched.picks[(size_t) lane];
+    if (! held.ready)
         return false;
-    slot.ready = false;
+    // Taken out whether it is used or not: a stale pick's audio is not kept until the next pre-load.
+    const auto slot = std::exchange (held, {});
 
     int32_t key = 0, version = 0;
     bool tuningSame = false;

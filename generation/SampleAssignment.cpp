@@ -14,7 +14,7 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1 && state.playBuffer != newBuffer)
     {
         pushLaneContentHistory (state);
-        trimContentHistories (lanes.data(), lanes.size(), instanceContentHistoryBytes);
+        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
     }
 
     bumpCounter (state.restartCounter);

@@ -1,5 +1,6 @@
 #include "engine/VantrelAudioProcessor.h"
 
+#include "engine/MemoryBudget.h"
 #include "library/AnalysisNumerics.h"
 #include "library/AudioFileOpening.h"
 #include "library/BarFitting.h"
@@ -185,6 +186,7 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
 
     auto sample = std::make_shared<PreparedSample>();
     sample->buffer = makeSharedAudioCopy (audio);
+    audio = {};   // a long loop's decode is not kept beside its copy while the key is found
     computeWaveOverview (*sample->buffer, sample->overviewMin, sample->overviewMax);
     sample->sampleRate = fileRate;
     sample->isLoop = isLoop;
@@ -272,7 +274,8 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
                     const auto found = sampleCache.find (k);
                     bytes.push_back (found != sampleCache.end() ? preparedBytes (found->second) : 0);
                 }
-                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) cacheCapacity, cacheByteCapacity);
+                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) MemoryBudget::preparedSampleCacheEntries,
+                                                         MemoryBudget::preparedSampleCacheBytes);
                 for (size_t i = 0; i < count; ++i)
                 {
                     if (const auto oldest = sampleCache.find (sampleCacheOrder[0]); oldest != sampleCache.end())

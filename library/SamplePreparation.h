@@ -11,8 +11,6 @@
 
 namespace SamplePreparation
 {
-constexpr int cacheCapacity = 48;
-constexpr size_t cacheByteCapacity = size_t (192) << 20;   // of audio: a pack of long loops must not fill memory
 constexpr double minHostBpm = 60.0, maxHostBpm = 200.0;
 constexpr double fallbackHostBpm = 120.0;   // stands in for a non-finite host tempo
 constexpr int openHatSubtype = 11;

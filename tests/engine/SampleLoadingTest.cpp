@@ -1,6 +1,7 @@
 #include "SampleLoadingFixture.h"
 #include "library/AudioFileOpening.h"
 #include "library/OnsetDetection.h"
+#include "engine/MemoryBudget.h"
 #include "library/SamplePreparation.h"
 
 #include "support/AudioFixtures.h"
@@ -269,7 +270,7 @@ TEST_F (SampleLoading, cacheEvictsTheOldestOfFortyEightKeysEvenAfterAHit)
     const auto file = wav ("Perc 01.wav", fixtures::kick (rate, 0.1));
     const auto keyAt = [&file] (int bpm) { return sampleCacheKey (3, 0, bpm, file); };
 
-    for (int i = 0; i < SamplePreparation::cacheCapacity; ++i)
+    for (int i = 0; i < MemoryBudget::preparedSampleCacheEntries; ++i)
     {
         processor.hostBpm = 60.0 + i;
         ASSERT_NE (processor.loadPreparedSample (3, file), nullptr);
@@ -279,7 +280,7 @@ TEST_F (SampleLoading, cacheEvictsTheOldestOfFortyEightKeysEvenAfterAHit)
     EXPECT_EQ (processor.cacheSize(), 48u);
     EXPECT_EQ (processor.cacheKeys()[0], keyAt (60));
 
-    processor.hostBpm = 60.0 + SamplePreparation::cacheCapacity;
+    processor.hostBpm = 60.0 + MemoryBudget::preparedSampleCacheEntries;
     processor.loadPreparedSample (3, file);
     const auto keys = processor.cacheKeys();
     EXPECT_EQ (processor.cacheSize(), 48u);

@@ -55,7 +55,7 @@ TEST (LaneContentHistory, pushesKeepEightAndEmptyRedo)
         pushLaneContentHistory (lane);
         lane.samplePath = "/packs/a/loop" + juce::String (i) + ".wav";
     }
-    ASSERT_EQ (lane.contentUndo.size(), laneContentHistoryLimit);
+    ASSERT_EQ (lane.contentUndo.size(), MemoryBudget::laneContentUndoSteps);
     EXPECT_EQ (lane.contentUndo.front().samplePath, "/packs/a/loop2.wav");
     EXPECT_EQ (lane.contentUndo.back().samplePath, "/packs/a/loop9.wav");
     EXPECT_TRUE (lane.contentRedo.empty());
@@ -79,8 +79,8 @@ TEST (LaneContentHistory, longLoopsKeepFewerStepsAndBuffersSharedAreCountedOnce)
     }
     // One prepared loop shared by all, plus one render per entry, within the budget.
     const size_t entryBytes = (size_t) frames * 2 * sizeof (float);
-    EXPECT_EQ (lane.contentUndo.size(), laneContentHistoryBytes / entryBytes - 1);
-    EXPECT_LE (laneContentHistoryBytesHeld (lane.contentUndo), laneContentHistoryBytes);
+    EXPECT_EQ (lane.contentUndo.size(), MemoryBudget::laneContentUndoBytes / entryBytes - 1);
+    EXPECT_LE (laneContentHistoryBytesHeld (lane.contentUndo), MemoryBudget::laneContentUndoBytes);
     EXPECT_EQ (lane.contentUndo.back().samplePath, "/packs/long/loop5.wav");
 
     lane.playBuffer = lane.sourceBuffer = stereo (4 * frames);   // larger than the budget alone

@@ -80,6 +80,8 @@ TEST (PrefetchedPick, aPickThatNoLongerFitsIsRefused)
         PrefetchedPick out;
         EXPECT_FALSE (f.processor.takePick (5, {}, out)) << c.first;
         EXPECT_FALSE (f.processor.prefetchSlot (5).ready) << c.first;
+        EXPECT_EQ (f.processor.prefetchSlot (5).rendered, nullptr) << c.first << ": a refused pick's audio is let go";
+        EXPECT_EQ (f.processor.prefetchSlot (5).prepared, nullptr) << c.first;
     }
 
     PickFixture f;
