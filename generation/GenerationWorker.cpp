@@ -142,11 +142,13 @@ void VantrelAudioProcessor::generationWorkerLoop()
 
         // What the request replaced or dropped goes now rather than at the next request, and the
         // heap its decodes and renders worked in goes back to the system: the allocator keeps what a
-        // worker thread freed in the middle of its arena otherwise.
-        runGuarded ("buffer release", [this] {
-            releasePool.collect();
-            malloc_trim (0);
-        });
+        // worker thread freed in the middle of its arena otherwise. A closing instance skips it: its
+        // destructor frees everything anyway, and the host waits for it.
+        if (! generationProtocol.quitting())
+            runGuarded ("buffer release", [this] {
+                releasePool.collect();
+                malloc_trim (0);
+            });
         generationProtocol.setStage ("idle");
     }
 }
