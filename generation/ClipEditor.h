@@ -4,8 +4,6 @@
 
 #include <atomic>
 
-class ClipEditBackup;
-
 /**
     The clip edits, FLIP and clip undo of the lanes it is given (message thread). Every command
     takes the lane lock itself. A bad lane or a non-finite argument makes a command do nothing and
