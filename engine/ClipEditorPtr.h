@@ -7,18 +7,19 @@
 #include <array>
 #include <memory>
 
-/** What the clip editor asks of the lanes' owner. */
+/** What the clip editor asks of the lanes' owner, on the message thread only. The owner's own
+    methods stay plain: its workers call them while it is being destroyed. */
 class ClipLaneOwner
 {
 public:
     /** Hands the lanes to the audio thread; called with the lane lock held. */
-    virtual void publishSnapshot() = 0;
+    virtual void publishLanes() = 0;
 
     /** A loop lane's render was made for another tuning, tempo or swing; called with the lock held. */
-    virtual bool loopRenderOutOfDate (const LaneState& lane) const = 0;
+    virtual bool isLoopRenderStale (const LaneState& lane) const = 0;
 
     /** Asks the worker to re-render the loop lanes now; called after the lock is released. */
-    virtual void requestReRender() = 0;
+    virtual void askForReRender() = 0;
 
 protected:
     ~ClipLaneOwner() = default;

@@ -112,7 +112,7 @@ public:
 
     //==============================================================================
     /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
-    void publishSnapshot() override;
+    void publishSnapshot();
 
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
@@ -339,7 +339,7 @@ public:
     void queueGeneration (int request);
 
     /** Asks the worker to warp the loop lanes again (after tuning changes, loads, lane copies). */
-    void requestReRender() override;
+    void requestReRender();
 
     /** Test seam: called on the worker before each request runs; a throw simulates a failing request. */
     static std::function<void (int32_t request)>& generationRequestHookForTesting();
@@ -447,7 +447,7 @@ protected:
 
     /** A loop lane's render was made for another tuning, tempo or swing than the present ones.
         Caller holds laneLock. */
-    bool loopRenderOutOfDate (const LaneState& lane) const override;
+    bool loopRenderOutOfDate (const LaneState& lane) const;
 
     /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
     bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
@@ -514,6 +514,9 @@ private:
     template <typename Work>
     void runGuarded (const char* what, Work&& work);
     ClipEditorPtr clipEditor;   // the clip edits of the lanes, through laneLock
+    void publishLanes() override;   // the processor's side of ClipLaneOwner (ProcessorClipOwner.cpp)
+    bool isLoopRenderStale (const LaneState& lane) const override;
+    void askForReRender() override;
     void generateAll();
     void generateLane (int lane);
     void undoRedoGeneration (bool undo);

@@ -26,7 +26,7 @@ bool ClipEditor::runClipCommand (int lane, Command&& command)
     {
         try
         {
-            access.owner.publishSnapshot();
+            access.owner.publishLanes();
         }
         catch (...)
         {

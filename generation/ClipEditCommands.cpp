@@ -148,7 +148,7 @@ bool ClipEditor::editClip (int lane, int command, float selStart, float selEnd, 
         }
         l.appendEditOp (op);
         replacePlayBuffer (l, result, true);
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
@@ -203,7 +203,7 @@ bool ClipEditor::setRangeGain (int lane, float selStart, float selEnd, float dB)
         l.lastGainEnd = range.end;
         l.lastGainUndoId = l.editUndo.back().editId;
         replacePlayBuffer (l, std::move (result), true);
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
@@ -233,7 +233,7 @@ bool ClipEditor::mixRangeIntoLane (int fromLane, int toLane, float selStart, flo
         replacePlayBuffer (target, std::move (result), true);
         target.flipSource.reset();
         target.flipResult.reset();
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }

@@ -52,7 +52,7 @@ void ClipEditor::beginSlip (int lane)
         l.slipBase = base;
         l.slipBefore = slipBefore;
         l.slipInGesture = 0.0f;
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
@@ -69,7 +69,7 @@ void ClipEditor::slipTo (int lane, float offset)
         l.editOps.back().c = total;
         redrawGesture (l, l.slipBase);
         l.slip = total + l.slipBefore;
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
@@ -87,7 +87,7 @@ void ClipEditor::beginMoveSelection (int lane)
         const auto base = l.playBuffer;
         startGestureOp (l, editOpMove, nextEditId());
         l.moveBase = base;
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
@@ -105,7 +105,7 @@ void ClipEditor::moveSelectionTo (int lane, float selStart, float selEnd, float 
         op.b = sel.hi;
         op.c = offset;
         redrawGesture (l, l.moveBase);
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }

@@ -21,11 +21,11 @@ bool ClipEditor::undoClipEdit (int lane, bool redo)
         l.slipBase.reset();
         l.moveBase.reset();
         replacePlayBuffer (l, std::move (step.buffer), true);
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
     if (contentUsed)
-        access.owner.requestReRender();
+        access.owner.askForReRender();
     return done;
 }
 
@@ -48,7 +48,7 @@ bool ClipEditor::undoContentStep (int lane, bool redo)
     to.push_back (std::move (present));
     try
     {
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
     }
     catch (...)
     {
@@ -80,7 +80,7 @@ void ClipEditor::restoreLaneContent (int lane, LaneContentSnapshot& content)
     auto& l = laneAt (lane);
     bumpCounter (l.restartCounter);
     exchangeLaneContent (lane, content);
-    if (access.owner.loopRenderOutOfDate (l))
+    if (access.owner.isLoopRenderStale (l))
         access.protocol.askRerender();
     markNewLaneContent (l);
 }
@@ -139,7 +139,7 @@ bool ClipEditor::copyLaneContent (int fromLane, int toLane)
         markNewLaneContent (target);
         try
         {
-            access.owner.publishSnapshot();
+            access.owner.publishLanes();
         }
         catch (...)
         {
@@ -152,6 +152,6 @@ bool ClipEditor::copyLaneContent (int fromLane, int toLane)
         return true;
     });
     if (copied)
-        access.owner.requestReRender();
+        access.owner.askForReRender();
     return copied;
 }

@@ -23,7 +23,7 @@ bool ClipEditor::flipLane (int lane)
                 return false;
             try
             {
-                access.owner.publishSnapshot();
+                access.owner.publishLanes();
             }
             catch (...)
             {
@@ -56,7 +56,7 @@ bool ClipEditor::flipLane (int lane)
         l.flipSource = source;
         l.flipSrc = src;
         l.flipResult = result;
-        access.owner.publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }

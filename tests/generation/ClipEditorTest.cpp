@@ -31,11 +31,11 @@ struct LoneClipEditor : ::testing::Test, ClipLaneOwner
         groove.setStepCount (32);
     }
 
-    void publishSnapshot() override { ++published; }
-    bool loopRenderOutOfDate (const LaneState&) const override { return renderOutOfDate; }
+    void publishLanes() override { ++published; }
+    bool isLoopRenderStale (const LaneState&) const override { return renderOutOfDate; }
 
     /** Another thread must be able to take the lock: the worker this wakes takes it at once. */
-    void requestReRender() override
+    void askForReRender() override
     {
         ++reRenders;
         std::thread other ([this] {
