@@ -26,7 +26,8 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      generation (makeGenerationMemory())
+      generation (makeGenerationMemory()),
+      clipEditor (makeClipEditor ({ lanes, laneLock, *this, generationProtocol, grooveSettings }))
 {
     for (int i = 0; i < laneCount; ++i)
     {

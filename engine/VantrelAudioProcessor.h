@@ -2,6 +2,7 @@
 
 #include "engine/BlockRenderer.h"
 #include "engine/BufferReleasePool.h"
+#include "engine/ClipEditorPtr.h"
 #include "engine/EngineMeters.h"
 #include "engine/GenerationMemoryPtr.h"
 #include "engine/GrooveSettings.h"
@@ -45,7 +46,8 @@ struct LibraryIndexRun;
 struct PrefetchedPick;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
-class VantrelAudioProcessor : public juce::AudioProcessor
+class VantrelAudioProcessor : public juce::AudioProcessor,
+                              private ClipLaneOwner
 {
 public:
     /** What a lane asks of its sample: cuts, levels and key detection follow the category. */
@@ -262,9 +264,8 @@ public:
     void writeLibraryReport();
 
     //==============================================================================
-    // Clip edits, FLIP and clip undo (message thread). A bad lane or a non-finite argument makes a
-    // command do nothing and return false; running out of memory leaves the lane as it was.
-    // The lane-changed marking of these commands is markNewLaneContent (LaneContentHistory.h).
+    // Clip edits, FLIP and clip undo (message thread): each hands on to the processor's ClipEditor
+    // (generation/ClipEditor.h), which says what they do.
     bool editClip (int lane, int command, float selStart, float selEnd, float position);
     bool undoClipEdit (int lane, bool redo);
     bool takeContentRestoredFlag (int lane);
@@ -280,15 +281,7 @@ public:
     void moveSelectionTo (int lane, float selStart, float selEnd, float offset);
     float getClipboardLength (int lane) const;
     bool flipLane (int lane);
-
-    /** Puts a content-history entry into a lane; the entry receives the lane's content in exchange.
-        Caller holds laneLock, publishes, and re-renders after releasing it. */
-    void restoreLaneContent (int lane, LaneContentSnapshot& content);
-
-    // Ids of clip-edit and trim undo steps, shared with the editor. They start at 2: peekClipUndo
-    // reports a step of the content history as 1, and a tie with it must go to the newer edit.
-    std::atomic<int64_t> editIdCounter { 1 };
-    std::atomic<int32_t> flipCounter { 0 };
+    int64_t nextEditId() noexcept;   // the id of a new undo step: the editor's trim steps share the count
 
     //==============================================================================
     /** Copies a lane's 2048 scope samples, oldest first; false for a bad lane or destination. */
@@ -520,10 +513,10 @@ private:
     void runGenerationRequest (int32_t request);
     template <typename Work>
     void runGuarded (const char* what, Work&& work);
-    template <typename Command>
-    bool runClipCommand (int lane, Command&& command);
-    bool undoContentStep (int lane, bool redo);
-    void exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept;
+    ClipEditorPtr clipEditor;   // the clip edits of the lanes, through laneLock
+    void publishLanes() override;   // the processor's side of ClipLaneOwner (ProcessorClipOwner.cpp)
+    bool isLoopRenderStale (const LaneState& lane) const override;
+    void askForReRender() override;
     void generateAll();
     void generateLane (int lane);
     void undoRedoGeneration (bool undo);

@@ -1,21 +1,24 @@
 #pragma once
 
-#include "engine/VantrelAudioProcessor.h"
 #include "generation/ClipEditHistory.h"
+#include "generation/ClipEditor.h"
+
+#include <algorithm>
+#include <cmath>
 
 /** Runs a clip command on a lane under the lane lock. A command that throws (out of memory) is
     rolled back and reports false; the audio thread then gets the lane as it is again. */
 template <typename Command>
-bool VantrelAudioProcessor::runClipCommand (int lane, Command&& command)
+bool ClipEditor::runClipCommand (int lane, Command&& command)
 {
     if (! isValidLane (lane))
         return false;
 
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (access.lock);
     try
     {
-        ClipEditBackup backup (lanes[(size_t) lane]);
-        const bool result = command (lanes[(size_t) lane], backup);
+        ClipEditBackup backup (laneAt (lane));
+        const bool result = command (laneAt (lane), backup);
         backup.commit();
         return result;
     }
@@ -23,7 +26,7 @@ bool VantrelAudioProcessor::runClipCommand (int lane, Command&& command)
     {
         try
         {
-            publishSnapshot();
+            access.owner.publishLanes();
         }
         catch (...)
         {
@@ -32,10 +35,13 @@ bool VantrelAudioProcessor::runClipCommand (int lane, Command&& command)
     }
 }
 
-/** The next id of an undo step; larger is later. */
-inline int64_t nextEditId (std::atomic<int64_t>& counter) noexcept
+template <typename Result, typename Read>
+Result ClipEditor::readLane (int lane, Result fallback, Read&& read) const
 {
-    return counter.fetch_add (1) + 1;
+    if (! isValidLane (lane))
+        return fallback;
+    const juce::ScopedLock lock (access.lock);
+    return read (laneAt (lane));
 }
 
 /** A played buffer the clip commands can work on. */

@@ -1,6 +1,5 @@
 #include "generation/ClipCommand.h"
 
-#include "engine/LaneAccess.h"
 #include "generation/ClipEditOps.h"
 
 namespace
@@ -51,7 +50,7 @@ void addCutMark (std::vector<float>& cuts, float position)
 }
 } // namespace
 
-bool VantrelAudioProcessor::editClip (int lane, int command, float selStart, float selEnd, float position)
+bool ClipEditor::editClip (int lane, int command, float selStart, float selEnd, float position)
 {
     if (! allFinite ({ selStart, selEnd, position }))
         return false;
@@ -136,7 +135,7 @@ bool VantrelAudioProcessor::editClip (int lane, int command, float selStart, flo
             return false;
         }
 
-        pushEditUndoStep (l, nextEditId (editIdCounter));
+        pushEditUndoStep (l, nextEditId());
         if (command == clipSplit)
         {
             addCutMark (l.cuts, (float) std::clamp ((double) selStart, 0.0, 1.0));
@@ -149,12 +148,12 @@ bool VantrelAudioProcessor::editClip (int lane, int command, float selStart, flo
         }
         l.appendEditOp (op);
         replacePlayBuffer (l, result, true);
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-bool VantrelAudioProcessor::setRangeGain (int lane, float selStart, float selEnd, float dB)
+bool ClipEditor::setRangeGain (int lane, float selStart, float selEnd, float dB)
 {
     if (! allFinite ({ selStart, selEnd, dB }))
         return false;
@@ -194,7 +193,7 @@ bool VantrelAudioProcessor::setRangeGain (int lane, float selStart, float selEnd
         }
         else
         {
-            pushEditUndoStep (l, nextEditId (editIdCounter));
+            pushEditUndoStep (l, nextEditId());
         }
         if (merged)
             l.editOps.back().c = op.c;
@@ -204,18 +203,18 @@ bool VantrelAudioProcessor::setRangeGain (int lane, float selStart, float selEnd
         l.lastGainEnd = range.end;
         l.lastGainUndoId = l.editUndo.back().editId;
         replacePlayBuffer (l, std::move (result), true);
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-bool VantrelAudioProcessor::mixRangeIntoLane (int fromLane, int toLane, float selStart, float selEnd)
+bool ClipEditor::mixRangeIntoLane (int fromLane, int toLane, float selStart, float selEnd)
 {
     if (! isValidLane (fromLane) || fromLane == toLane || ! allFinite ({ selStart, selEnd }))
         return false;
 
     return runClipCommand (toLane, [&] (LaneState& target, ClipEditBackup&) {
-        const auto& from = lanes[(size_t) fromLane];
+        const auto& from = laneAt (fromLane);
         if (! hasEditableClip (from) || ! hasEditableClip (target))
             return false;
         const Selection sel (selStart, selEnd);
@@ -229,17 +228,17 @@ bool VantrelAudioProcessor::mixRangeIntoLane (int fromLane, int toLane, float se
         if (result == target.playBuffer)
             return false;
 
-        pushEditUndoStep (target, nextEditId (editIdCounter));
+        pushEditUndoStep (target, nextEditId());
         target.appendEditOp (op);
         replacePlayBuffer (target, std::move (result), true);
         target.flipSource.reset();
         target.flipResult.reset();
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-float VantrelAudioProcessor::getClipboardLength (int lane) const
+float ClipEditor::getClipboardLength (int lane) const
 {
     return readLane (lane, 0.0f, [] (const LaneState& l)
     {

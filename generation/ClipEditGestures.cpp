@@ -1,6 +1,5 @@
 #include "generation/ClipCommand.h"
 
-#include "engine/LaneAccess.h"
 #include "generation/ClipEditOps.h"
 
 namespace
@@ -31,7 +30,7 @@ bool continuesSlipGesture (const LaneState& l)
 }
 } // namespace
 
-void VantrelAudioProcessor::beginSlip (int lane)
+void ClipEditor::beginSlip (int lane)
 {
     runClipCommand (lane, [&] (LaneState& l, ClipEditBackup&) {
         if (l.playBuffer == nullptr)
@@ -49,16 +48,16 @@ void VantrelAudioProcessor::beginSlip (int lane)
         }
         const auto base = l.playBuffer;
         const float slipBefore = l.slip;
-        startGestureOp (l, editOpSlip, nextEditId (editIdCounter));
+        startGestureOp (l, editOpSlip, nextEditId());
         l.slipBase = base;
         l.slipBefore = slipBefore;
         l.slipInGesture = 0.0f;
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-void VantrelAudioProcessor::slipTo (int lane, float offset)
+void ClipEditor::slipTo (int lane, float offset)
 {
     if (! std::isfinite (offset))
         return;
@@ -70,30 +69,30 @@ void VantrelAudioProcessor::slipTo (int lane, float offset)
         l.editOps.back().c = total;
         redrawGesture (l, l.slipBase);
         l.slip = total + l.slipBefore;
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-float VantrelAudioProcessor::getSlip (int lane) const
+float ClipEditor::getSlip (int lane) const
 {
     return readLane (lane, 0.0f, [] (const LaneState& l) { return l.slip; });
 }
 
-void VantrelAudioProcessor::beginMoveSelection (int lane)
+void ClipEditor::beginMoveSelection (int lane)
 {
     runClipCommand (lane, [&] (LaneState& l, ClipEditBackup&) {
         if (l.playBuffer == nullptr)
             return false;
         const auto base = l.playBuffer;
-        startGestureOp (l, editOpMove, nextEditId (editIdCounter));
+        startGestureOp (l, editOpMove, nextEditId());
         l.moveBase = base;
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }
 
-void VantrelAudioProcessor::moveSelectionTo (int lane, float selStart, float selEnd, float offset)
+void ClipEditor::moveSelectionTo (int lane, float selStart, float selEnd, float offset)
 {
     if (! allFinite ({ selStart, selEnd, offset }))
         return;
@@ -106,7 +105,7 @@ void VantrelAudioProcessor::moveSelectionTo (int lane, float selStart, float sel
         op.b = sel.hi;
         op.c = offset;
         redrawGesture (l, l.moveBase);
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }

@@ -1,9 +1,9 @@
 #include "generation/ClipCommand.h"
 
-#include "engine/LaneAccess.h"
 #include "generation/LaneContentHistory.h"
+#include "library/LaneAutoTranspose.h"
 
-bool VantrelAudioProcessor::undoClipEdit (int lane, bool redo)
+bool ClipEditor::undoClipEdit (int lane, bool redo)
 {
     bool contentUsed = false;
     const bool done = runClipCommand (lane, [&] (LaneState& l, ClipEditBackup&) {
@@ -12,7 +12,7 @@ bool VantrelAudioProcessor::undoClipEdit (int lane, bool redo)
         if (from.empty())
             return contentUsed = undoContentStep (lane, redo);
 
-        to.push_back ({ l.playBuffer, l.cuts, l.slip, nextEditId (editIdCounter), l.activeOps });
+        to.push_back ({ l.playBuffer, l.cuts, l.slip, nextEditId(), l.activeOps });
         auto step = std::move (from.back());
         from.pop_back();
         l.cuts = std::move (step.cuts);
@@ -21,17 +21,17 @@ bool VantrelAudioProcessor::undoClipEdit (int lane, bool redo)
         l.slipBase.reset();
         l.moveBase.reset();
         replacePlayBuffer (l, std::move (step.buffer), true);
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
     if (contentUsed)
-        requestReRender();
+        access.owner.askForReRender();
     return done;
 }
 
-bool VantrelAudioProcessor::undoContentStep (int lane, bool redo)
+bool ClipEditor::undoContentStep (int lane, bool redo)
 {
-    auto& l = lanes[(size_t) lane];
+    auto& l = laneAt (lane);
     auto& from = redo ? l.contentRedo : l.contentUndo;
     auto& to = redo ? l.contentUndo : l.contentRedo;
     if (from.empty())
@@ -48,13 +48,13 @@ bool VantrelAudioProcessor::undoContentStep (int lane, bool redo)
     to.push_back (std::move (present));
     try
     {
-        publishSnapshot();
+        access.owner.publishLanes();
     }
     catch (...)
     {
         to.pop_back();
         swapLaneContent (l, content);
-        updateLaneAutoTranspose (lane);
+        updateLaneAutoTranspose (l, lane);
         from.push_back (std::move (content));
         l.contentRestored = restoredBefore;
         throw;
@@ -64,38 +64,36 @@ bool VantrelAudioProcessor::undoContentStep (int lane, bool redo)
     return true;
 }
 
-void VantrelAudioProcessor::exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept
+void ClipEditor::exchangeLaneContent (int lane, LaneContentSnapshot& content) noexcept
 {
-    auto& l = lanes[(size_t) lane];
+    auto& l = laneAt (lane);
     swapLaneContent (l, content);
     l.slipBase.reset();
     l.moveBase.reset();
     bumpCounter (l.trimCounter);
     bumpCounter (l.renderSerial);
-    updateLaneAutoTranspose (lane);
+    updateLaneAutoTranspose (l, lane);
 }
 
-void VantrelAudioProcessor::restoreLaneContent (int lane, LaneContentSnapshot& content)
+void ClipEditor::restoreLaneContent (int lane, LaneContentSnapshot& content)
 {
-    if (! isValidLane (lane))
-        return;
-    auto& l = lanes[(size_t) lane];
+    auto& l = laneAt (lane);
     bumpCounter (l.restartCounter);
     exchangeLaneContent (lane, content);
-    if (loopRenderOutOfDate (l))
-        generationProtocol.askRerender();
+    if (access.owner.isLoopRenderStale (l))
+        access.protocol.askRerender();
     markNewLaneContent (l);
 }
 
-bool VantrelAudioProcessor::takeContentRestoredFlag (int lane)
+bool ClipEditor::takeContentRestoredFlag (int lane)
 {
     if (! isValidLane (lane))
         return false;
-    const juce::ScopedLock lock (laneLock);
-    return std::exchange (lanes[(size_t) lane].contentRestored, false);
+    const juce::ScopedLock lock (access.lock);
+    return std::exchange (laneAt (lane).contentRestored, false);
 }
 
-int64_t VantrelAudioProcessor::peekClipUndo (int lane, bool redo) const
+int64_t ClipEditor::peekClipUndo (int lane, bool redo) const
 {
     return readLane (lane, (int64_t) 0, [redo] (const LaneState& l) -> int64_t
     {
@@ -106,18 +104,21 @@ int64_t VantrelAudioProcessor::peekClipUndo (int lane, bool redo) const
     });
 }
 
-void VantrelAudioProcessor::clearClipRedo (int lane)
+void ClipEditor::clearClipRedo (int lane)
 {
-    changeLane (lane, false, [] (LaneState& l) { l.editRedo.clear(); });
+    if (! isValidLane (lane))
+        return;
+    const juce::ScopedLock lock (access.lock);
+    laneAt (lane).editRedo.clear();
 }
 
-bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
+bool ClipEditor::copyLaneContent (int fromLane, int toLane)
 {
     if (! isValidLane (fromLane) || fromLane == toLane)
         return false;
 
     const bool copied = runClipCommand (toLane, [&] (LaneState& target, ClipEditBackup&) {
-        const auto& from = lanes[(size_t) fromLane];
+        const auto& from = laneAt (fromLane);
         if (from.playBuffer == nullptr || from.playBuffer->getNumSamples() < 2)
             return false;
 
@@ -134,23 +135,23 @@ bool VantrelAudioProcessor::copyLaneContent (int fromLane, int toLane)
         target.contentUndo.reserve (target.contentUndo.size() + 1);
         exchangeLaneContent (toLane, content);
         if (target.isLoop && std::abs (target.renderSemitones - (target.semitones + target.autoTranspose)) > 0.005)
-            generationProtocol.askRerender();
+            access.protocol.askRerender();
         markNewLaneContent (target);
         try
         {
-            publishSnapshot();
+            access.owner.publishLanes();
         }
         catch (...)
         {
             swapLaneContent (target, content);
-            updateLaneAutoTranspose (toLane);
+            updateLaneAutoTranspose (target, toLane);
             throw;
         }
         pushReplacedLaneContent (target, std::move (content));
-        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
+        trimContentHistories (access.lanes.data(), access.lanes.size(), MemoryBudget::instanceContentUndoBytes);
         return true;
     });
     if (copied)
-        requestReRender();
+        access.owner.askForReRender();
     return copied;
 }

@@ -3,7 +3,7 @@
 #include "generation/PatternFlip.h"
 #include "generation/SliceVariation.h"
 
-bool VantrelAudioProcessor::flipLane (int lane)
+bool ClipEditor::flipLane (int lane)
 {
     return runClipCommand (lane, [&] (LaneState& l, ClipEditBackup&) {
         if (l.playBuffer == nullptr || l.playBuffer->getNumSamples() < 2)
@@ -19,11 +19,11 @@ bool VantrelAudioProcessor::flipLane (int lane)
             const auto delays = l.stepDelay;
             const auto length = l.patternLength;
             juce::Random random (seed);
-            if (! flipStepPattern (l, lane, grooveSettings.stepCount(), random))
+            if (! flipStepPattern (l, lane, access.groove.stepCount(), random))
                 return false;
             try
             {
-                publishSnapshot();
+                access.owner.publishLanes();
             }
             catch (...)
             {
@@ -50,13 +50,13 @@ bool VantrelAudioProcessor::flipLane (int lane)
         op.type = editOpFlip;
         op.seed = seed;
         op.src = src;
-        pushEditUndoStep (l, nextEditId (editIdCounter));
+        pushEditUndoStep (l, nextEditId());
         l.appendEditOp (op);
         replacePlayBuffer (l, result, true);
         l.flipSource = source;
         l.flipSrc = src;
         l.flipResult = result;
-        publishSnapshot();
+        access.owner.publishLanes();
         return true;
     });
 }

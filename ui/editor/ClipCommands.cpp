@@ -153,7 +153,7 @@ void LaneEditingController::undoRedoEdit (int row, bool redo)
     else
     {
         TrimStep step;
-        if (trims.take (redo, { selectedWaveform.trimStart, selectedWaveform.trimEnd, ++processor.editIdCounter }, step))
+        if (trims.take (redo, { selectedWaveform.trimStart, selectedWaveform.trimEnd, processor.nextEditId() }, step))
             processor.setLaneTrim (c, step.start, step.end);
     }
     refreshSelectedWaveform();

@@ -137,7 +137,7 @@ void LaneEditingController::press (juce::Point<float> pointer, juce::ModifierKey
         downTrimEnd = selectedWaveform.trimEnd;
         if (h >= trimStartHandle)
         {
-            trimHistory[(size_t) selectedRow()].push ({ downTrimStart, downTrimEnd, ++processor.editIdCounter });
+            trimHistory[(size_t) selectedRow()].push ({ downTrimStart, downTrimEnd, processor.nextEditId() });
             processor.clearClipRedo (channel());
         }
         window.repaint();
@@ -443,7 +443,7 @@ void LaneEditingController::setTrim (float start, float end)
     if (selectedWaveform.frames <= 0 || ! (end - start >= minimumSelection))
         return;
     const int c = channel();
-    trimHistory[(size_t) selectedRow()].push ({ selectedWaveform.trimStart, selectedWaveform.trimEnd, ++processor.editIdCounter });
+    trimHistory[(size_t) selectedRow()].push ({ selectedWaveform.trimStart, selectedWaveform.trimEnd, processor.nextEditId() });
     processor.clearClipRedo (c);
     processor.setLaneTrim (c, start, end);
     refreshSelectedWaveform();

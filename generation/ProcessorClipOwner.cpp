@@ -1,0 +1,7 @@
+#include "engine/VantrelAudioProcessor.h"
+
+// The processor as its clip editor sees it: each hands on to the processor's own plain method.
+
+void VantrelAudioProcessor::publishLanes() { publishSnapshot(); }
+bool VantrelAudioProcessor::isLoopRenderStale (const LaneState& lane) const { return loopRenderOutOfDate (lane); }
+void VantrelAudioProcessor::askForReRender() { requestReRender(); }
