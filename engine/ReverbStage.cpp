@@ -40,10 +40,13 @@ LinePairs pairsOf (const std::array<double, ReverbStage::lineCount>& lines) noex
     return pairs;
 }
 
-/** flushTiny of two values. */
+/** flushTiny of two values, by their magnitudes' bits: one compare and two masks per pair. */
 Double2 flushTiny (Double2 v) noexcept
 {
-    return ((v < 1.0e-20) & (v > -1.0e-20)) ? Double2 {} : v;
+    using Bits = long long __attribute__ ((vector_size (16)));
+    const Bits bits = (Bits) v;
+    const Bits tiny = (Double2) (bits & 0x7fffffffffffffffLL) < 1.0e-20;
+    return (Double2) (bits & ~tiny);
 }
 
 /** The scaled 8-point Hadamard transform, in the butterflies of the fast transform, written out:
