@@ -15,7 +15,7 @@ constexpr int groupLength = 4;
     through them stays short. The memory update is ordered so that a sample waits on only one
     addition before the next one's feedback product. */
 template <int G, typename Section>
-void runGroup (const Section* s, SamplePair* z1, SamplePair* z2, SamplePair* samples, int n) noexcept
+[[gnu::always_inline]] inline void runGroup (const Section* s, SamplePair* z1, SamplePair* z2, SamplePair* samples, int n) noexcept
 {
     SamplePair w1[(size_t) G], w2[(size_t) G];
     for (int k = 0; k < G; ++k)
@@ -173,6 +173,24 @@ void LaneEq::runBands (float* left, float* right, int numSamples) noexcept
     if (activeMask == 0 || (isSilent (left, numSamples) && isSilent (right, numSamples) && memoriesAtRest()))
         return;   // silence through filters at rest stays silence and leaves them at rest
 
+    if (processorHasAvx())
+        runChunksAvx (left, right, numSamples);
+    else
+        runChunksPlain (left, right, numSamples);
+}
+
+void LaneEq::runChunksPlain (float* left, float* right, int numSamples) noexcept
+{
+    runChunks (left, right, numSamples);
+}
+
+QUILLMOTH_AVX_TARGET void LaneEq::runChunksAvx (float* left, float* right, int numSamples) noexcept
+{
+    runChunks (left, right, numSamples);
+}
+
+[[gnu::always_inline]] inline void LaneEq::runChunks (float* left, float* right, int numSamples) noexcept
+{
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
@@ -184,7 +202,7 @@ void LaneEq::runBands (float* left, float* right, int numSamples) noexcept
     }
 }
 
-void LaneEq::runRoute (const Route& route, float* a, float* b, int n) noexcept
+[[gnu::always_inline]] inline void LaneEq::runRoute (const Route& route, float* a, float* b, int n) noexcept
 {
     if (route.count == 0)
         return;
@@ -230,7 +248,7 @@ void LaneEq::runRoute (const Route& route, float* a, float* b, int n) noexcept
         }
 }
 
-void LaneEq::runMidSide (float* left, float* right, int n) noexcept
+[[gnu::always_inline]] inline void LaneEq::runMidSide (float* left, float* right, int n) noexcept
 {
     float mid[chunkLength], side[chunkLength];
     for (int i = 0; i < n; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/EqBand.h"
 
 #include <array>
@@ -65,6 +66,9 @@ private:
 
     void buildRoutes() noexcept;
     void addSets (Route& route, int setA, int setB) noexcept;
+    void runChunks (float* left, float* right, int numSamples) noexcept;
+    void runChunksPlain (float* left, float* right, int numSamples) noexcept;
+    QUILLMOTH_AVX_TARGET void runChunksAvx (float* left, float* right, int numSamples) noexcept;
     void runRoute (const Route& route, float* a, float* b, int numSamples) noexcept;
     void runMidSide (float* left, float* right, int numSamples) noexcept;
     void clearMemories() noexcept;

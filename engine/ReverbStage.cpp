@@ -40,10 +40,13 @@ LinePairs pairsOf (const std::array<double, ReverbStage::lineCount>& lines) noex
     return pairs;
 }
 
-/** flushTiny of two values. */
+/** flushTiny of two values, by their magnitudes' bits: one compare and two masks per pair. */
 Double2 flushTiny (Double2 v) noexcept
 {
-    return ((v < 1.0e-20) & (v > -1.0e-20)) ? Double2 {} : v;
+    using Bits = long long __attribute__ ((vector_size (16)));
+    const Bits bits = (Bits) v;
+    const Bits tiny = (Double2) (bits & 0x7fffffffffffffffLL) < 1.0e-20;
+    return (Double2) (bits & ~tiny);
 }
 
 /** The scaled 8-point Hadamard transform, in the butterflies of the fast transform, written out:
@@ -153,17 +156,36 @@ void ReverbStage::process (float* left, float* right, int numSamples, const FxSl
     bool full = lines[0].startWalk().full() && preDelay.startWalk().full();
     for (auto& allpass : allpasses)
         full = full && allpass.startWalk().full();
-    if (full)
-        run<true> (left, right, numSamples, b);
+    if (processorHasAvx())
+    {
+        if (full)
+            runAvx<true> (left, right, numSamples, b);
+        else
+            runAvx<false> (left, right, numSamples, b);
+    }
+    else if (full)
+        runPlain<true> (left, right, numSamples, b);
     else
-        run<false> (left, right, numSamples, b);
+        runPlain<false> (left, right, numSamples, b);
 
     for (size_t k = 0; k < (size_t) lineCount; ++k)
         phase[k] = std::fmod (phase[k] + phaseStep[k] * numSamples, twoPi);
 }
 
 template <bool full>
-void ReverbStage::run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+void ReverbStage::runPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    run<full> (left, right, numSamples, b);
+}
+
+template <bool full>
+QUILLMOTH_AVX_TARGET void ReverbStage::runAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    run<full> (left, right, numSamples, b);
+}
+
+template <bool full>
+[[gnu::always_inline]] inline void ReverbStage::run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
 {
     // Raw walks over the rings (all lines move together) and local copies of the states, the
     // lines' states as pairs in one register each.

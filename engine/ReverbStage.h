@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/FxDelayLine.h"
 #include "engine/FxSlot.h"
 
@@ -44,6 +45,10 @@ private:
     struct BlockSettings;
     template <bool full>
     void run (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    template <bool full>
+    void runPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    template <bool full>
+    QUILLMOTH_AVX_TARGET void runAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
 
     std::array<FxDelayLine, lineCount> lines;
     std::array<double, lineCount> smoothedLength {};

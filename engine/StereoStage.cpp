@@ -214,7 +214,7 @@ struct StereoStage::Chunk
     BandBlocks bands() noexcept { return { low, middle, high }; }
 };
 
-void StereoStage::buildSides (const float* left, const float* right, Chunk& chunk, const Targets& t,
+[[gnu::always_inline]] inline void StereoStage::buildSides (const float* left, const float* right, Chunk& chunk, const Targets& t,
                               const Coefficients& c, double& inputEnergy) noexcept
 {
     for (int i = 0; i < chunk.length; ++i)
@@ -315,7 +315,7 @@ float smallestOfThree (Float4 v, float smallest) noexcept
 }
 } // namespace
 
-float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficients& c) noexcept
+[[gnu::always_inline]] inline float StereoStage::limitSides (Chunk& chunk, const Targets& t, const Coefficients& c) noexcept
 {
     float smallest = 1.0f;
     const int n = chunk.length;
@@ -364,6 +364,61 @@ bool StereoStage::stateIsFinite() noexcept
            && std::isfinite (inputMidPower + inputSidePower + magicGain);
 }
 
+struct StereoStage::BlockSums
+{
+    float minimumGain = 1.0f;
+    double sumLL = 0.0, sumRR = 0.0, sumLR = 0.0, sumMono = 0.0, inputEnergy = 0.0;
+    bool outputFinite = true;
+};
+
+void StereoStage::runChunksPlain (float* left, float* right, int numSamples, const Targets& t, const Coefficients& c,
+                                  BlockSums& sums) noexcept
+{
+    runChunks (left, right, numSamples, t, c, sums);
+}
+
+QUILLMOTH_AVX_TARGET void StereoStage::runChunksAvx (float* left, float* right, int numSamples, const Targets& t,
+                                                     const Coefficients& c, BlockSums& sums) noexcept
+{
+    runChunks (left, right, numSamples, t, c, sums);
+}
+
+[[gnu::always_inline]] inline void StereoStage::runChunks (float* left, float* right, int numSamples, const Targets& t,
+                                                           const Coefficients& c, BlockSums& sums) noexcept
+{
+    Chunk chunk;
+    for (int start = 0; start < numSamples; start += Chunk::capacity)
+    {
+        float* const l = left + start;
+        float* const r = right + start;
+        chunk.length = std::min (Chunk::capacity, numSamples - start);
+        buildSides (l, r, chunk, t, c, sums.inputEnergy);
+        if (t.fixOn)
+            sums.minimumGain = std::min (sums.minimumGain, limitSides (chunk, t, c));
+        else
+            for (int i = 0; i < chunk.length; ++i)
+                chunk.midSide[i][1] = (float) chunk.midSide[i][1] + chunk.realSide[i];
+
+        for (int i = 0; i < chunk.length; ++i)
+        {
+            const float xL = l[i], xR = chunk.right[i], mix = chunk.mix[i];
+            const auto mid = (float) chunk.midSide[i][0], totalSide = (float) chunk.midSide[i][1];
+            const float yL = flushTiny (xL + mix * ((mid + totalSide) - xL));
+            const float yR = flushTiny (xR + mix * ((mid - totalSide) - xR));
+            l[i] = yL;
+            r[i] = yR;
+
+            sums.sumLL += (double) yL * yL;
+            sums.sumRR += (double) yR * yR;
+            sums.sumLR += (double) yL * yR;
+            const double mono = 0.5 * ((double) yL + yR);
+            sums.sumMono += mono * mono;
+        }
+        if (start + chunk.length == numSamples)
+            sums.outputFinite = std::isfinite (l[chunk.length - 1]) && std::isfinite (r[chunk.length - 1]);
+    }
+}
+
 void StereoStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
 {
     if (allpasses[0].data.empty() || numSamples <= 0)
@@ -385,53 +440,24 @@ void StereoStage::process (float* left, float* right, int numSamples, const FxSl
     glideBassFrequency (t.bass, numSamples);
 
     const Coefficients c (sampleRate);
-    float blockMinimumGain = 1.0f;
-    double sumLL = 0.0, sumRR = 0.0, sumLR = 0.0, sumMono = 0.0, inputEnergy = 0.0;
-    bool outputFinite = true;
-
-    Chunk chunk;
-    for (int start = 0; start < numSamples; start += Chunk::capacity)
-    {
-        float* const l = left + start;
-        float* const r = right + start;
-        chunk.length = std::min (Chunk::capacity, numSamples - start);
-        buildSides (l, r, chunk, t, c, inputEnergy);
-        if (t.fixOn)
-            blockMinimumGain = std::min (blockMinimumGain, limitSides (chunk, t, c));
-        else
-            for (int i = 0; i < chunk.length; ++i)
-                chunk.midSide[i][1] = (float) chunk.midSide[i][1] + chunk.realSide[i];
-
-        for (int i = 0; i < chunk.length; ++i)
-        {
-            const float xL = l[i], xR = chunk.right[i], mix = chunk.mix[i];
-            const auto mid = (float) chunk.midSide[i][0], totalSide = (float) chunk.midSide[i][1];
-            const float yL = flushTiny (xL + mix * ((mid + totalSide) - xL));
-            const float yR = flushTiny (xR + mix * ((mid - totalSide) - xR));
-            l[i] = yL;
-            r[i] = yR;
-
-            sumLL += (double) yL * yL;
-            sumRR += (double) yR * yR;
-            sumLR += (double) yL * yR;
-            const double mono = 0.5 * ((double) yL + yR);
-            sumMono += mono * mono;
-        }
-        if (start + chunk.length == numSamples)
-            outputFinite = std::isfinite (l[chunk.length - 1]) && std::isfinite (r[chunk.length - 1]);
-    }
+    BlockSums sums;
+    if (processorHasAvx())
+        runChunksAvx (left, right, numSamples, t, c, sums);
+    else
+        runChunksPlain (left, right, numSamples, t, c, sums);
 
     // A non-finite sample would stay in the filters, envelopes and allpass lines for good.
-    if (! outputFinite || ! stateIsFinite())
+    if (! sums.outputFinite || ! stateIsFinite())
         return reset();
 
     // Silence keeps the last readings.
-    if (inputEnergy > numSamples * 1.0e-9)
+    const double sumLL = sums.sumLL, sumRR = sums.sumRR;
+    if (sums.inputEnergy > numSamples * 1.0e-9)
     {
-        correlation = (float) (sumLR / std::sqrt (std::max (sumLL * sumRR, 1.0e-30)));
+        correlation = (float) (sums.sumLR / std::sqrt (std::max (sumLL * sumRR, 1.0e-30)));
         const double meanPower = std::max ((sumLL + sumRR) / 2.0, 1.0e-12);
-        monoCompatibilityDb = (float) std::max (10.0 * std::log10 (std::max (sumMono / meanPower, 1.0e-12)), -24.0);
-        smallestBandGainDb = (float) (20.0 * std::log10 (std::max (blockMinimumGain, 0.001f)));
+        monoCompatibilityDb = (float) std::max (10.0 * std::log10 (std::max (sums.sumMono / meanPower, 1.0e-12)), -24.0);
+        smallestBandGainDb = (float) (20.0 * std::log10 (std::max (sums.minimumGain, 0.001f)));
         polarityFlipped = polarityTarget < 0.0f;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/FxSlot.h"
 #include "engine/StereoCrossover.h"
 
@@ -63,6 +64,12 @@ private:
                      double& inputEnergy) noexcept;
     /** Replaces the chunk's side with the limited side; returns the smallest band gain. */
     float limitSides (Chunk& chunk, const Targets& t, const Coefficients& c) noexcept;
+    struct BlockSums;
+    /** The block's samples chunk by chunk, adding up what the meters read. */
+    void runChunks (float* left, float* right, int numSamples, const Targets& t, const Coefficients& c, BlockSums& sums) noexcept;
+    void runChunksPlain (float* left, float* right, int numSamples, const Targets& t, const Coefficients& c, BlockSums& sums) noexcept;
+    QUILLMOTH_AVX_TARGET void runChunksAvx (float* left, float* right, int numSamples, const Targets& t, const Coefficients& c,
+                                            BlockSums& sums) noexcept;
     bool stateIsFinite() noexcept;
 
     ThreeBandCrossover crossover;    // the mid and the synthetic side, side by side
