@@ -61,8 +61,7 @@ struct PlayingGroove
         processor.meters.outputPeak[0] = 0.7f;
         processor.meters.outputRms[1] = 0.4f;
         processor.beatPhase = (float) (frame % 15) / 15.0f;
-        processor.pendingLibraryJobs = 2;
-        processor.libraryVersion.fetch_add (1);   // indexing adds rows all the time
+        processor.sampleLibrary.simulateIndexingForTesting (2);   // indexing adds rows all the time
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

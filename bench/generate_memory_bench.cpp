@@ -117,9 +117,7 @@ struct HeldAudio : VantrelAudioProcessor
                         add (buffer->get());
         });
         held ("cache_mb", [&] {
-            const std::lock_guard<std::mutex> cacheLock (sampleCacheMutex);
-            for (const auto& entry : sampleCache)
-                add (entry.second->buffer.get());
+            sampleLibrary.preparedSamples.forEach ([&] (const SharedPreparedSample& sample) { add (sample->buffer.get()); });
         });
         held ("prefetched_mb", [&] {
             for (const auto& pick : generation->prefetched.picks)

@@ -64,7 +64,7 @@ std::unique_ptr<VantrelAudioProcessor> processorWithLibrary()
     processor->hostTempoKnown = true;
     processor->addPack (fiveHundredLoopPack(), true);
     waitFor ([&p = *processor] {
-        return p.pendingLibraryJobs.load() == 0 && std::strcmp (p.libraryStage.load(), "waiting for work") == 0;
+        return p.sampleLibrary.getPendingJobs() == 0 && std::strcmp (p.sampleLibrary.getStage(), "waiting for work") == 0;
     });
     return processor;
 }

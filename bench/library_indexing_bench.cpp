@@ -143,7 +143,7 @@ void startUpFromATenThousandEntryCache (benchmark::State& state)
     {
         // Reads the list, queues the pack and indexes it from the cache.
         auto processor = std::make_unique<VantrelAudioProcessor>();
-        while (processor->pendingLibraryJobs.load() > 0)
+        while (processor->sampleLibrary.getPendingJobs() > 0)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         if (processor->getLibraryFileCount() != 10000)
             state.SkipWithError ("not every file came from the cache");

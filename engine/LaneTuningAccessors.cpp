@@ -40,18 +40,21 @@ bool VantrelAudioProcessor::laneHasCandidates (int lane) const
     return readLane (lane, false, [&] (const LaneState& l)
     {
         const int category = effectiveCategoryOf (l, lane);
-        for (const auto& row : libraryEntries)
+        return sampleLibrary.readTables ([&] (const LibraryTables& library)
         {
-            if (! scopes.empty() && scopes.count (row.packIndex) == 0)
-                continue;
-            if (categoryMatchScore (category, l.subtype, row.category) <= 0)
-                continue;
-            if (category == Category::topLoop && ! (row.isLoop && isTopLoopPath (row.file)))
-                continue;
-            if (row.file.existsAsFile())
-                return true;
-        }
-        return false;
+            for (const auto& row : library.libraryEntries)
+            {
+                if (! library.scopes.empty() && library.scopes.count (row.packIndex) == 0)
+                    continue;
+                if (categoryMatchScore (category, l.subtype, row.category) <= 0)
+                    continue;
+                if (category == Category::topLoop && ! (row.isLoop && isTopLoopPath (row.file)))
+                    continue;
+                if (row.file.existsAsFile())
+                    return true;
+            }
+            return false;
+        });
     });
 }
 

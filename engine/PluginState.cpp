@@ -65,20 +65,24 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             root.setAttribute ("rowOrder", order.joinIntoString (","));
 
             // Packs are saved by their position among the live ones.
-            std::map<int32_t, int> numbers;
-            for (int32_t i = 0; i < (int32_t) packFolders.size(); ++i)
-                if (isLivePack (i))
-                    numbers.emplace (i, (int) numbers.size());
-            const bool single = scopes.size() == 1 && numbers.count (*scopes.begin()) != 0;
-            root.setAttribute ("scope", single ? numbers[*scopes.begin()] : -1);
-            juce::StringArray selected;
-            for (int32_t pack : scopes)
-                if (numbers.count (pack) != 0)
-                    selected.add (juce::String (numbers[pack]));
-            root.setAttribute ("scopes", selected.joinIntoString (","));
+            sampleLibrary.readTables ([&root] (const LibraryTables& library)
+            {
+                const auto& scopes = library.scopes;
+                std::map<int32_t, int> numbers;
+                for (int32_t i = 0; i < (int32_t) library.packFolders.size(); ++i)
+                    if (library.isLivePack (i))
+                        numbers.emplace (i, (int) numbers.size());
+                const bool single = scopes.size() == 1 && numbers.count (*scopes.begin()) != 0;
+                root.setAttribute ("scope", single ? numbers[*scopes.begin()] : -1);
+                juce::StringArray selected;
+                for (int32_t pack : scopes)
+                    if (numbers.count (pack) != 0)
+                        selected.add (juce::String (numbers[pack]));
+                root.setAttribute ("scopes", selected.joinIntoString (","));
 
-            for (const auto& [pack, number] : numbers)
-                root.createNewChildElement ("PACK")->setAttribute ("path", packFolders[(size_t) pack].getFullPathName());
+                for (const auto& [pack, number] : numbers)
+                    root.createNewChildElement ("PACK")->setAttribute ("path", library.packFolders[(size_t) pack].getFullPathName());
+            });
             laneCopies = lanes;
             for (int lane = 0; lane < laneCount; ++lane)
                 stereo[(size_t) lane] = stereoSlotFromHostParameters (lane);
@@ -205,13 +209,14 @@ void VantrelAudioProcessor::restorePacks (const juce::XmlElement& root)
             addPack (*folder, false);
     }
 
-    std::vector<int32_t> selected;
+    const auto selected = sampleLibrary.readTables ([&selectedPaths] (const LibraryTables& library)
     {
-        const juce::ScopedLock lock (laneLock);
-        for (int32_t i = 0; i < (int32_t) packFolders.size(); ++i)
-            if (isLivePack (i) && selectedPaths.contains (packFolders[(size_t) i].getFullPathName()))
-                selected.push_back (i);
-    }
+        std::vector<int32_t> packs;
+        for (int32_t i = 0; i < (int32_t) library.packFolders.size(); ++i)
+            if (library.isLivePack (i) && selectedPaths.contains (library.packFolders[(size_t) i].getFullPathName()))
+                packs.push_back (i);
+        return packs;
+    });
     setScopes (selected);
 }
 

@@ -43,8 +43,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
 
     pumpGain.fill (1.0f);
 
-    if (! startWorker (libraryThread, &VantrelAudioProcessor::runLibraryWorker, "library"))
-        libraryFinished = true;
+    startWorker ("library", [this] { sampleLibrary.startWorker(); });
     loadGlobalLibrary();
 
     for (auto& p : playPosition)
@@ -56,7 +55,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
         publishSnapshot();
     }
 
-    if (! startWorker (generationThread, &VantrelAudioProcessor::generationWorkerLoop, "generation"))
+    if (! startWorker ("generation", [this] { generationThread = std::thread ([this] { generationWorkerLoop(); }); }))
     {
         // Without a generation worker the plug-in cannot do its job; stop the library worker
         // too, so that no half-started set of threads is left behind.
@@ -101,13 +100,13 @@ void VantrelAudioProcessor::applyLaneDefaults()
         lanes[(size_t) p.lane].pump = PumpSettings { p.on, p.depth, 0.5f, 0, -1 };
 }
 
-bool VantrelAudioProcessor::startWorker (std::thread& thread, void (VantrelAudioProcessor::*body)(), const char* name)
+bool VantrelAudioProcessor::startWorker (const char* name, const std::function<void()>& start)
 {
     try
     {
         if (auto& hook = workerStartHookForTesting())
             hook (name);
-        thread = std::thread ([this, body] { (this->*body)(); });
+        start();
         return true;
     }
     catch (const std::exception& e)
@@ -123,7 +122,7 @@ bool VantrelAudioProcessor::startWorker (std::thread& thread, void (VantrelAudio
 
 VantrelAudioProcessor::~VantrelAudioProcessor()
 {
-    writeLog (juce::String ("CLOSE begin  library worker: ") + libraryStage.load()
+    writeLog (juce::String ("CLOSE begin  library worker: ") + sampleLibrary.getStage()
               + "  generation worker: " + generationProtocol.stage());
     stopWorkers();
     snapshots.clear();
@@ -131,31 +130,17 @@ VantrelAudioProcessor::~VantrelAudioProcessor()
 
 void VantrelAudioProcessor::stopWorkers()
 {
-    abortRequested.exchange (true);
+    sampleLibrary.requestAbort();
     generationProtocol.cancelPrefetch();
-    {
-        const std::lock_guard<std::mutex> lock (libraryMutex);
-        libraryClosing = true;
-    }
+    sampleLibrary.beginClosing();
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
         generationProtocol.quit();
     }
-    libraryCondition.notify_all();
     generationCondition.notify_all();
 
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    int waited = 0;
-    while (! libraryFinished.load())
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        waited += 50;
-        if (waited % 1000 == 0)
-            writeLog ("CLOSE waiting " + juce::String (waited) + " ms  stage: " + libraryStage.load());
-    }
-
-    if (libraryThread.joinable())
-        libraryThread.join();
+    sampleLibrary.waitForWorker();
     const auto t1 = juce::Time::getMillisecondCounterHiRes();
     if (generationThread.joinable())
         generationThread.join();

@@ -15,11 +15,10 @@
 #include "engine/TransportState.h"
 #include "engine/SharedRandom.h"
 #include "library/AddPackResult.h"
-#include "library/IndexCacheFile.h"
-#include "library/LibraryEntry.h"
-#include "library/LibraryJobQueue.h"
 #include "library/LoopRenderFacts.h"
+#include "library/PreparedSample.h"
 #include "library/SampleCategory.h"
+#include "library/SampleLibrary.h"
 #include "platform/X11Clipboard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,20 +28,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace StateBlob { struct TakenAudio; }
 
 struct CandidateLists;
 struct GenerationSnapshot;
-struct LibraryIndexRun;
 struct PrefetchedPick;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
@@ -50,31 +45,8 @@ class VantrelAudioProcessor : public juce::AudioProcessor,
                               private ClipLaneOwner
 {
 public:
-    /** What a lane asks of its sample: cuts, levels and key detection follow the category. */
-    struct SampleRole
-    {
-        int32_t category = -1, subtype = 0;
-    };
-
-    /** A decoded, trimmed sample with its analysis; never changed once handed out. */
-    struct PreparedSample
-    {
-        SharedAudioBuffer buffer = std::make_shared<juce::AudioBuffer<float>>();
-        std::array<float, overviewColumns> overviewMin {}, overviewMax {};
-        double sampleRate = 44100.0;
-        bool isLoop = false;
-        int32_t bars = 1;
-        double bpm = 0.0;
-        bool keyValid = false;
-        bool keyIsRootNote = false;
-        bool keyMinor = false;
-        int32_t keyPitchClass = 0;
-        double keyCents = 0.0;
-        double keyConfidence = 0.0;
-        juce::String fileName;
-        juce::File file;
-        SampleRole role;   // the category and subtype it was prepared for
-    };
+    using SampleRole = ::SampleRole;
+    using PreparedSample = ::PreparedSample;
 
     VantrelAudioProcessor();
     ~VantrelAudioProcessor() override;
@@ -242,26 +214,26 @@ public:
     juce::RangedAudioParameter* getStereoParameter (int lane, int parameterIndex) const noexcept;
 
     //==============================================================================
-    // Sample library: packs and their selection, the library rows, the index cache and report.
-    void addPack (const juce::File& folder, bool userRequest);
-    int32_t findOrAddPack (const juce::File& folder);
-    void removePack (int32_t packIndex);
-    void prioritisePackJob (int32_t packIndex);
-    void setScopes (const std::vector<int32_t>& packIndices);
-    void setScope (int32_t packIndex);
-    std::vector<int32_t> getScopes() const;
-    int32_t getScope() const;
-    juce::StringArray getPackNames() const;
-    int32_t getLibraryFileCount() const;
-    void saveGlobalLibrary();
-    void loadGlobalLibrary();
-    int32_t addPackNow (const juce::File& folder);
+    // Sample library (SampleLibrary): packs and their selection, the library rows, the index cache and report.
+    void addPack (const juce::File& folder, bool userRequest) { sampleLibrary.addPack (folder, userRequest); }
+    int32_t findOrAddPack (const juce::File& folder) { return sampleLibrary.findOrAddPack (folder); }
+    void removePack (int32_t packIndex) { sampleLibrary.removePack (packIndex); }
+    void prioritisePackJob (int32_t packIndex) { sampleLibrary.prioritisePackJob (packIndex); }
+    void setScopes (const std::vector<int32_t>& packIndices) { sampleLibrary.setScopes (packIndices); }
+    void setScope (int32_t packIndex) { setScopes (packIndex < 0 ? std::vector<int32_t>() : std::vector<int32_t> { packIndex }); }
+    std::vector<int32_t> getScopes() const { return sampleLibrary.getScopes(); }
+    int32_t getScope() const { return sampleLibrary.getScope(); }
+    juce::StringArray getPackNames() const { return sampleLibrary.getPackNames(); }
+    int32_t getLibraryFileCount() const { return sampleLibrary.getLibraryFileCount(); }
+    void saveGlobalLibrary() { sampleLibrary.saveGlobalLibrary(); }
+    void loadGlobalLibrary() { sampleLibrary.loadGlobalLibrary(); }
+    int32_t addPackNow (const juce::File& folder) { return sampleLibrary.addPackNow (folder); }
     /** Indexes a folder on the calling thread, selects only it and queues GENERATE ALL. */
     AddPackResult addPackIndexAndGenerate (const juce::File& folder);
-    int32_t indexLibraryFolder (int32_t packIndex, const juce::File& folder);
-    void loadIndexCache();
-    void saveIndexCache();
-    void writeLibraryReport();
+    int32_t indexLibraryFolder (int32_t packIndex, const juce::File& folder) { return sampleLibrary.indexLibraryFolder (packIndex, folder); }
+    void loadIndexCache() { sampleLibrary.loadIndexCache(); }
+    void saveIndexCache() { sampleLibrary.saveIndexCache(); }
+    void writeLibraryReport() { sampleLibrary.writeLibraryReport(); }
 
     //==============================================================================
     // Clip edits, FLIP and clip undo (message thread): each hands on to the processor's ClipEditor
@@ -296,7 +268,7 @@ public:
     //==============================================================================
     // Sample analysis and loading.
 
-    using SharedPreparedSample = std::shared_ptr<const PreparedSample>;
+    using SharedPreparedSample = ::SharedPreparedSample;
 
     /** The audio category of a library file, decoded with this processor's formats. */
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
@@ -305,7 +277,7 @@ public:
         grid, a drum one-shot cut from its attack, other one-shots freed of leading silence, all
         normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
         was prepared for the same category and whole host tempo. Empty on failure (logged).
-        Any thread; laneLock and sampleCacheMutex are taken briefly and never together. */
+        Any thread; laneLock and the cache's mutex are taken briefly and never together. */
     SharedPreparedSample loadPreparedSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
 
     //==============================================================================
@@ -393,13 +365,9 @@ public:
     std::atomic<bool> previewing { false };
     std::array<std::atomic<float>, laneCount> playPosition;
 
-    // Library worker.
-    std::atomic<bool> libraryClosing { false };
-    std::atomic<bool> abortRequested { false };
-    std::atomic<bool> libraryFinished { false };
-    std::atomic<const char*> libraryStage { "idle" };
-    std::atomic<int32_t> pendingLibraryJobs { 0 };
-    std::atomic<int32_t> libraryVersion { 0 };
+    /** Packs, library rows, the indexing worker, the index cache and the prepared samples. Its locks
+        are leaves: it may be called with laneLock held, never the other way round. */
+    SampleLibrary sampleLibrary { [this] (const juce::String& line) { writeLog (line); } };
 
     /** The generation worker's requests, serials, flags and stage. */
     GenerationProtocol generationProtocol;
@@ -452,24 +420,6 @@ protected:
     /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
     bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
 
-    // Sample library, guarded by laneLock. A pack index is its position in packFolders, never reused.
-    std::vector<juce::File> packFolders;
-    std::set<int32_t> removedPacks;
-    juce::StringArray removedPackPaths;
-    juce::StringArray missingPackPaths;   // listed packs whose folder was absent at start-up; kept in the list
-    std::set<int32_t> scopes;
-    int32_t scopesVersion = 0;
-    std::vector<LibraryEntry> libraryEntries;
-    std::unordered_set<std::string> libraryPaths;
-    std::map<juce::String, int32_t> unnamedLibraryEntries;   // printable path -> pack: names that are not valid UTF-8
-    bool isLivePack (int32_t packIndex) const;
-    void keepMissingPack (const juce::String& path);   // logs it once; it stays in library.xml
-
-    // Index cache, guarded by indexCacheMutex (never held with laneLock or libraryMutex).
-    mutable std::mutex indexCacheMutex;
-    IndexCacheMap indexCache;
-    bool indexCacheLoaded = false;
-
     /** Reads a lane under the lock; fallback for a bad lane. */
     template <typename Result, typename Read>
     Result readLane (int lane, Result fallback, Read&& read) const;
@@ -483,31 +433,12 @@ protected:
     template <typename Edit>
     void changeLane (int lane, bool publish, Edit&& edit);
 
-    /** A copy of the library worker's queue, front first. */
-    std::vector<LibraryJob> queuedLibraryJobs() const;
-
-    // Prepared samples by cache key, with the keys oldest first. Guarded by sampleCacheMutex,
-    // which is never held together with laneLock.
-    std::map<juce::String, SharedPreparedSample> sampleCache;
-    juce::StringArray sampleCacheOrder;
-    std::mutex sampleCacheMutex;
-
-    /** The loop verdict of the library row for a file, when the library lists it. */
-    std::optional<bool> libraryLoopFlagFor (const juce::File& file);
-
 private:
     void applyLaneDefaults();
     void createHostParameters();
-    bool startWorker (std::thread& thread, void (VantrelAudioProcessor::*body)(), const char* name);
+    bool startWorker (const char* name, const std::function<void()>& start);
     void stopWorkers();
 
-    void runLibraryWorker();
-    bool libraryWorkerHasWork() const;
-    void markLibraryWorkerFinished();
-    void runLibraryJob (const LibraryJob& job);
-    void flushLibraryEntries (LibraryIndexRun& run);
-    void noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath);   // logs it, lists it in the report
-    void runAnalysisBatch (LibraryIndexRun& run);
     void generationWorkerLoop();
     bool takeGenerationRequest (int32_t& request, uint32_t& serial);
     void runGenerationRequest (int32_t request);
@@ -571,11 +502,6 @@ private:
     void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, StateBlob::TakenAudio& audio);
 
     // Workers.
-    std::thread libraryThread;
-    mutable std::mutex libraryMutex;
-    std::condition_variable libraryCondition;
-    LibraryJobQueue libraryJobs;                        // guarded by libraryMutex
-    std::atomic<bool> libraryListUnreadable { false };  // keep the unreadable file before overwriting it
     std::thread generationThread;
     std::mutex generationMutex;
     std::condition_variable generationCondition;

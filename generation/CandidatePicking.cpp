@@ -11,9 +11,12 @@ CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce:
         return lists;
 
     const auto& state = lanes[(size_t) lane];
-    CandidateQuery query { libraryEntries, scopes, lists, state.category >= 0 ? state.category : lane, state.subtype,
-                           ! scopes.empty(), currentPath, usedPaths };
-    query.collectWithFallback();
+    sampleLibrary.readTables ([&] (const LibraryTables& library)
+    {
+        CandidateQuery query { library.libraryEntries, library.scopes, lists, state.category >= 0 ? state.category : lane,
+                               state.subtype, ! library.scopes.empty(), currentPath, usedPaths };
+        query.collectWithFallback();
+    });
     return lists;
 }
 
@@ -22,19 +25,26 @@ bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
     if (! isValidLane (lane))
         return false;
     const auto& state = lanes[(size_t) lane];
-    if (scopes.empty() || state.playBuffer == nullptr || state.samplePath.isEmpty())
+    if (state.playBuffer == nullptr || state.samplePath.isEmpty())
         return false;
 
-    for (const auto& row : libraryEntries)
-        if (row.file.getFullPathName() == state.samplePath)
-            return scopes.count (row.packIndex) == 0;
+    return sampleLibrary.readTables ([&] (const LibraryTables& library)
+    {
+        const auto& scopes = library.scopes;
+        if (scopes.empty())
+            return false;
 
-    const auto file = juce::File::createFileWithoutCheckingPath (state.samplePath);
-    for (size_t i = 0; i < packFolders.size(); ++i)
-        if (file.isAChildOf (packFolders[i]))
-            return scopes.count ((int32_t) i) == 0;
+        for (const auto& row : library.libraryEntries)
+            if (row.file.getFullPathName() == state.samplePath)
+                return scopes.count (row.packIndex) == 0;
 
-    return false;
+        const auto file = juce::File::createFileWithoutCheckingPath (state.samplePath);
+        for (size_t i = 0; i < library.packFolders.size(); ++i)
+            if (file.isAChildOf (library.packFolders[i]))
+                return scopes.count ((int32_t) i) == 0;
+
+        return false;
+    });
 }
 
 void VantrelAudioProcessor::emptyLane (int lane)

@@ -13,7 +13,7 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::pickAndVetCan
 {
     for (int attempt = 0; attempt < vetAttempts; ++attempt)
     {
-        if (abortRequested.load())
+        if (sampleLibrary.isAborting())
             return {};
 
         const auto file = pickFromCandidateLists (lists, generationRandom);

@@ -16,10 +16,13 @@ juce::String flag (bool b)
 
 juce::String VantrelAudioProcessor::describeGenerateAllStart() const
 {
-    auto text = "GENERATE ALL start  scopePacks=" + juce::String ((int) scopes.size())
-                + "  files=" + juce::String ((int) libraryEntries.size())
-                + "  folders=" + juce::String ((int) packFolders.size())
-                + "  libraryJobs=" + juce::String (pendingLibraryJobs.load());
+    auto text = sampleLibrary.readTables ([] (const LibraryTables& library)
+    {
+        return "GENERATE ALL start  scopePacks=" + juce::String ((int) library.scopes.size())
+               + "  files=" + juce::String ((int) library.libraryEntries.size())
+               + "  folders=" + juce::String ((int) library.packFolders.size());
+    });
+    text << "  libraryJobs=" << sampleLibrary.getPendingJobs();
     for (int i = 0; i < laneCount; ++i)
     {
         const auto& lane = lanes[(size_t) i];
@@ -54,7 +57,7 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
 
 void VantrelAudioProcessor::generateAll()
 {
-    if (abortRequested.load())
+    if (sampleLibrary.isAborting())
         return;
     const auto started = std::chrono::steady_clock::now();
 

@@ -57,3 +57,20 @@ void VantrelAudioProcessor::requestReRender()
     }
     generationCondition.notify_one();
 }
+
+AddPackResult VantrelAudioProcessor::addPackIndexAndGenerate (const juce::File& folder)
+{
+    addPackNow (folder);
+    sampleLibrary.selectOnly (folder);
+    requestGenerateAll();
+
+    AddPackResult result;
+    result.fileCount = getLibraryFileCount();
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        const juce::ScopedLock lock (laneLock);
+        result.laneNames[(size_t) lane] = lanes[(size_t) lane].name;
+        result.namedLanes += result.laneNames[(size_t) lane].isNotEmpty() ? 1 : 0;
+    }
+    return result;
+}

@@ -83,7 +83,7 @@ void VantrelAudioProcessor::runGenerationRequest (int32_t request)
 
 void VantrelAudioProcessor::generationWorkerLoop()
 {
-    currentCancelFlag = &abortRequested;
+    currentCancelFlag = &sampleLibrary.abortFlag();
 
     for (;;)
     {

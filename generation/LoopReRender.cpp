@@ -32,7 +32,7 @@ void VantrelAudioProcessor::reRenderLoops()
 {
     for (int i = 0; i < laneCount; ++i)
     {
-        if (abortRequested.load())
+        if (sampleLibrary.isAborting())
             return;
 
         SharedAudioBuffer prepared;
@@ -60,7 +60,7 @@ void VantrelAudioProcessor::reRenderLoops()
 
         const float renderSwing = grooveSettings.swing();
         auto rendered = renderWarpedLoop (*prepared, tuning, fileBpm, target, rate, nullptr, renderSwing, drumLike);
-        if (abortRequested.load())
+        if (sampleLibrary.isAborting())
             return;   // the render was cut short by the close; nothing of it is used
 
         const juce::ScopedLock lock (laneLock);

@@ -11,7 +11,7 @@ int LaneJobResults::renderedCount() const noexcept
 void GenerateAllTask::run (int lane)
 {
     const auto& job = jobs[(size_t) lane];
-    if (! job.hasPick || processor.abortRequested.load())
+    if (! job.hasPick || processor.sampleLibrary.isAborting())
         return;
 
     auto& prepared = results.prepared[(size_t) lane];
@@ -24,7 +24,7 @@ void GenerateAllTask::run (int lane)
 
 void SnapshotLoadTask::run (int lane)
 {
-    if (processor.abortRequested.load() || ! reload[(size_t) lane])
+    if (processor.sampleLibrary.isAborting() || ! reload[(size_t) lane])
         return;
 
     const auto file = juce::File::createFileWithoutCheckingPath (snapshot.lanes[(size_t) lane].samplePath);
@@ -42,7 +42,7 @@ void SnapshotLoadTask::run (int lane)
 
 void PrefetchTask::run (int index)
 {
-    const auto stopped = [this] { return processor.generationProtocol.prefetchCancelled() || processor.abortRequested.load(); };
+    const auto stopped = [this] { return processor.generationProtocol.prefetchCancelled() || processor.sampleLibrary.isAborting(); };
     if (stopped())
         return;
 

@@ -72,7 +72,7 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
             job.lane = i;
             job.categoryKey = pickCategoryKey (state, i);
             job.wantLoop = true;
-            job.scopesVersion = scopesVersion;
+            job.scopesVersion = sampleLibrary.getScopesVersion();
             lists = buildCandidateLists (i, state.samplePath, usedPaths);
         }
 
@@ -108,7 +108,7 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
         key = pickCategoryKey (state, lane);
         tuningSame = state.targetRoot == slot.targetRoot && state.targetMinor == slot.targetMinor
                      && state.semitones == slot.semitones;
-        version = scopesVersion;
+        version = sampleLibrary.getScopesVersion();
         currentPath = state.samplePath;
     }
 

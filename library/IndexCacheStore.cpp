@@ -1,9 +1,9 @@
-// The processor's index cache and the library report.
-#include "engine/VantrelAudioProcessor.h"
+// The library's index cache and report.
 #include "library/IndexCacheWriter.h"
 #include "library/LibraryReport.h"
+#include "library/SampleLibrary.h"
 
-void VantrelAudioProcessor::loadIndexCache()
+void SampleLibrary::loadIndexCache()
 {
     const std::lock_guard<std::mutex> lock (indexCacheMutex);
     if (indexCacheLoaded)
@@ -12,7 +12,7 @@ void VantrelAudioProcessor::loadIndexCache()
     IndexCacheFile::read (getIndexCacheFile(), indexCache);
 }
 
-void VantrelAudioProcessor::saveIndexCache()
+void SampleLibrary::saveIndexCache()
 {
     std::string text;
     {
@@ -22,15 +22,21 @@ void VantrelAudioProcessor::saveIndexCache()
     IndexCacheWriter::save (std::move (text));
 }
 
-void VantrelAudioProcessor::writeLibraryReport()
+IndexCacheMap SampleLibrary::indexCacheCopy() const
+{
+    const std::lock_guard<std::mutex> lock (indexCacheMutex);
+    return indexCache;
+}
+
+void SampleLibrary::writeLibraryReport()
 {
     LibraryReport report;
     {
-        const juce::ScopedLock lock (laneLock);
-        for (const auto& row : libraryEntries)
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        for (const auto& row : tables.libraryEntries)
             report.add (row);
-        for (const auto& [path, packIndex] : unnamedLibraryEntries)
-            if (isLivePack (packIndex))
+        for (const auto& [path, packIndex] : tables.unnamedLibraryEntries)
+            if (tables.isLivePack (packIndex))
                 report.addUnnamed (path);
     }
     report.write (LibraryReport::defaultLocation());

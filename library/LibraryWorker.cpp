@@ -1,9 +1,9 @@
 // The library worker: takes pack jobs off the queue and turns each pack into library rows.
 #include "engine/CancelFlag.h"
-#include "engine/VantrelAudioProcessor.h"
 #include "library/AnalysisJob.h"
 #include "library/LibraryIndexRun.h"
 #include "library/PackFolderScan.h"
+#include "library/SampleLibrary.h"
 #include "platform/FileStatus.h"
 
 namespace
@@ -12,26 +12,65 @@ constexpr auto analysisPollInterval = std::chrono::milliseconds (15);
 constexpr double slowFileMs = 1500.0;
 } // namespace
 
-bool VantrelAudioProcessor::libraryWorkerHasWork() const
+bool SampleLibrary::libraryWorkerHasWork() const
 {
     return libraryClosing.load() || ! libraryJobs.isEmpty();
 }
 
-void VantrelAudioProcessor::markLibraryWorkerFinished()
+void SampleLibrary::startWorker()
 {
-    libraryFinished = true;
+    try
+    {
+        libraryThread = std::thread ([this] { runLibraryWorker(); });
+    }
+    catch (...)
+    {
+        libraryFinished = true;
+        throw;
+    }
 }
 
-void VantrelAudioProcessor::runLibraryWorker()
+void SampleLibrary::beginClosing()
+{
+    {
+        const std::lock_guard<std::mutex> lock (libraryMutex);
+        libraryClosing = true;
+    }
+    libraryCondition.notify_all();
+}
+
+void SampleLibrary::waitForWorker()
+{
+    if (! libraryThread.joinable())
+        return;
+
+    int waited = 0;
+    while (! libraryFinished.load())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        waited += 50;
+        if (waited % 1000 == 0)
+            log ("CLOSE waiting " + juce::String (waited) + " ms  stage: " + libraryStage.load());
+    }
+    libraryThread.join();
+}
+
+void SampleLibrary::simulateIndexingForTesting (int32_t pendingJobs) noexcept
+{
+    pendingLibraryJobs = pendingJobs;
+    ++libraryVersion;
+}
+
+void SampleLibrary::runLibraryWorker()
 {
     currentCancelFlag = &abortRequested;
 
-    // However the loop ends, the destructor must learn that the worker is done.
+    // However the loop ends, the owner must learn that the worker is done.
     struct FinishedMark
     {
-        VantrelAudioProcessor& owner;
-        ~FinishedMark() { owner.markLibraryWorkerFinished(); }
-    } finishedMark { *this };
+        std::atomic<bool>& finished;
+        ~FinishedMark() { finished = true; }
+    } finishedMark { libraryFinished };
 
     for (;;)
     {
@@ -47,7 +86,7 @@ void VantrelAudioProcessor::runLibraryWorker()
         }
         catch (...)
         {
-            writeLog ("LIBRARY worker stopped by an error");
+            log ("LIBRARY worker stopped by an error");
             return;
         }
 
@@ -56,10 +95,10 @@ void VantrelAudioProcessor::runLibraryWorker()
     }
 }
 
-void VantrelAudioProcessor::runLibraryJob (const LibraryJob& job)
+void SampleLibrary::runLibraryJob (const LibraryJob& job)
 {
     libraryStage = "indexing a pack";
-    writeLog ("index start pack=" + juce::String (job.packIndex) + "  " + job.folder.getFullPathName());
+    log ("index start pack=" + juce::String (job.packIndex) + "  " + job.folder.getFullPathName());
 
     int32_t newFiles = 0;
     try
@@ -68,14 +107,14 @@ void VantrelAudioProcessor::runLibraryJob (const LibraryJob& job)
     }
     catch (const std::exception& e)
     {
-        writeLog ("INDEX ERROR pack=" + juce::String (job.packIndex) + "  " + e.what());
+        log ("INDEX ERROR pack=" + juce::String (job.packIndex) + "  " + e.what());
     }
     catch (...)
     {
-        writeLog ("INDEX ERROR pack=" + juce::String (job.packIndex));
+        log ("INDEX ERROR pack=" + juce::String (job.packIndex));
     }
 
-    writeLog ("index done pack=" + juce::String (job.packIndex) + " newFiles=" + juce::String (newFiles)
+    log ("index done pack=" + juce::String (job.packIndex) + " newFiles=" + juce::String (newFiles)
               + " total=" + juce::String (getLibraryFileCount()));
 
     const auto pendingBefore = pendingLibraryJobs.fetch_sub (1);
@@ -84,7 +123,7 @@ void VantrelAudioProcessor::runLibraryJob (const LibraryJob& job)
         writeLibraryReport();
 }
 
-int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce::File& folder)
+int32_t SampleLibrary::indexLibraryFolder (int32_t packIndex, const juce::File& folder)
 {
     if (! folder.isDirectory())
         return 0;
@@ -109,8 +148,8 @@ int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce
         const auto path = file.getFullPathName().toStdString();
         libraryStage = "checking library paths";
         {
-            const juce::ScopedLock lock (laneLock);
-            if (libraryPaths.count (path) > 0)
+            const std::lock_guard<std::mutex> lock (tablesMutex);
+            if (tables.libraryPaths.count (path) > 0)
                 continue;
         }
 
@@ -153,17 +192,17 @@ int32_t VantrelAudioProcessor::indexLibraryFolder (int32_t packIndex, const juce
     return run.newFiles;
 }
 
-void VantrelAudioProcessor::noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath)
+void SampleLibrary::noteUnnamedEntry (int32_t packIndex, const juce::String& printablePath)
 {
     {
-        const juce::ScopedLock lock (laneLock);
-        if (! unnamedLibraryEntries.emplace (printablePath, packIndex).second)
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        if (! tables.unnamedLibraryEntries.emplace (printablePath, packIndex).second)
             return;   // already noted by an earlier walk
     }
-    writeLog ("SKIPPED (name is not valid UTF-8): " + printablePath);
+    log ("SKIPPED (name is not valid UTF-8): " + printablePath);
 }
 
-void VantrelAudioProcessor::flushLibraryEntries (LibraryIndexRun& run)
+void SampleLibrary::flushLibraryEntries (LibraryIndexRun& run)
 {
     if (run.pendingRows.empty())
         return;
@@ -174,15 +213,15 @@ void VantrelAudioProcessor::flushLibraryEntries (LibraryIndexRun& run)
         paths.push_back (row.file.getFullPathName().toStdString());
 
     {
-        const juce::ScopedLock lock (laneLock);
+        const std::lock_guard<std::mutex> lock (tablesMutex);
         for (size_t i = 0; i < run.pendingRows.size(); ++i)
         {
             // A pack removed while it was being indexed gets no rows.
-            if (! isLivePack (run.pendingRows[i].packIndex))
+            if (! tables.isLivePack (run.pendingRows[i].packIndex))
                 continue;
-            if (libraryPaths.insert (paths[i]).second)
+            if (tables.libraryPaths.insert (paths[i]).second)
             {
-                libraryEntries.push_back (run.pendingRows[i]);
+                tables.libraryEntries.push_back (run.pendingRows[i]);
                 ++run.newFiles;
             }
         }
@@ -192,7 +231,7 @@ void VantrelAudioProcessor::flushLibraryEntries (LibraryIndexRun& run)
     ++libraryVersion;
 }
 
-void VantrelAudioProcessor::runAnalysisBatch (LibraryIndexRun& run)
+void SampleLibrary::runAnalysisBatch (LibraryIndexRun& run)
 {
     if (run.pendingAnalyses.empty())
         return;
@@ -214,7 +253,7 @@ void VantrelAudioProcessor::runAnalysisBatch (LibraryIndexRun& run)
         }
         if (libraryClosing || abortRequested)
         {
-            writeLog ("ABANDON analysis job");
+            log ("ABANDON analysis job");
             threads.abandon();
             run.pendingAnalyses.clear();
             return;
@@ -239,7 +278,7 @@ void VantrelAudioProcessor::runAnalysisBatch (LibraryIndexRun& run)
         if (! item.done.load())
             continue;
         if (item.elapsedMs > slowFileMs)
-            writeLog ("SLOW FILE " + juce::String ((juce::int64) item.elapsedMs) + " ms  " + item.file.getFullPathName());
+            log ("SLOW FILE " + juce::String ((juce::int64) item.elapsedMs) + " ms  " + item.file.getFullPathName());
         run.pendingRows.push_back ({ item.file, item.category, run.packIndex, item.isLoop });
         run.anyAnalysed = true;
         ++run.analysedSinceSave;

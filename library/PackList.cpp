@@ -1,39 +1,43 @@
 // Packs, their selection and the library list file.
-#include "engine/VantrelAudioProcessor.h"
+#include "library/SampleLibrary.h"
 
 #include "library/LibraryListFile.h"
 
-bool VantrelAudioProcessor::isLivePack (int32_t packIndex) const
+SampleLibrary::SampleLibrary (Log logLine) : log (std::move (logLine)) {}
+
+SampleLibrary::~SampleLibrary()
 {
-    return packIndex >= 0 && (size_t) packIndex < packFolders.size() && removedPacks.count (packIndex) == 0;
+    requestAbort();
+    beginClosing();
+    waitForWorker();
 }
 
-int32_t VantrelAudioProcessor::findOrAddPack (const juce::File& folder)
+int32_t SampleLibrary::findOrAddPack (const juce::File& folder)
 {
-    const juce::ScopedLock lock (laneLock);
-    missingPackPaths.removeString (folder.getFullPathName());
-    for (size_t i = 0; i < packFolders.size(); ++i)
-        if (packFolders[i] == folder)
-            return removedPacks.erase ((int32_t) i) > 0 ? (int32_t) i : -1;
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    tables.missingPackPaths.removeString (folder.getFullPathName());
+    for (size_t i = 0; i < tables.packFolders.size(); ++i)
+        if (tables.packFolders[i] == folder)
+            return tables.removedPacks.erase ((int32_t) i) > 0 ? (int32_t) i : -1;
 
-    packFolders.push_back (folder);
-    return (int32_t) packFolders.size() - 1;
+    tables.packFolders.push_back (folder);
+    return (int32_t) tables.packFolders.size() - 1;
 }
 
-void VantrelAudioProcessor::addPack (const juce::File& folder, bool userRequest)
+void SampleLibrary::addPack (const juce::File& folder, bool userRequest)
 {
     if (! folder.isDirectory())
         return;
 
     {
-        const juce::ScopedLock lock (laneLock);
+        const std::lock_guard<std::mutex> lock (tablesMutex);
         const auto path = folder.getFullPathName();
-        if (removedPackPaths.contains (path))
+        if (tables.removedPackPaths.contains (path))
         {
             // A folder the user removed comes back only when the user asks for it.
             if (! userRequest)
                 return;
-            removedPackPaths.removeString (path);
+            tables.removedPackPaths.removeString (path);
         }
     }
 
@@ -49,23 +53,23 @@ void VantrelAudioProcessor::addPack (const juce::File& folder, bool userRequest)
     libraryCondition.notify_one();
 }
 
-void VantrelAudioProcessor::prioritisePackJob (int32_t packIndex)
+void SampleLibrary::prioritisePackJob (int32_t packIndex)
 {
     const std::lock_guard<std::mutex> lock (libraryMutex);
     libraryJobs.prioritise (packIndex);
 }
 
-void VantrelAudioProcessor::setScopes (const std::vector<int32_t>& packIndices)
+void SampleLibrary::setScopes (const std::vector<int32_t>& packIndices)
 {
     std::vector<int32_t> selected;
     {
-        const juce::ScopedLock lock (laneLock);
-        scopes.clear();
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        tables.scopes.clear();
         for (auto i : packIndices)
-            if (isLivePack (i))
-                scopes.insert (i);
-        ++scopesVersion;
-        selected.assign (scopes.begin(), scopes.end());
+            if (tables.isLivePack (i))
+                tables.scopes.insert (i);
+        ++tables.scopesVersion;
+        selected.assign (tables.scopes.begin(), tables.scopes.end());
     }
 
     // Each call moves its job to the front: the highest selected pack is indexed first.
@@ -73,68 +77,92 @@ void VantrelAudioProcessor::setScopes (const std::vector<int32_t>& packIndices)
         prioritisePackJob (i);
 }
 
-void VantrelAudioProcessor::setScope (int32_t packIndex)
+void SampleLibrary::selectOnly (const juce::File& folder)
 {
-    setScopes (packIndex < 0 ? std::vector<int32_t>() : std::vector<int32_t> { packIndex });
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    const auto& folders = tables.packFolders;
+    const auto found = std::find (folders.begin(), folders.end(), folder);
+    if (found != folders.end())
+    {
+        tables.scopes.clear();
+        tables.scopes.insert ((int32_t) std::distance (folders.begin(), found));
+        ++tables.scopesVersion;
+    }
 }
 
-std::vector<int32_t> VantrelAudioProcessor::getScopes() const
+std::vector<int32_t> SampleLibrary::getScopes() const
 {
-    const juce::ScopedLock lock (laneLock);
-    return { scopes.begin(), scopes.end() };
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    return { tables.scopes.begin(), tables.scopes.end() };
 }
 
-int32_t VantrelAudioProcessor::getScope() const
+int32_t SampleLibrary::getScope() const
 {
-    const juce::ScopedLock lock (laneLock);
-    return scopes.size() == 1 ? *scopes.begin() : -1;
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    return tables.scopes.size() == 1 ? *tables.scopes.begin() : -1;
 }
 
-juce::StringArray VantrelAudioProcessor::getPackNames() const
+int32_t SampleLibrary::getScopesVersion() const
 {
-    const juce::ScopedLock lock (laneLock);
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    return tables.scopesVersion;
+}
+
+juce::StringArray SampleLibrary::getPackNames() const
+{
+    const std::lock_guard<std::mutex> lock (tablesMutex);
     juce::StringArray names;
-    for (size_t i = 0; i < packFolders.size(); ++i)
-        names.add (isLivePack ((int32_t) i) ? packFolders[i].getFileName() : juce::String());
+    for (size_t i = 0; i < tables.packFolders.size(); ++i)
+        names.add (tables.isLivePack ((int32_t) i) ? tables.packFolders[i].getFileName() : juce::String());
     return names;
 }
 
-int32_t VantrelAudioProcessor::getLibraryFileCount() const
+int32_t SampleLibrary::getLibraryFileCount() const
 {
-    const juce::ScopedLock lock (laneLock);
-    return (int32_t) libraryEntries.size();
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    return (int32_t) tables.libraryEntries.size();
 }
 
-std::optional<bool> VantrelAudioProcessor::libraryLoopFlagFor (const juce::File& file)
+std::optional<bool> SampleLibrary::loopFlagFor (const juce::File& file) const
 {
-    const juce::ScopedLock lock (laneLock);
-    if (libraryPaths.count (file.getFullPathName().toStdString()) == 0)
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    if (tables.libraryPaths.count (file.getFullPathName().toStdString()) == 0)
         return std::nullopt;
-    for (const auto& row : libraryEntries)
+    for (const auto& row : tables.libraryEntries)
         if (row.file == file)
             return row.isLoop;
     return std::nullopt;
 }
 
-void VantrelAudioProcessor::removePack (int32_t packIndex)
+void SampleLibrary::setTablesForTesting (std::vector<juce::File> folders, std::vector<LibraryEntry> rows, std::set<int32_t> selected)
+{
+    const std::lock_guard<std::mutex> lock (tablesMutex);
+    tables.packFolders = std::move (folders);
+    tables.libraryEntries = std::move (rows);
+    tables.scopes = std::move (selected);
+    ++tables.scopesVersion;
+}
+
+void SampleLibrary::removePack (int32_t packIndex)
 {
     {
-        const juce::ScopedLock lock (laneLock);
-        if (! isLivePack (packIndex))
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        if (! tables.isLivePack (packIndex))
             return;
 
-        removedPacks.insert (packIndex);
-        removedPackPaths.addIfNotAlreadyThere (packFolders[(size_t) packIndex].getFullPathName());
+        tables.removedPacks.insert (packIndex);
+        tables.removedPackPaths.addIfNotAlreadyThere (tables.packFolders[(size_t) packIndex].getFullPathName());
 
-        for (const auto& row : libraryEntries)
+        auto& rows = tables.libraryEntries;
+        for (const auto& row : rows)
             if (row.packIndex == packIndex)
-                libraryPaths.erase (row.file.getFullPathName().toStdString());
-        libraryEntries.erase (std::remove_if (libraryEntries.begin(), libraryEntries.end(),
-                                              [packIndex] (const LibraryEntry& row) { return row.packIndex == packIndex; }),
-                              libraryEntries.end());
+                tables.libraryPaths.erase (row.file.getFullPathName().toStdString());
+        rows.erase (std::remove_if (rows.begin(), rows.end(),
+                                    [packIndex] (const LibraryEntry& row) { return row.packIndex == packIndex; }),
+                    rows.end());
 
-        scopes.erase (packIndex);
-        ++scopesVersion;
+        tables.scopes.erase (packIndex);
+        ++tables.scopesVersion;
     }
 
     {
@@ -143,26 +171,26 @@ void VantrelAudioProcessor::removePack (int32_t packIndex)
     }
 
     ++libraryVersion;
-    writeLog ("pack removed pack=" + juce::String (packIndex));
+    log ("pack removed pack=" + juce::String (packIndex));
     saveGlobalLibrary();
 }
 
-std::vector<LibraryJob> VantrelAudioProcessor::queuedLibraryJobs() const
+std::vector<LibraryJob> SampleLibrary::queuedJobs() const
 {
     const std::lock_guard<std::mutex> lock (libraryMutex);
     return libraryJobs.getJobs();
 }
 
-void VantrelAudioProcessor::saveGlobalLibrary()
+void SampleLibrary::saveGlobalLibrary()
 {
     LibraryList list;
     {
-        const juce::ScopedLock lock (laneLock);
-        for (size_t i = 0; i < packFolders.size(); ++i)
-            if (isLivePack ((int32_t) i))
-                list.packPaths.add (packFolders[i].getFullPathName());
-        list.packPaths.addArray (missingPackPaths);   // an unmounted drive must not cost the user their list
-        list.removedPaths = removedPackPaths;
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        for (size_t i = 0; i < tables.packFolders.size(); ++i)
+            if (tables.isLivePack ((int32_t) i))
+                list.packPaths.add (tables.packFolders[i].getFullPathName());
+        list.packPaths.addArray (tables.missingPackPaths);   // an unmounted drive must not cost the user their list
+        list.removedPaths = tables.removedPackPaths;
     }
 
     const auto file = LibraryListFile::defaultLocation();
@@ -174,18 +202,18 @@ void VantrelAudioProcessor::saveGlobalLibrary()
     LibraryListFile::write (file, list);
 }
 
-void VantrelAudioProcessor::keepMissingPack (const juce::String& path)
+void SampleLibrary::keepMissingPack (const juce::String& path)
 {
     {
-        const juce::ScopedLock lock (laneLock);
-        if (missingPackPaths.contains (path))
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        if (tables.missingPackPaths.contains (path))
             return;
-        missingPackPaths.add (path);
+        tables.missingPackPaths.add (path);
     }
-    writeLog ("LIBRARY pack missing, kept in the list: " + path);
+    log ("LIBRARY pack missing, kept in the list: " + path);
 }
 
-void VantrelAudioProcessor::loadGlobalLibrary()
+void SampleLibrary::loadGlobalLibrary()
 {
     const auto file = LibraryListFile::defaultLocation();
     std::optional<LibraryList> list;
@@ -195,7 +223,7 @@ void VantrelAudioProcessor::loadGlobalLibrary()
         if (! list.has_value())
         {
             libraryListUnreadable = true;
-            writeLog ("LIBRARY LIST unreadable, kept as library.xml.unreadable at the next save");
+            log ("LIBRARY LIST unreadable, kept as library.xml.unreadable at the next save");
         }
     }
 
@@ -203,9 +231,9 @@ void VantrelAudioProcessor::loadGlobalLibrary()
     if (list.has_value())
     {
         {
-            const juce::ScopedLock lock (laneLock);
+            const std::lock_guard<std::mutex> lock (tablesMutex);
             for (const auto& path : list->removedPaths)
-                removedPackPaths.addIfNotAlreadyThere (path);
+                tables.removedPackPaths.addIfNotAlreadyThere (path);
         }
 
         for (const auto& path : list->packPaths)
@@ -233,11 +261,11 @@ void VantrelAudioProcessor::loadGlobalLibrary()
     }
 }
 
-int32_t VantrelAudioProcessor::addPackNow (const juce::File& folder)
+int32_t SampleLibrary::addPackNow (const juce::File& folder)
 {
     {
-        const juce::ScopedLock lock (laneLock);
-        removedPackPaths.removeString (folder.getFullPathName());
+        const std::lock_guard<std::mutex> lock (tablesMutex);
+        tables.removedPackPaths.removeString (folder.getFullPathName());
     }
 
     if (! folder.isDirectory())
@@ -245,31 +273,4 @@ int32_t VantrelAudioProcessor::addPackNow (const juce::File& folder)
 
     const auto packIndex = findOrAddPack (folder);
     return packIndex < 0 ? 0 : indexLibraryFolder (packIndex, folder);
-}
-
-AddPackResult VantrelAudioProcessor::addPackIndexAndGenerate (const juce::File& folder)
-{
-    addPackNow (folder);
-    {
-        const juce::ScopedLock lock (laneLock);
-        const auto found = std::find (packFolders.begin(), packFolders.end(), folder);
-        if (found != packFolders.end())
-        {
-            scopes.clear();
-            scopes.insert ((int32_t) std::distance (packFolders.begin(), found));
-            ++scopesVersion;
-        }
-    }
-
-    requestGenerateAll();
-
-    AddPackResult result;
-    result.fileCount = getLibraryFileCount();
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const juce::ScopedLock lock (laneLock);
-        result.laneNames[(size_t) lane] = lanes[(size_t) lane].name;
-        result.namedLanes += result.laneNames[(size_t) lane].isNotEmpty() ? 1 : 0;
-    }
-    return result;
 }

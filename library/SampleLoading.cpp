@@ -21,7 +21,6 @@ using namespace SamplePreparation;
 namespace
 {
 using Log = std::function<void (const juce::String&)>;
-using PreparedSample = VantrelAudioProcessor::PreparedSample;
 
 struct DecodedAudio
 {
@@ -208,16 +207,6 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
 }
 } // namespace
 
-namespace
-{
-size_t preparedBytes (const VantrelAudioProcessor::SharedPreparedSample& sample) noexcept
-{
-    if (sample == nullptr || sample->buffer == nullptr)
-        return 0;
-    return (size_t) sample->buffer->getNumChannels() * (size_t) sample->buffer->getNumSamples() * sizeof (float);
-}
-} // namespace
-
 SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file, bool isLoop)
 {
     return analyseFileCategory (audioFormats, file, isLoop);
@@ -226,7 +215,7 @@ SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file
 VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file,
                                                                                     std::optional<SampleRole> asked)
 {
-    if (! isValidLane (lane) || abortRequested.load())
+    if (! isValidLane (lane) || sampleLibrary.isAborting())
         return {};
 
     const Log log = [this] (const juce::String& line) { writeLog (line); };
@@ -248,49 +237,17 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
             role.category = lane;
 
         const auto key = sampleCacheKey (role.category, role.subtype, hostBpm.load(), file);
-        {
-            const std::lock_guard<std::mutex> lock (sampleCacheMutex);
-            if (const auto hit = sampleCache.find (key); hit != sampleCache.end())
-                return hit->second;
-        }
+        if (auto hit = sampleLibrary.preparedSamples.find (key))
+            return hit;
 
-        auto decoded = decodeSampleFile (audioFormats, file, abortRequested, log);
+        auto decoded = decodeSampleFile (audioFormats, file, sampleLibrary.abortFlag(), log);
 
         if (! decoded)
             return {};
 
         SharedPreparedSample sample = prepareSample (std::move (*decoded), file, role, hostBpm.load(),
-                                                     libraryLoopFlagFor (file), log);
-        std::vector<SharedPreparedSample> evicted;   // released after the mutex, not under it
-        {
-            const std::lock_guard<std::mutex> lock (sampleCacheMutex);
-
-            // A caller that prepared the same key meanwhile keeps its entry.
-            if (sampleCache.find (key) == sampleCache.end())
-            {
-                std::vector<size_t> bytes;
-                for (const auto& k : sampleCacheOrder)
-                {
-                    const auto found = sampleCache.find (k);
-                    bytes.push_back (found != sampleCache.end() ? preparedBytes (found->second) : 0);
-                }
-                const auto count = cacheEntriesToEvict (bytes, preparedBytes (sample), (size_t) MemoryBudget::preparedSampleCacheEntries,
-                                                         MemoryBudget::preparedSampleCacheBytes);
-                for (size_t i = 0; i < count; ++i)
-                {
-                    if (const auto oldest = sampleCache.find (sampleCacheOrder[0]); oldest != sampleCache.end())
-                    {
-                        evicted.push_back (std::move (oldest->second));
-                        sampleCache.erase (oldest);
-                    }
-                    sampleCacheOrder.remove (0);
-                }
-
-                sampleCacheOrder.add (key);
-                sampleCache.emplace (key, sample);
-            }
-        }
-
+                                                     sampleLibrary.loopFlagFor (file), log);
+        sampleLibrary.preparedSamples.add (key, sample);
         return sample;
     }
     catch (const std::exception& e)

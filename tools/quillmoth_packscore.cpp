@@ -157,8 +157,7 @@ struct ScoringProcessor : VantrelAudioProcessor
 {
     std::vector<LibraryEntry> rows()
     {
-        const juce::ScopedLock lock (laneLock);
-        return libraryEntries;
+        return sampleLibrary.readTables ([] (const LibraryTables& library) { return library.libraryEntries; });
     }
 };
 

@@ -24,14 +24,12 @@ public:
 
     juce::StringArray cacheKeys()
     {
-        const std::lock_guard<std::mutex> lock (sampleCacheMutex);
-        return sampleCacheOrder;
+        return sampleLibrary.preparedSamples.keys();
     }
 
     size_t cacheSize()
     {
-        const std::lock_guard<std::mutex> lock (sampleCacheMutex);
-        return sampleCache.size();
+        return sampleLibrary.preparedSamples.size();
     }
 };
 

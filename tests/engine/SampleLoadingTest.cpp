@@ -88,7 +88,7 @@ TEST_F (SampleLoading, badLanesAndShutDownGiveNothingAndLogNothing)
     const auto file = wav ("Quiet refusal.wav", fixtures::kick (rate));
     EXPECT_EQ (processor.loadPreparedSample (9, file), nullptr);
     EXPECT_EQ (processor.loadPreparedSample (-1, file), nullptr);
-    processor.abortRequested = true;
+    processor.sampleLibrary.requestAbort();
     EXPECT_EQ (processor.loadPreparedSample (0, file), nullptr);
     EXPECT_FALSE (logMentions ("Quiet refusal.wav"));
 }

@@ -11,12 +11,7 @@ namespace
     is answered from an earlier one's decoding. */
 struct AudioProcessorForFuzzing : VantrelAudioProcessor
 {
-    void forgetPreparedSamples()
-    {
-        const std::lock_guard<std::mutex> lock (sampleCacheMutex);
-        sampleCache.clear();
-        sampleCacheOrder.clear();
-    }
+    void forgetPreparedSamples() { sampleLibrary.preparedSamples.clear(); }
 };
 
 const char* const extensions[] = { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".mp3", ".opus", ".wave", ".aifc", ".bin" };

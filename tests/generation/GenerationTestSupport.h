@@ -42,11 +42,7 @@ public:
     /** Replaces the library tables: pack folders, rows and selected packs. */
     void setLibrary (std::vector<juce::File> folders, std::vector<LibraryEntry> rows, std::set<int32_t> selected)
     {
-        const juce::ScopedLock lock (laneLock);
-        packFolders = std::move (folders);
-        libraryEntries = std::move (rows);
-        scopes = std::move (selected);
-        ++scopesVersion;
+        sampleLibrary.setTablesForTesting (std::move (folders), std::move (rows), std::move (selected));
     }
 
     bool outsideScope (int lane)
@@ -70,8 +66,7 @@ public:
 
     int32_t scopesVersionNow()
     {
-        const juce::ScopedLock lock (laneLock);
-        return scopesVersion;
+        return sampleLibrary.getScopesVersion();
     }
 
     void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, const LoopRenderFacts& renderedWith)

@@ -41,17 +41,17 @@ TEST_F (PackList, addingALivePackQueuesNothingAndARemovedOneComesBackOnlyOnReque
     processor.addPack (a, false);
     processor.addPack (b, false);
     EXPECT_EQ (processor.queuedPackIndices(), (std::vector<int32_t> { 1, 2 }));
-    EXPECT_EQ (processor.pendingLibraryJobs.load(), 3);
+    EXPECT_EQ (processor.sampleLibrary.getPendingJobs(), 3);
 
     processor.addPack (a, true);
     processor.addPack (root.get().getChildFile ("missing"), true);
     processor.addPack (a.getChildFile ("a.wav"), true);
     EXPECT_EQ (processor.queuedPackIndices(), (std::vector<int32_t> { 1, 2 }));
-    EXPECT_EQ (processor.pendingLibraryJobs.load(), 3);
+    EXPECT_EQ (processor.sampleLibrary.getPendingJobs(), 3);
 
     processor.removePack (1);
     EXPECT_EQ (processor.queuedPackIndices(), (std::vector<int32_t> { 2 }));
-    EXPECT_EQ (processor.pendingLibraryJobs.load(), 2);
+    EXPECT_EQ (processor.sampleLibrary.getPendingJobs(), 2);
     EXPECT_EQ (processor.removedPaths(), juce::StringArray ({ a.getFullPathName() }));
 
     processor.addPack (a, false);   // a restored project names it: it stays removed
@@ -60,7 +60,7 @@ TEST_F (PackList, addingALivePackQueuesNothingAndARemovedOneComesBackOnlyOnReque
 
     processor.addPack (a, true);    // the user asks for it again: same index, indexed next
     EXPECT_EQ (processor.queuedPackIndices(), (std::vector<int32_t> { 1, 2 }));
-    EXPECT_EQ (processor.pendingLibraryJobs.load(), 3);
+    EXPECT_EQ (processor.sampleLibrary.getPendingJobs(), 3);
     EXPECT_TRUE (processor.removedPaths().isEmpty());
     EXPECT_EQ (processor.getPackNames(), juce::StringArray (blocker.get().getFileName(), "A", "B"));
     EXPECT_EQ (processor.findOrAddPack (a), -1);
@@ -117,7 +117,7 @@ TEST_F (PackList, removingAPackDropsItsRowsSelectionAndNameButKeepsTheIndicesOfO
     ASSERT_EQ (processor.getLibraryFileCount(), 6);
     processor.setScopes ({ 0, 1, 2 });
 
-    const auto versionBefore = processor.libraryVersion.load();
+    const auto versionBefore = processor.sampleLibrary.getLibraryVersion();
     processor.removePack (1);
     processor.removePack (1);   // already removed: nothing happens
     processor.removePack (17);
@@ -127,7 +127,7 @@ TEST_F (PackList, removingAPackDropsItsRowsSelectionAndNameButKeepsTheIndicesOfO
     EXPECT_EQ (processor.getLibraryFileCount(), 4);
     for (const auto& row : processor.libraryRows())
         EXPECT_NE (row.packIndex, 1);
-    EXPECT_EQ (processor.libraryVersion.load(), versionBefore + 1);
+    EXPECT_EQ (processor.sampleLibrary.getLibraryVersion(), versionBefore + 1);
     EXPECT_GE (findLogLine (readLogLines(), "pack removed pack=1"), 0);
 
     const auto saved = LibraryListFile::read (LibraryListFile::defaultLocation());

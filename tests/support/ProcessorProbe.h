@@ -27,34 +27,30 @@ public:
 
     std::vector<LibraryEntry> libraryRows() const
     {
-        const juce::ScopedLock lock (laneLock);
-        return libraryEntries;
+        return sampleLibrary.readTables ([] (const LibraryTables& library) { return library.libraryEntries; });
     }
 
     juce::StringArray removedPaths() const
     {
-        const juce::ScopedLock lock (laneLock);
-        return removedPackPaths;
+        return sampleLibrary.readTables ([] (const LibraryTables& library) { return library.removedPackPaths; });
     }
 
     int32_t currentScopesVersion() const
     {
-        const juce::ScopedLock lock (laneLock);
-        return scopesVersion;
+        return sampleLibrary.getScopesVersion();
     }
 
-    std::optional<bool> loopFlagFor (const juce::File& file) { return libraryLoopFlagFor (file); }
+    std::optional<bool> loopFlagFor (const juce::File& file) { return sampleLibrary.loopFlagFor (file); }
 
     IndexCacheMap indexCacheCopy() const
     {
-        const std::lock_guard<std::mutex> lock (indexCacheMutex);
-        return indexCache;
+        return sampleLibrary.indexCacheCopy();
     }
 
     std::vector<int32_t> queuedPackIndices() const
     {
         std::vector<int32_t> result;
-        for (const auto& job : queuedLibraryJobs())
+        for (const auto& job : sampleLibrary.queuedJobs())
             result.push_back (job.packIndex);
         return result;
     }
@@ -62,7 +58,7 @@ public:
     /** True once every queued pack is indexed and the worker waits again (report written). */
     bool libraryIdle() const
     {
-        return pendingLibraryJobs.load() == 0 && std::strcmp (libraryStage.load(), "waiting for work") == 0;
+        return sampleLibrary.getPendingJobs() == 0 && std::strcmp (sampleLibrary.getStage(), "waiting for work") == 0;
     }
 
     /** Waits (with a generous limit, so a fault fails rather than hangs) until libraryIdle. */

@@ -21,7 +21,8 @@ protected:
             f.createDirectory();
             processor.addPackNow (f);
         }
-        processor.libraryVersion.fetch_add (1);   // as the library worker does when a job ends
+        // as the library worker does when a job ends
+        processor.sampleLibrary.simulateIndexingForTesting (processor.sampleLibrary.getPendingJobs());
         editor->tick();                            // the refresh sees the library change
     }
 

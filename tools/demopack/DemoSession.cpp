@@ -68,7 +68,7 @@ bool indexPack (VantrelAudioProcessor& processor, const juce::File& pack)
 {
     processor.addPack (pack, true);
     const bool indexed = waitFor ([&processor] {
-        return processor.pendingLibraryJobs.load() == 0 && std::strcmp (processor.libraryStage.load(), "waiting for work") == 0;
+        return processor.sampleLibrary.getPendingJobs() == 0 && std::strcmp (processor.sampleLibrary.getStage(), "waiting for work") == 0;
     }, 600);
     std::cout << "Indexed " << processor.getLibraryFileCount() << " files\n";
     return indexed && processor.getLibraryFileCount() > 0;

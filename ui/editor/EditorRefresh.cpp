@@ -230,8 +230,8 @@ void VantrelAudioProcessorEditor::refreshCaptions()
         updatePackScopeText();
     }
 
-    const int version = processor.libraryVersion.load();
-    const int pending = processor.pendingLibraryJobs.load();
+    const int version = processor.sampleLibrary.getLibraryVersion();
+    const int pending = processor.sampleLibrary.getPendingJobs();
     if (version != lastLibraryVersion || (pending > 0) != lastIndexing)
     {
         lastLibraryVersion = version;

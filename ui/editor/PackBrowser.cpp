@@ -91,7 +91,7 @@ void VantrelAudioProcessorEditor::deletePack (int packIndex)
     refreshSampleLabels();
     libraryStatusLabel.setText ("PACK REMOVED: " + name + "  (" + juce::String (processor.getLibraryFileCount()) + " IN LIBRARY)",
                                 juce::dontSendNotification);
-    lastLibraryVersion = processor.libraryVersion.load();
+    lastLibraryVersion = processor.sampleLibrary.getLibraryVersion();
 }
 
 void VantrelAudioProcessorEditor::addPackFolders()
@@ -117,7 +117,7 @@ void VantrelAudioProcessorEditor::packFoldersChosen (const juce::Array<juce::Fil
     updateLibraryStatus();
     libraryStatusLabel.setText ("INDEXING... " + juce::String (processor.getLibraryFileCount()) + " IN LIBRARY",
                                 juce::dontSendNotification);
-    lastLibraryVersion = processor.libraryVersion.load();
+    lastLibraryVersion = processor.sampleLibrary.getLibraryVersion();
 }
 
 void VantrelAudioProcessorEditor::setUpFileControls()
