@@ -1,4 +1,5 @@
 // The sample library on its own: no processor, its log lines caught by the test.
+#include "engine/MemoryBudget.h"
 #include "library/SampleLibrary.h"
 #include "library/SamplePreparation.h"
 #include "support/LibraryTestSupport.h"
