@@ -328,18 +328,6 @@ TEST (EditorPainting, ArtworkPreparedAheadOnAThreadIsWhatTheWindowWouldScaleItse
     EXPECT_TRUE (samePixels (ready.opening.logo, direct.logo));
     EXPECT_TRUE (samePixels (ready.opening.sprites[3], direct.sprites[3]));
 
-    // Scaled in bands of rows on several threads, the background is what one drawing makes: no
-    // seam where the bands meet.
-    juce::Image whole (art.background.getFormat(), direct.size.getWidth(), direct.size.getHeight(), true);
-    {
-        juce::Graphics g (whole);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (art.background,
-                                juce::AffineTransform::scale ((float) whole.getWidth() / (float) art.background.getWidth(),
-                                                              (float) whole.getHeight() / (float) art.background.getHeight()));
-    }
-    EXPECT_TRUE (samePixels (whole, direct.background));
-
     // Any later preparation in the process decodes and scales nothing again.
     auto later = std::make_shared<PreparedArtwork>();
     EXPECT_EQ (later->get().art.background.getPixelData(), ready.art.background.getPixelData());

@@ -1,6 +1,5 @@
 #include "ui/editor/PreparedArtwork.h"
 
-#include "ui/editor/RowBands.h"
 #include "ui/editor/VantrelAudioProcessorEditor.h"
 
 namespace
@@ -12,14 +11,11 @@ juce::Image scaledTo (const juce::Image& source, int width, int height)
     juce::Image result (source.getFormat(), width, height, true);
     const auto scale = juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
                                                      (float) height / (float) source.getHeight());
-    // Each band draws the whole transform clipped to its rows: every pixel comes out as one
-    // drawing would make it.
-    forRowBands (height, [&] (int firstRow, int endRow) {
-        juce::Graphics g (result);
-        g.reduceClipRegion (0, firstRow, width, endRow - firstRow);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (source, scale);
-    });
+    // One thread draws it: making a drawing context for an image, and each fill through it,
+    // touches the image's listener list, which the framework does not guard.
+    juce::Graphics g (result);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (source, scale);
     return result;
 }
 } // namespace
