@@ -2,6 +2,30 @@
 
 #include "engine/CancelFlag.h"
 #include "generation/GenerationMemory.h"
+#include "library/AudioFileOpening.h"
+
+namespace
+{
+size_t workingBytes (juce::int64 frames, int channels)
+{
+    const auto samples = (size_t) std::max<juce::int64> (frames, 0) * (size_t) std::clamp (channels, 1, 2);
+    return samples * sizeof (float) * MemoryBudget::loopJobWorkingCopies;
+}
+
+/** The working memory of loading and rendering a file, from its header (nothing for a file that
+    will not open: its load fails at once). */
+size_t loadAndRenderBytes (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    const auto opened = openForDecoding (formats, file);
+    return opened.reader != nullptr ? workingBytes (opened.reader->lengthInSamples, (int) opened.reader->numChannels) : 0;
+}
+
+size_t renderBytes (const VantrelAudioProcessor::SharedPreparedSample& prepared)
+{
+    const auto& buffer = prepared->buffer;
+    return buffer != nullptr ? workingBytes (buffer->getNumSamples(), buffer->getNumChannels()) : 0;
+}
+} // namespace
 
 int LaneJobResults::renderedCount() const noexcept
 {
@@ -15,6 +39,10 @@ void GenerateAllTask::run (int lane)
         return;
 
     auto& prepared = results.prepared[(size_t) lane];
+    if (prepared != nullptr && (! prepared->isLoop || results.rendered[(size_t) lane] != nullptr))
+        return;
+    const InFlightBudget::Share share (budget, prepared != nullptr ? renderBytes (prepared)
+                                                                   : loadAndRenderBytes (processor.audioFormats, job.file));
     if (prepared == nullptr)
         prepared = processor.vetLoopCandidate (lane, job.file, false);
 
@@ -34,6 +62,7 @@ void SnapshotLoadTask::run (int lane)
         return;
     }
 
+    const InFlightBudget::Share share (budget, loadAndRenderBytes (processor.audioFormats, file));
     auto prepared = processor.loadPreparedSample (lane, file);
     results.prepared[(size_t) lane] = prepared;
     if (prepared != nullptr && prepared->isLoop)
@@ -49,7 +78,9 @@ void PrefetchTask::run (int index)
     const auto& job = jobs[(size_t) index];
     auto& slot = slots[(size_t) index];
 
-    slot.prepared = processor.vetLoopCandidate (job.lane, juce::File::createFileWithoutCheckingPath (job.path), false);
+    const auto file = juce::File::createFileWithoutCheckingPath (job.path);
+    const InFlightBudget::Share share (budget, loadAndRenderBytes (processor.audioFormats, file));
+    slot.prepared = processor.vetLoopCandidate (job.lane, file, false);
     if (slot.prepared == nullptr || processor.generationProtocol.prefetchCancelled())
     {
         slot.prepared.reset();

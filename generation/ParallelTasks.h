@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/InFlightBudget.h"
+#include "engine/MemoryBudget.h"
 #include "engine/VantrelAudioProcessor.h"
 #include "generation/CandidateLists.h"
 #include "generation/GenerationHistory.h"
@@ -57,6 +59,7 @@ struct GenerateAllTask
     VantrelAudioProcessor& processor;
     const std::array<GenerateAllJob, laneCount>& jobs;
     LaneJobResults& results;
+    InFlightBudget budget { MemoryBudget::generationWorkBytes };
 };
 
 /** Reloads the files of a generation history step for the lanes whose file differs. */
@@ -70,6 +73,7 @@ struct SnapshotLoadTask
     const GenerationSnapshot& snapshot;
     std::array<bool, laneCount> reload {};
     LaneJobResults results;
+    InFlightBudget budget { MemoryBudget::generationWorkBytes };
 };
 
 /** Vets and renders the next pick of each lane to pre-load, one result slot per job. */
@@ -84,6 +88,7 @@ struct PrefetchTask
     std::vector<PrefetchJob> jobs;
     std::vector<PrefetchedPick> slots;
     float swing;
+    InFlightBudget budget { MemoryBudget::generationWorkBytes };
 };
 
 /** Runs a task's lane jobs in parallel; an item that throws is logged and ends only that item. */
