@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -168,6 +171,15 @@ struct ProcessorSetting
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
+/** Gives the calling thread first-in-first-out real-time scheduling, as hosts give their audio
+    thread; false (the thread left as it was) where the system does not allow it. */
+bool enterRealtimePriority()
+{
+    sched_param priority {};
+    priority.sched_priority = 50;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+}
+
 /** Plays blocks of a prepared processor against a running host. */
 void measureProcessor (benchmark::State& state, VantrelAudioProcessor& processor, ScriptedPlayHead& host, double rate)
 {
@@ -274,11 +286,14 @@ static void BM_EveryStageNineLanes (benchmark::State& state)
 }
 BENCHMARK (BM_EveryStageNineLanes)->Arg (44100)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 
-// A tracking setting: 96 kHz, 32-sample blocks, every stage on, one minute of blocks played back
-// to back as an audio thread would. Reports the median, 99th-percentile and longest block as a
-// share of the block's real time, and how many blocks took longer than their real time; the same
-// again ("cpu_") in the thread's own CPU time, which a loaded machine's waits for a core do not
-// inflate (a host's audio thread runs at real-time priority and does not wait for one).
+// A tracking setting: 96 kHz, 32-sample blocks, every stage on, one minute of blocks played as a
+// host's audio thread plays them: each block due at its own time, on a thread of real-time
+// priority when the system grants it ("realtime_priority" 1; 0 when it ran at normal priority).
+// Played back to back, a real-time thread would be held off by the system's real-time throttling,
+// which a host's thread, idle between blocks, never meets. Reports the median, 99th-percentile and
+// longest block as a share of the block's real time, and how many blocks took longer than their
+// real time; the same again ("cpu_") in the thread's own CPU time, which waits for a core do not
+// inflate.
 static void BM_EveryStageTracking96k32 (benchmark::State& state)
 {
     const ProcessorSetting setting;
@@ -297,10 +312,12 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     };
-    for (auto _ : state)
-    {
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
+    const auto playBlocks = [&] {
+        const auto first = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b)
         {
+            std::this_thread::sleep_until (first + b * period);
             const double cpuStarted = threadCpu();
             const auto started = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
@@ -309,6 +326,15 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
             host.advance (block);
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    };
+    bool realtime = false;
+    for (auto _ : state)
+    {
+        std::thread audioThread ([&] {
+            realtime = enterRealtimePriority();
+            playBlocks();
+        });
+        audioThread.join();
     }
     processor.setPlayHead (nullptr);
 
@@ -323,6 +349,7 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
     };
     report (seconds, "");
     report (cpuSeconds, "cpu_");
+    state.counters["realtime_priority"] = realtime ? 1.0 : 0.0;
 }
 BENCHMARK (BM_EveryStageTracking96k32)->Unit (benchmark::kMillisecond)->Iterations (1);
 

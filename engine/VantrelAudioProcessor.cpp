@@ -163,6 +163,9 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
         workBuffer.setSize (2 * laneCount, n);
+    // Written here: a fresh buffer's pages are not yet mapped, and the first block would fault them in.
+    for (int ch = 0; ch < workBuffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
 
     signalChain.prepare (sampleRate);
     meters.clearScopes();
