@@ -75,7 +75,7 @@ TEST (InFlightBudget, jobsThatFitTogetherRunTogether)
 
         void run (int)
         {
-            const InFlightBudget::Share share (budget, limit / jobCount);
+            const InFlightBudget::Share share (budget, limit / (size_t) jobCount);
             ++inside;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
             while (inside.load() < jobCount && std::chrono::steady_clock::now() < deadline)
