@@ -3,8 +3,9 @@
 // GENERATE ALL is pressed 30 times, a second of audio played after each, with the host at the pack's
 // tempo (the loops play as they are) or at another (every loop is stretched). Reports the resident
 // set before the first press, after the last, and the largest it reached before the first press
-// (indexing and the first groove) and in all (in MB). Memory, not
-// time: run one case alone (--benchmark_filter=GenerateAllMemory/hostBpm:124, or :120) so no other
+// (indexing and the first groove) and in all (in MB), and the mean time of a press with its second
+// of audio (the price of the bound on the work in flight; it follows the machine's load). Run one
+// case alone (--benchmark_filter=GenerateAllMemory/hostBpm:124, or :120) so no other
 // case's heap is counted.
 #include "support/BenchHome.h"
 #include "support/PlayingHost.h"
@@ -167,12 +168,15 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     settle();
     const double before = residentMegabytes();
     const double peakBefore = peakResidentMegabytes();
+    double pressSeconds = 0.0;
     for (auto _ : state)
     {
         for (int press = 0; press < 30; ++press)
         {
+            const auto pressed = std::chrono::steady_clock::now();
             processor.requestGenerateAll();
             settle();
+            pressSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - pressed).count();
         }
     }
     processor.setPlayHead (nullptr);
@@ -181,5 +185,7 @@ static void BM_GenerateAllMemory (benchmark::State& state)
     state.counters["rss_peak_before_mb"] = peakBefore;   // indexing and the first groove
     state.counters["rss_after_mb"] = residentMegabytes();
     state.counters["rss_peak_mb"] = peakResidentMegabytes();
+    // From the press to the second of audio after the new groove (time, unlike the rest: the load matters).
+    state.counters["press_ms"] = 1000.0 * pressSeconds / 30.0;
 }
 BENCHMARK (BM_GenerateAllMemory)->ArgName ("hostBpm")->Arg ((int) packBpm)->Arg (124)->Unit (benchmark::kSecond)->Iterations (1);
