@@ -37,8 +37,9 @@ using fastMath::log2Of10Over20;
 /** The gains the four bands move towards, in dB, from their envelopes. Beyond the range the law
     saturates, so only the bands inside it need a logarithm; those of all four are taken at once
     (a band that needs none takes log2 1 and ignores it), as are the curves of the cuts. */
-std::array<double, 4> targetGainsDb (const double* fastEnvelopes, const double* slowEnvelopes, const float* attacks,
-                                     const float* sustains, double rangeDb, double fullRatio) noexcept
+[[gnu::always_inline]] inline std::array<double, 4> targetGainsDb (const double* fastEnvelopes, const double* slowEnvelopes,
+                                                                   const float* attacks, const float* sustains, double rangeDb,
+                                                                   double fullRatio) noexcept
 {
     std::array<double, 4> targets {};
     fastMath::Float4 ratios = fastMath::Float4 {} + 1.0f;
@@ -157,7 +158,7 @@ namespace
 {
 // A low-pass design has b1 = 2 b0 and b2 = b0, so b0 x serves all three feed-forward terms; the
 // doubling is exact, so the result is the general section's to the bit.
-SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
+[[gnu::always_inline]] inline SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
 {
     const SamplePair bx = b0 * x;
     const SamplePair y = bx + section.z1;
@@ -167,7 +168,7 @@ SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, cons
 }
 } // namespace
 
-void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
+[[gnu::always_inline]] inline void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
 {
     // Complementary subtraction: the four bands add up to the input exactly.
     SamplePair rest = x;
@@ -181,6 +182,12 @@ void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePai
     bandsOut[3] = rest;
 }
 
+struct TransientShaper::BlockSettings
+{
+    double mix, outputGain, rangeDb, fullRatio, knee, width;
+    PairDesigns designs;
+};
+
 float TransientShaper::process (float* left, float* right, int numSamples) noexcept
 {
     const bool stereo = right != nullptr;
@@ -193,21 +200,46 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
         return (float) clipMeterDb;
     }
 
-    const double mix = settings.mix;
-    const double outputGain = std::pow (10.0, settings.out / 20.0);
-    const double rangeDb = 18.0 - 14.0 * settings.sens;
-    const double fullRatio = std::pow (10.0, rangeDb / 20.0);   // envelope ratio of the full effect
+    BlockSettings b;
+    b.mix = settings.mix;
+    b.outputGain = std::pow (10.0, settings.out / 20.0);
+    b.rangeDb = 18.0 - 14.0 * settings.sens;
+    b.fullRatio = std::pow (10.0, b.rangeDb / 20.0);   // envelope ratio of the full effect
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
-    const double knee = kneeShare * ceiling;
-    const double width = std::max (ceiling - knee, 1.0e-6);
-    const auto designs = pairDesigns();
-    double deepestRatio = 1.0;   // of the level over the clipped level: the meter takes its log once
+    b.knee = kneeShare * ceiling;
+    b.width = std::max (ceiling - b.knee, 1.0e-6);
+    b.designs = pairDesigns();
+
+    // Of the level over the clipped level: the meter takes its log once.
+    const double deepestRatio = processorHasAvx() ? runChunksAvx (left, right, numSamples, b)
+                                                  : runChunksPlain (left, right, numSamples, b);
+    flushDenormals();
+
+    clipMeterDb = std::max (0.92 * clipMeterDb, 20.0 * std::log10 (deepestRatio));
+    return (float) clipMeterDb;
+}
+
+double TransientShaper::runChunksPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+QUILLMOTH_AVX_TARGET double TransientShaper::runChunksAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+[[gnu::always_inline]] inline double TransientShaper::runChunks (float* left, float* right, int numSamples,
+                                                                 const BlockSettings& b) noexcept
+{
+    const bool stereo = right != nullptr;
+    double deepestRatio = 1.0;
 
     auto clip = [&] (double y) {
         const double m = std::abs (y);
-        if (! settings.clip || ! (m > knee))
+        if (! settings.clip || ! (m > b.knee))
             return y;
-        const double clipped = knee + width * std::tanh ((m - knee) / width);
+        const double clipped = b.knee + b.width * std::tanh ((m - b.knee) / b.width);
         deepestRatio = std::max (deepestRatio, m / clipped);
         return y < 0.0 ? -clipped : clipped;
     };
@@ -224,31 +256,31 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
         for (int i = 0; i < n; ++i)
         {
             const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
-            split (SamplePair { xl, xr }, designs, split4[i]);
+            split (SamplePair { xl, xr }, b.designs, split4[i]);
             for (int j = 0; j < bandCount; ++j)
             {
-                auto& b = bands[(size_t) j];
+                auto& band = bands[(size_t) j];
                 const double level = std::max (std::abs (split4[i][j][0]), std::abs (split4[i][j][1]));
-                const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
-                fastEnvelopes[i][j] = b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
-                const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
-                slowEnvelopes[i][j] = b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
+                const double fast = level > band.fastEnvelope ? band.fastAttack : band.fastRelease;
+                fastEnvelopes[i][j] = band.fastEnvelope = fast * band.fastEnvelope + (1.0 - fast) * level;
+                const double slow = level > band.slowEnvelope ? band.slowAttack : band.slowRelease;
+                slowEnvelopes[i][j] = band.slowEnvelope = slow * band.slowEnvelope + (1.0 - slow) * level;
             }
         }
 
         std::array<double, 4> targets[chunkLength];
         for (int i = 0; i < n; ++i)
-            targets[i] = targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], settings.a, settings.s, rangeDb, fullRatio);
+            targets[i] = targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], settings.a, settings.s, b.rangeDb, b.fullRatio);
 
         fastMath::Float4 exponents[chunkLength];
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < bandCount; ++j)
             {
-                auto& b = bands[(size_t) j];
+                auto& band = bands[(size_t) j];
                 const double target = targets[i][(size_t) j];
-                const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
-                b.gainDb = g * b.gainDb + (1.0 - g) * target;
-                exponents[i][j] = (float) b.gainDb * log2Of10Over20;
+                const double g = std::abs (target) > std::abs (band.gainDb) ? gainRise : gainFall;
+                band.gainDb = g * band.gainDb + (1.0 - g) * target;
+                exponents[i][j] = (float) band.gainDb * log2Of10Over20;
             }
 
         for (int i = 0; i < n; ++i)
@@ -260,18 +292,15 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
                 wet += split4[i][j] * (double) gains[j];
 
             const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
-            left[start + i] = (float) clip (((1.0 - mix) * xl + mix * wet[0]) * outputGain);
+            left[start + i] = (float) clip (((1.0 - b.mix) * xl + b.mix * wet[0]) * b.outputGain);
             if (stereo)
-                right[start + i] = (float) clip (((1.0 - mix) * xr + mix * wet[1]) * outputGain);
+                right[start + i] = (float) clip (((1.0 - b.mix) * xr + b.mix * wet[1]) * b.outputGain);
         }
 
         if ((start + n) % flushInterval == 0)
             flushDenormals();
     }
-    flushDenormals();
-
-    clipMeterDb = std::max (0.92 * clipMeterDb, 20.0 * std::log10 (deepestRatio));
-    return (float) clipMeterDb;
+    return deepestRatio;
 }
 
 bool TransientShaper::isAtRest() const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/StereoCrossover.h"
 #include "engine/TransientShaperSettings.h"
 
@@ -53,6 +54,11 @@ private:
     using PairDesigns = std::array<PairDesign, 3>;
 
     PairDesigns pairDesigns() const noexcept;
+    struct BlockSettings;
+    /** The block's samples chunk by chunk; returns the deepest ratio of a level over its clipped level. */
+    double runChunks (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    double runChunksPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    QUILLMOTH_AVX_TARGET double runChunksAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
     void split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept;
     bool isAtRest() const noexcept;
     void flushDenormals() noexcept;
