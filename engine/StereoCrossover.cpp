@@ -1,5 +1,6 @@
 #include "engine/StereoCrossover.h"
 
+#include "engine/AvxDispatch.h"
 #include "engine/InsertDsp.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void designButterworth (BiquadCoefficients& s, double frequency, double sampleRa
     s.a2 = (1.0 - alpha) / a0;
 }
 
-SamplePair roundedToFloat (SamplePair x) noexcept
+[[gnu::always_inline]] inline SamplePair roundedToFloat (SamplePair x) noexcept
 {
     return __builtin_convertvector (__builtin_convertvector (x, FloatPair), SamplePair);
 }
@@ -42,7 +43,7 @@ struct PassSection
 
     static SamplePair pair (double v) noexcept { return SamplePair { v, v }; }
 
-    SamplePair process (SamplePair x) noexcept
+    [[gnu::always_inline]] SamplePair process (SamplePair x) noexcept
     {
         const SamplePair y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
@@ -58,7 +59,7 @@ struct PassSection
 };
 
 /** Runs a pair through two sections, rounding to single precision after each. */
-SamplePair twoSections (PassSection& first, PassSection& second, SamplePair x) noexcept
+[[gnu::always_inline]] inline SamplePair twoSections (PassSection& first, PassSection& second, SamplePair x) noexcept
 {
     return roundedToFloat (second.process (roundedToFloat (first.process (x))));
 }
@@ -66,7 +67,7 @@ SamplePair twoSections (PassSection& first, PassSection& second, SamplePair x) n
 /** Sections first..first+3 as two chains of two over a block: both chains read the same input,
     which keeps two recursions in flight while each one's memories fit in registers. */
 template <std::size_t N, typename Body>
-void passOfFour (std::array<BiquadPair, N>& sections, std::size_t first, int numSamples, Body body) noexcept
+[[gnu::always_inline]] inline void passOfFour (std::array<BiquadPair, N>& sections, std::size_t first, int numSamples, Body body) noexcept
 {
     PassSection s[] { PassSection (sections[first]), PassSection (sections[first + 1]),
                       PassSection (sections[first + 2]), PassSection (sections[first + 3]) };
@@ -74,6 +75,62 @@ void passOfFour (std::array<BiquadPair, N>& sections, std::size_t first, int num
         body (s, i);
     for (std::size_t k = 0; k < 4; ++k)
         s[k].storeMemories (sections[first + k]);
+}
+
+// The two block loops, built for the baseline instruction set and for AVX (see AvxDispatch.h).
+[[gnu::always_inline]] inline void runThreeBand (std::array<BiquadPair, 12>& sections, const SamplePair* x, BandBlocks bands,
+                                                 int numSamples) noexcept
+{
+    // The low and upper splits first (the upper parked in the high band), then the low band's
+    // alignment, then the upper split's two bands: each band's sections over the whole block.
+    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
+        bands.low[i] = twoSections (s[0], s[1], x[i]);
+        bands.high[i] = twoSections (s[2], s[3], x[i]);
+    });
+    passOfFour (sections, 8, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair low = bands.low[i];
+        bands.low[i] = roundedToFloat (twoSections (s[0], s[1], low) + twoSections (s[2], s[3], low));
+    });
+    passOfFour (sections, 4, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair upper = bands.high[i];
+        bands.mid[i] = twoSections (s[0], s[1], upper);
+        bands.high[i] = twoSections (s[2], s[3], upper);
+    });
+}
+
+void runThreeBandPlain (std::array<BiquadPair, 12>& sections, const SamplePair* x, BandBlocks bands, int numSamples) noexcept
+{
+    runThreeBand (sections, x, bands, numSamples);
+}
+
+QUILLMOTH_AVX_TARGET void runThreeBandAvx (std::array<BiquadPair, 12>& sections, const SamplePair* x, BandBlocks bands,
+                                           int numSamples) noexcept
+{
+    runThreeBand (sections, x, bands, numSamples);
+}
+
+[[gnu::always_inline]] inline void runLowPasses (std::array<BiquadPair, 4>& sections, const SamplePair* x, BandBlocks bands,
+                                                 int numSamples) noexcept
+{
+    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
+        const SamplePair low = s[1].process (s[0].process (x[i]));
+        const SamplePair rest = x[i] - low;
+        const SamplePair middle = s[3].process (s[2].process (rest));
+        bands.low[i] = low;
+        bands.mid[i] = middle;
+        bands.high[i] = rest - middle;
+    });
+}
+
+void runLowPassesPlain (std::array<BiquadPair, 4>& sections, const SamplePair* x, BandBlocks bands, int numSamples) noexcept
+{
+    runLowPasses (sections, x, bands, numSamples);
+}
+
+QUILLMOTH_AVX_TARGET void runLowPassesAvx (std::array<BiquadPair, 4>& sections, const SamplePair* x, BandBlocks bands,
+                                           int numSamples) noexcept
+{
+    runLowPasses (sections, x, bands, numSamples);
 }
 
 double flushed (double v) noexcept { return insertDsp::flushTiny (v); }
@@ -105,21 +162,10 @@ void designButterworthHighPass (BiquadCoefficients& section, double frequency, d
 
 void ThreeBandCrossover::process (const SamplePair* x, BandBlocks bands, int numSamples) noexcept
 {
-    // The low and upper splits first (the upper parked in the high band), then the low band's
-    // alignment, then the upper split's two bands: each band's sections over the whole block.
-    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
-        bands.low[i] = twoSections (s[0], s[1], x[i]);
-        bands.high[i] = twoSections (s[2], s[3], x[i]);
-    });
-    passOfFour (sections, 8, numSamples, [&] (PassSection* s, int i) {
-        const SamplePair low = bands.low[i];
-        bands.low[i] = roundedToFloat (twoSections (s[0], s[1], low) + twoSections (s[2], s[3], low));
-    });
-    passOfFour (sections, 4, numSamples, [&] (PassSection* s, int i) {
-        const SamplePair upper = bands.high[i];
-        bands.mid[i] = twoSections (s[0], s[1], upper);
-        bands.high[i] = twoSections (s[2], s[3], upper);
-    });
+    if (processorHasAvx())
+        runThreeBandAvx (sections, x, bands, numSamples);
+    else
+        runThreeBandPlain (sections, x, bands, numSamples);
 }
 
 void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, double highSplit, double sampleRate) noexcept
@@ -138,14 +184,10 @@ void designThreeBandCrossover (ThreeBandCrossover& crossover, double lowSplit, d
 
 void BandLowPasses::split (const SamplePair* x, BandBlocks bands, int numSamples) noexcept
 {
-    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
-        const SamplePair low = s[1].process (s[0].process (x[i]));
-        const SamplePair rest = x[i] - low;
-        const SamplePair middle = s[3].process (s[2].process (rest));
-        bands.low[i] = low;
-        bands.mid[i] = middle;
-        bands.high[i] = rest - middle;
-    });
+    if (processorHasAvx())
+        runLowPassesAvx (sections, x, bands, numSamples);
+    else
+        runLowPassesPlain (sections, x, bands, numSamples);
 }
 
 void designBandLowPasses (BandLowPasses& set, double lowSplit, double highSplit, double sampleRate) noexcept
