@@ -58,14 +58,7 @@ struct PassSection
     }
 };
 
-/** Runs a pair through two sections, rounding to single precision after each. */
-[[gnu::always_inline]] inline SamplePair twoSections (PassSection& first, PassSection& second, SamplePair x) noexcept
-{
-    return roundedToFloat (second.process (roundedToFloat (first.process (x))));
-}
-
-/** Sections first..first+3 as two chains of two over a block: both chains read the same input,
-    which keeps two recursions in flight while each one's memories fit in registers. */
+/** Sections first..first+3 over a block, their memories kept in registers. */
 template <std::size_t N, typename Body>
 [[gnu::always_inline]] inline void passOfFour (std::array<BiquadPair, N>& sections, std::size_t first, int numSamples, Body body) noexcept
 {
@@ -77,24 +70,78 @@ template <std::size_t N, typename Body>
         s[k].storeMemories (sections[first + k]);
 }
 
+using Double4 = double __attribute__ ((vector_size (32)));
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** Two pair sections side by side, the first's pair in the low half and the second's in the high:
+    each half computes exactly what its PassSection would. Vectors go by reference: passed by
+    value, their calling convention would differ between the baseline and the AVX build. */
+struct QuadSection
+{
+    Double4 b0, b1, b2, a1, a2, z1, z2;
+
+    QuadSection (const BiquadPair& low, const BiquadPair& high) noexcept
+        : b0 { low.b0, low.b0, high.b0, high.b0 }, b1 { low.b1, low.b1, high.b1, high.b1 },
+          b2 { low.b2, low.b2, high.b2, high.b2 }, a1 { low.a1, low.a1, high.a1, high.a1 },
+          a2 { low.a2, low.a2, high.a2, high.a2 }, z1 { low.z1[0], low.z1[1], high.z1[0], high.z1[1] },
+          z2 { low.z2[0], low.z2[1], high.z2[0], high.z2[1] }
+    {
+    }
+
+    /** Runs x through the sections and rounds it to single precision, in place. */
+    [[gnu::always_inline]] void processRounded (Double4& x) noexcept
+    {
+        const Double4 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        x = __builtin_convertvector (__builtin_convertvector (y, Float4), Double4);
+    }
+
+    void storeMemories (BiquadPair& low, BiquadPair& high) const noexcept
+    {
+        low.z1 = SamplePair { z1[0], z1[1] };
+        low.z2 = SamplePair { z2[0], z2[1] };
+        high.z1 = SamplePair { z1[2], z1[3] };
+        high.z2 = SamplePair { z2[2], z2[3] };
+    }
+};
+
+/** Two chains of two sections over a block, first .. first + 1 and first + 2 .. first + 3, both
+    reading the same input pair, each section's output rounded to single precision: side by side,
+    one vector runs both. */
+template <typename Input, typename Output>
+[[gnu::always_inline]] inline void twoChains (std::array<BiquadPair, 12>& sections, std::size_t first, int numSamples,
+                                              Input input, Output output) noexcept
+{
+    QuadSection one (sections[first], sections[first + 2]), two (sections[first + 1], sections[first + 3]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const SamplePair x = input (i);
+        Double4 v = __builtin_shufflevector (x, x, 0, 1, 0, 1);
+        one.processRounded (v);
+        two.processRounded (v);
+        output (i, SamplePair { v[0], v[1] }, SamplePair { v[2], v[3] });
+    }
+    one.storeMemories (sections[first], sections[first + 2]);
+    two.storeMemories (sections[first + 1], sections[first + 3]);
+}
+
 // The two block loops, built for the baseline instruction set and for AVX (see AvxDispatch.h).
 [[gnu::always_inline]] inline void runThreeBand (std::array<BiquadPair, 12>& sections, const SamplePair* x, BandBlocks bands,
                                                  int numSamples) noexcept
 {
     // The low and upper splits first (the upper parked in the high band), then the low band's
     // alignment, then the upper split's two bands: each band's sections over the whole block.
-    passOfFour (sections, 0, numSamples, [&] (PassSection* s, int i) {
-        bands.low[i] = twoSections (s[0], s[1], x[i]);
-        bands.high[i] = twoSections (s[2], s[3], x[i]);
+    twoChains (sections, 0, numSamples, [&] (int i) { return x[i]; }, [&] (int i, SamplePair low, SamplePair upper) {
+        bands.low[i] = low;
+        bands.high[i] = upper;
     });
-    passOfFour (sections, 8, numSamples, [&] (PassSection* s, int i) {
-        const SamplePair low = bands.low[i];
-        bands.low[i] = roundedToFloat (twoSections (s[0], s[1], low) + twoSections (s[2], s[3], low));
+    twoChains (sections, 8, numSamples, [&] (int i) { return bands.low[i]; }, [&] (int i, SamplePair a, SamplePair b) {
+        bands.low[i] = roundedToFloat (a + b);
     });
-    passOfFour (sections, 4, numSamples, [&] (PassSection* s, int i) {
-        const SamplePair upper = bands.high[i];
-        bands.mid[i] = twoSections (s[0], s[1], upper);
-        bands.high[i] = twoSections (s[2], s[3], upper);
+    twoChains (sections, 4, numSamples, [&] (int i) { return bands.high[i]; }, [&] (int i, SamplePair mid, SamplePair high) {
+        bands.mid[i] = mid;
+        bands.high[i] = high;
     });
 }
 
