@@ -3,6 +3,7 @@
 #include "engine/AvxDispatch.h"
 #include "engine/LaneEq.h"
 #include "engine/ReverbStage.h"
+#include "engine/SaturatorStage.h"
 #include "engine/StereoStage.h"
 #include "engine/TransientShaper.h"
 
@@ -105,7 +106,7 @@ TEST (AvxBuilds, GiveTheBaselineSamplesToTheBit)
     if (! processorHasAvx())
         GTEST_SKIP() << "this processor runs only the baseline build";
 
-    const std::pair<std::string, std::function<StereoSignal()>> stages[] = {
+    std::vector<std::pair<std::string, std::function<StereoSignal()>>> stages {
         { "shaper, stereo", [] { return shaped (false); } },
         { "shaper, mono", [] { return shaped (true); } },
         { "EQ, every set", equalised },
@@ -113,6 +114,11 @@ TEST (AvxBuilds, GiveTheBaselineSamplesToTheBit)
         { "STEREO, unlimited", [] { return throughInsert<StereoStage> (slotWith (fxStereo, { { 1, 180.0f }, { 5, 0.0f } })); } },
         { "REVERB, filling and full", [] { return throughInsert<ReverbStage> (slotWith (fxReverb, { { 2, 40.0f } })); } },
     };
+    for (int type = 0; type < 4; ++type)
+        stages.emplace_back ("SATURATOR, TYPE " + std::to_string (type), [type] {
+            return throughInsert<SaturatorStage> (slotWith (fxSaturator, { { 0, (float) type }, { 1, 18.0f } }));
+        });
+
     for (const auto& [name, render] : stages)
     {
         const auto avx = renderWith (true, render), baseline = renderWith (false, render);
