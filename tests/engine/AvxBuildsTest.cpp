@@ -1,6 +1,8 @@
 // The sample loops built a second time for AVX give the baseline build's samples to the bit.
 #include "InsertStageHarness.h"
 #include "engine/AvxDispatch.h"
+#include "engine/CompressorStage.h"
+#include "engine/FilterStage.h"
 #include "engine/LaneEq.h"
 #include "engine/ReverbStage.h"
 #include "engine/SaturatorStage.h"
@@ -111,12 +113,21 @@ TEST (AvxBuilds, GiveTheBaselineSamplesToTheBit)
         { "shaper, mono", [] { return shaped (true); } },
         { "EQ, every set", equalised },
         { "STEREO, limited", [] { return throughInsert<StereoStage> (slotWith (fxStereo, { { 0, 2.0f }, { 7, 1.0f } })); } },
-        { "STEREO, unlimited", [] { return throughInsert<StereoStage> (slotWith (fxStereo, { { 1, 180.0f }, { 5, 0.0f } })); } },
+        { "STEREO, unlimited",
+          [] { return throughInsert<StereoStage> (slotWith (fxStereo, { { 1, 180.0f }, { 5, 0.0f } })); } },
+        { "COMPRESSOR, hard knee",
+          [] { return throughInsert<CompressorStage> (slotWith (fxCompressor, { { 0, -30.0f }, { 1, 8.0f }, { 4, 0.0f } })); } },
+        { "COMPRESSOR, soft knee",
+          [] { return throughInsert<CompressorStage> (slotWith (fxCompressor, { { 0, -24.0f }, { 4, 12.0f }, { 6, 60.0f } })); } },
         { "REVERB, filling and full", [] { return throughInsert<ReverbStage> (slotWith (fxReverb, { { 2, 40.0f } })); } },
     };
     for (int type = 0; type < 4; ++type)
         stages.emplace_back ("SATURATOR, TYPE " + std::to_string (type), [type] {
             return throughInsert<SaturatorStage> (slotWith (fxSaturator, { { 0, (float) type }, { 1, 18.0f } }));
+        });
+    for (int type = 0; type < 6; ++type)
+        stages.emplace_back ("FILTER, TYPE " + std::to_string (type), [type] {
+            return throughInsert<FilterStage> (slotWith (fxFilter, { { 0, (float) type }, { 2, 60.0f }, { 3, 12.0f } }));
         });
 
     for (const auto& [name, render] : stages)
