@@ -2,6 +2,7 @@
 #include "InsertStageHarness.h"
 #include "engine/AvxDispatch.h"
 #include "engine/CompressorStage.h"
+#include "engine/DelayStage.h"
 #include "engine/FilterStage.h"
 #include "engine/LaneEq.h"
 #include "engine/ReverbStage.h"
@@ -76,6 +77,16 @@ StereoSignal equalised()
     return inBlocks (bursts(), [&] (float* l, float* r, int n) { eq.process (l, r, n); });
 }
 
+/** Echoes 0.1 s apart, which the lines hold well before the signal ends, so both ways to read them run. */
+StereoSignal delayed (bool pingPong)
+{
+    DelayStage delay;
+    delay.prepare (rate);
+    const auto slot = slotWith (fxDelay, { { delaySync, 0.0f }, { delayTime, 100.0f }, { delayFeedback, 70.0f },
+                                          { delayPingPong, pingPong ? 1.0f : 0.0f } });
+    return inBlocks (bursts(), [&] (float* l, float* r, int n) { delay.process (l, r, n, slot, 124.0); });
+}
+
 template <typename Stage>
 StereoSignal throughInsert (const FxSlot& slot)
 {
@@ -119,6 +130,8 @@ TEST (AvxBuilds, GiveTheBaselineSamplesToTheBit)
           [] { return throughInsert<CompressorStage> (slotWith (fxCompressor, { { 0, -30.0f }, { 1, 8.0f }, { 4, 0.0f } })); } },
         { "COMPRESSOR, soft knee",
           [] { return throughInsert<CompressorStage> (slotWith (fxCompressor, { { 0, -24.0f }, { 4, 12.0f }, { 6, 60.0f } })); } },
+        { "DELAY", [] { return delayed (false); } },
+        { "DELAY, ping-pong", [] { return delayed (true); } },
         { "REVERB, filling and full", [] { return throughInsert<ReverbStage> (slotWith (fxReverb, { { 2, 40.0f } })); } },
     };
     for (int type = 0; type < 4; ++type)
