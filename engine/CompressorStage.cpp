@@ -22,7 +22,7 @@ int roundedUp (int n) noexcept { return (n + 3) & ~3; }
 
 /** Replaces a run of floats (a multiple of four long) with f of them, four at a time. */
 template <typename F>
-void applyFourWide (float* values, int count, F&& f) noexcept
+[[gnu::always_inline]] inline void applyFourWide (float* values, int count, F&& f) noexcept
 {
     for (int i = 0; i < count; i += 4)
     {
@@ -32,9 +32,9 @@ void applyFourWide (float* values, int count, F&& f) noexcept
         std::memcpy (values + i, &v, sizeof v);
     }
 }
-} // namespace
 
-double compressorCurveDb (double level, double threshold, double r, double k) noexcept
+/** compressorCurveDb, inlined into the chunk loops. */
+[[gnu::always_inline]] inline double curveDb (double level, double threshold, double r, double k) noexcept
 {
     const double d = level - threshold;
     if (k <= 0.01)
@@ -42,6 +42,12 @@ double compressorCurveDb (double level, double threshold, double r, double k) no
     if (std::abs (2.0 * d) < k)
         return level + (1.0 / r - 1.0) * (d + k / 2.0) * (d + k / 2.0) / (2.0 * k);
     return d >= k / 2.0 ? threshold + d / r : level;
+}
+} // namespace
+
+double compressorCurveDb (double level, double threshold, double r, double k) noexcept
+{
+    return curveDb (level, threshold, r, k);
 }
 
 void CompressorStage::clear() noexcept
@@ -52,15 +58,25 @@ void CompressorStage::clear() noexcept
     levelDb = -100.0f;
 }
 
-void CompressorStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
+struct CompressorStage::Block
 {
-    const auto slot = sanitizeFxSlot (fxCompressor, raw);
-    const double threshold = slot.p[thresh], r = std::max (1.0f, slot.p[ratio]), k = slot.p[knee];
-    const double makeupDb = slot.p[makeup], wet = slot.p[mix] / 100.0;
-    const double a = std::exp (-1.0 / std::max (1.0, slot.p[attack] * 0.001 * sampleRate));
-    const double rel = std::exp (-1.0 / std::max (1.0, slot.p[release] * 0.001 * sampleRate));
-    const double s = 1.0 - std::exp (-2.0 * pi * slot.p[scHpf] / sampleRate);
+    double threshold, ratio, knee, makeupDb, wet, attack, release, sideCoefficient;
+};
 
+CompressorStage::Readings CompressorStage::runChunksPlain (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+QUILLMOTH_AVX_TARGET CompressorStage::Readings CompressorStage::runChunksAvx (float* left, float* right, int numSamples,
+                                                                             const Block& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+[[gnu::always_inline]] inline CompressorStage::Readings CompressorStage::runChunks (float* left, float* right, int numSamples,
+                                                                                   const Block& b) noexcept
+{
     // The logarithms of the levels and the exponentials of the gains go four at a time in single
     // precision (errors near 1e-6 dB); only the side-chain filter and the gain's smoothing recur
     // from sample to sample.
@@ -73,8 +89,8 @@ void CompressorStage::process (float* left, float* right, int numSamples, const 
         float* const inR = right + start;
         for (int i = 0; i < n; ++i)
         {
-            sideLow[0] = flushTiny (sideLow[0] + ((double) inL[i] - sideLow[0]) * s);
-            sideLow[1] = flushTiny (sideLow[1] + ((double) inR[i] - sideLow[1]) * s);
+            sideLow[0] = flushTiny (sideLow[0] + ((double) inL[i] - sideLow[0]) * b.sideCoefficient);
+            sideLow[1] = flushTiny (sideLow[1] + ((double) inR[i] - sideLow[1]) * b.sideCoefficient);
             const double level = std::max (std::abs (inL[i] - sideLow[0]), std::abs (inR[i] - sideLow[1]));
             peak = std::max (peak, level);
             levels[i] = (float) (level + 1.0e-9);
@@ -85,12 +101,12 @@ void CompressorStage::process (float* left, float* right, int numSamples, const 
         for (int i = 0; i < n; ++i)
         {
             const double levelDbNow = levels[i];
-            const double target = compressorCurveDb (levelDbNow, threshold, r, k) - levelDbNow;
-            gainDb = gainDb > target ? a * gainDb + (1.0 - a) * target : rel * gainDb + (1.0 - rel) * target;
+            const double target = curveDb (levelDbNow, b.threshold, b.ratio, b.knee) - levelDbNow;
+            gainDb = gainDb > target ? b.attack * gainDb + (1.0 - b.attack) * target : b.release * gainDb + (1.0 - b.release) * target;
             if (std::abs (gainDb) < 1.0e-9)
                 gainDb = 0.0;
             deepest = std::min (deepest, gainDb);
-            gains[i] = (float) ((gainDb + makeupDb) * fastMath::log2Of10Over20);
+            gains[i] = (float) ((gainDb + b.makeupDb) * fastMath::log2Of10Over20);
         }
         std::fill (gains + n, gains + roundedUp (n), 0.0f);
         applyFourWide (gains, roundedUp (n), [] (Float4 v) { return fastMath::exp2 (v); });
@@ -98,10 +114,26 @@ void CompressorStage::process (float* left, float* right, int numSamples, const 
         for (int i = 0; i < n; ++i)
         {
             const double xL = inL[i], xR = inR[i], v = gains[i];
-            inL[i] = (float) (xL * v * wet + xL * (1.0 - wet));
-            inR[i] = (float) (xR * v * wet + xR * (1.0 - wet));
+            inL[i] = (float) (xL * v * b.wet + xL * (1.0 - b.wet));
+            inR[i] = (float) (xR * v * b.wet + xR * (1.0 - b.wet));
         }
     }
+
+    return { peak, deepest };
+}
+
+void CompressorStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
+{
+    const auto slot = sanitizeFxSlot (fxCompressor, raw);
+    const double threshold = slot.p[thresh], r = std::max (1.0f, slot.p[ratio]), k = slot.p[knee];
+    const double makeupDb = slot.p[makeup], wet = slot.p[mix] / 100.0;
+    const double a = std::exp (-1.0 / std::max (1.0, slot.p[attack] * 0.001 * sampleRate));
+    const double rel = std::exp (-1.0 / std::max (1.0, slot.p[release] * 0.001 * sampleRate));
+    const double s = 1.0 - std::exp (-2.0 * pi * slot.p[scHpf] / sampleRate);
+
+    const Block block { threshold, r, k, makeupDb, wet, a, rel, s };
+    const auto [peak, deepest] = processorHasAvx() ? runChunksAvx (left, right, numSamples, block)
+                                                   : runChunksPlain (left, right, numSamples, block);
 
     if (! std::isfinite (gainDb) || ! std::isfinite (sideLow[0]) || ! std::isfinite (sideLow[1]))
         return clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/FxSlot.h"
 
 /** The COMPRESSOR's static curve: output level in dB for an input level, threshold, ratio and knee. */
@@ -23,6 +24,16 @@ public:
     float levelDb = -100.0f;        // the block's side-chain peak
 
 private:
+    struct Block;
+    /** The block's side-chain peak and deepest gain state. */
+    struct Readings
+    {
+        double peak, deepest;
+    };
+    Readings runChunks (float* left, float* right, int numSamples, const Block& b) noexcept;
+    Readings runChunksPlain (float* left, float* right, int numSamples, const Block& b) noexcept;
+    QUILLMOTH_AVX_TARGET Readings runChunksAvx (float* left, float* right, int numSamples, const Block& b) noexcept;
+
     double sampleRate = 44100.0;
     double gainDb = 0.0;
     double sideLow[2] {};

@@ -13,7 +13,7 @@ constexpr int lastSyncChoice = 6;
 constexpr double lineSeconds = 2.05;
 constexpr int lineMargin = 16;
 
-double softLimit (double v) noexcept
+[[gnu::always_inline]] inline double softLimit (double v) noexcept
 {
     if (v > 2.0)
         return 2.0 + std::tanh (v - 2.0);
@@ -97,14 +97,34 @@ void DelayStage::process (float* left, float* right, int numSamples, const FxSlo
     // the longer of the two since the last clear, no read in the block can reach an old sample.
     const auto walk = lines[0].startWalk();
     const double shortest = std::min (smoothedDelay, target), longest = std::max (smoothedDelay, target);
-    if (walk.full() || (shortest >= 2.0 && (double) walk.filled >= longest + 2.0))
-        run<true> (left, right, numSamples, block);
+    const bool full = walk.full() || (shortest >= 2.0 && (double) walk.filled >= longest + 2.0);
+    if (processorHasAvx())
+    {
+        if (full)
+            runAvx<true> (left, right, numSamples, block);
+        else
+            runAvx<false> (left, right, numSamples, block);
+    }
+    else if (full)
+        runPlain<true> (left, right, numSamples, block);
     else
-        run<false> (left, right, numSamples, block);
+        runPlain<false> (left, right, numSamples, block);
 }
 
 template <bool full>
-void DelayStage::run (float* left, float* right, int numSamples, const Block& b) noexcept
+void DelayStage::runPlain (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    run<full> (left, right, numSamples, b);
+}
+
+template <bool full>
+QUILLMOTH_AVX_TARGET void DelayStage::runAvx (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    run<full> (left, right, numSamples, b);
+}
+
+template <bool full>
+[[gnu::always_inline]] inline void DelayStage::run (float* left, float* right, int numSamples, const Block& b) noexcept
 {
     // Both lines move together: one walk finds the taps, the rings are read and written raw.
     auto walk = lines[0].startWalk();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/FxDelayLine.h"
 #include "engine/FxSlot.h"
 
@@ -49,6 +50,10 @@ private:
     struct Block;
     template <bool full>
     void run (float* left, float* right, int numSamples, const Block& b) noexcept;
+    template <bool full>
+    void runPlain (float* left, float* right, int numSamples, const Block& b) noexcept;
+    template <bool full>
+    QUILLMOTH_AVX_TARGET void runAvx (float* left, float* right, int numSamples, const Block& b) noexcept;
 
     FxDelayLine lines[2];
     FeedbackFilter filters[2];

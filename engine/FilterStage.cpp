@@ -27,14 +27,14 @@ struct Coefficients
     }
 };
 
-SamplePair flushTinyPair (SamplePair v) noexcept
+[[gnu::always_inline]] inline SamplePair flushTinyPair (SamplePair v) noexcept
 {
     const SamplePair magnitude = v < 0.0 ? -v : v;
     return magnitude < 1.0e-20 ? SamplePair {} : v;
 }
 
 /** The rational soft clip of both channels at once, lane by lane as its scalar form. */
-SamplePair softClipPair (SamplePair x) noexcept
+[[gnu::always_inline]] inline SamplePair softClipPair (SamplePair x) noexcept
 {
     const SamplePair x2 = x * x;
     const SamplePair curve = x * (x2 + 27.0) / (9.0 * x2 + 27.0);
@@ -43,7 +43,7 @@ SamplePair softClipPair (SamplePair x) noexcept
 
 /** One step of a state-variable section for both channels; returns the chosen response. */
 template <typename SectionT>
-SamplePair runSection (SectionT& s, SamplePair x, const Coefficients& c, double k, Mode mode) noexcept
+[[gnu::always_inline]] inline SamplePair runSection (SectionT& s, SamplePair x, const Coefficients& c, double k, Mode mode) noexcept
 {
     const SamplePair e = x - s.s2;
     const SamplePair bp = c.a1 * s.s1 + c.a2 * e;
@@ -76,6 +76,52 @@ void FilterStage::reset() noexcept
     initialised = false;
 }
 
+struct FilterStage::Block
+{
+    double target, k, driveGain, driveMakeup, wet, nyquistLimit, glide;
+    int mode;
+    bool driven, twoSections;
+};
+
+void FilterStage::runPlain (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    run (left, right, numSamples, b);
+}
+
+QUILLMOTH_AVX_TARGET void FilterStage::runAvx (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    run (left, right, numSamples, b);
+}
+
+[[gnu::always_inline]] inline void FilterStage::run (float* left, float* right, int numSamples, const Block& b) noexcept
+{
+    const auto mode = static_cast<Mode> (b.mode);
+    // The tangent is the costly part: recomputed only while the cutoff still moves.
+    double lastCutoff = -1.0;
+    Coefficients first (0.0, b.k), second (0.0, secondSectionDamping);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedCutoff += (b.target - smoothedCutoff) * b.glide;
+        if (smoothedCutoff != lastCutoff)
+        {
+            lastCutoff = smoothedCutoff;
+            const double g = std::tan (pi * std::min (b.nyquistLimit, smoothedCutoff) / sampleRate);
+            first = Coefficients (g, b.k);
+            second = Coefficients (g, secondSectionDamping);
+        }
+
+        // Both channels side by side, each lane computed exactly as a channel on its own.
+        const SamplePair dry { left[i], right[i] };
+        const SamplePair x = b.driven ? softClipPair (dry * b.driveGain) * b.driveMakeup : dry;
+        SamplePair y = runSection (sections[0], x, first, b.k, mode);
+        if (b.twoSections)
+            y = runSection (sections[1], y, second, secondSectionDamping, mode);
+        const SamplePair out = dry * (1.0 - b.wet) + y * b.wet;
+        left[i] = (float) out[0];
+        right[i] = (float) out[1];
+    }
+}
+
 void FilterStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
 {
     const auto slot = sanitizeFxSlot (fxFilter, raw);
@@ -95,32 +141,12 @@ void FilterStage::process (float* left, float* right, int numSamples, const FxSl
         smoothedCutoff = target;
         initialised = true;
     }
-    const double w = 1.0 - std::exp (-1.0 / (sampleRate * 0.004));
-
-    // The tangent is the costly part: recomputed only while the cutoff still moves.
-    double lastCutoff = -1.0;
-    Coefficients first (0.0, k), second (0.0, secondSectionDamping);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        smoothedCutoff += (target - smoothedCutoff) * w;
-        if (smoothedCutoff != lastCutoff)
-        {
-            lastCutoff = smoothedCutoff;
-            const double g = std::tan (pi * std::min (nyquistLimit, smoothedCutoff) / sampleRate);
-            first = Coefficients (g, k);
-            second = Coefficients (g, secondSectionDamping);
-        }
-
-        // Both channels side by side, each lane computed exactly as a channel on its own.
-        const SamplePair dry { left[i], right[i] };
-        const SamplePair x = driven ? softClipPair (dry * driveGain) * driveMakeup : dry;
-        SamplePair y = runSection (sections[0], x, first, k, mode);
-        if (twoSections)
-            y = runSection (sections[1], y, second, secondSectionDamping, mode);
-        const SamplePair out = dry * (1.0 - wet) + y * wet;
-        left[i] = (float) out[0];
-        right[i] = (float) out[1];
-    }
+    const Block block { target, k, driveGain, driveMakeup, wet, nyquistLimit, 1.0 - std::exp (-1.0 / (sampleRate * 0.004)),
+                        static_cast<int> (mode), driven, twoSections };
+    if (processorHasAvx())
+        runAvx (left, right, numSamples, block);
+    else
+        runPlain (left, right, numSamples, block);
 
     for (const auto& s : sections)
         for (int ch = 0; ch < 2; ++ch)

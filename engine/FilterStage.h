@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/BiquadCoefficients.h"
 #include "engine/FxSlot.h"
 
@@ -28,6 +29,12 @@ private:
     {
         SamplePair s1 {}, s2 {};
     };
+
+    struct Block;
+    /** The block's samples; the cutoff glides towards the block's target. */
+    void run (float* left, float* right, int numSamples, const Block& b) noexcept;
+    void runPlain (float* left, float* right, int numSamples, const Block& b) noexcept;
+    QUILLMOTH_AVX_TARGET void runAvx (float* left, float* right, int numSamples, const Block& b) noexcept;
 
     std::array<Section, 2> sections {};   // first, second
     double sampleRate = 44100.0;

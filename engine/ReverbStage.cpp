@@ -29,37 +29,45 @@ constexpr double outputGain = 1.2;
 constexpr double hadamardScale = 0.35355339059327373;   // 1 / sqrt (8)
 
 
-using Double2 = double __attribute__ ((vector_size (16)));
-constexpr int pairCount = ReverbStage::lineCount / 2;
-using LinePairs = std::array<Double2, pairCount>;   // lines 2q and 2q + 1 side by side
+using Double4 = double __attribute__ ((vector_size (32)));
+constexpr int quadCount = ReverbStage::lineCount / 4;
+using LineQuads = std::array<Double4, quadCount>;   // lines 4r .. 4r + 3 side by side
 
-LinePairs pairsOf (const std::array<double, ReverbStage::lineCount>& lines) noexcept
+// Quads go by reference: passed by value, their calling convention would differ between the
+// baseline and the AVX build.
+void quadsOf (const std::array<double, ReverbStage::lineCount>& lines, LineQuads& quads) noexcept
 {
-    LinePairs pairs;
-    std::memcpy (pairs.data(), lines.data(), sizeof pairs);
-    return pairs;
+    std::memcpy (quads.data(), lines.data(), sizeof quads);
 }
 
-/** flushTiny of two values, by their magnitudes' bits: one compare and two masks per pair. */
-Double2 flushTiny (Double2 v) noexcept
+/** flushTiny of four values in place, by their magnitudes' bits: one compare and two masks. */
+[[gnu::always_inline]] inline void flushTiny (Double4& v) noexcept
 {
-    using Bits = long long __attribute__ ((vector_size (16)));
+    using Bits = long long __attribute__ ((vector_size (32)));
     const Bits bits = (Bits) v;
-    const Bits tiny = (Double2) (bits & 0x7fffffffffffffffLL) < 1.0e-20;
-    return (Double2) (bits & ~tiny);
+    const Bits tiny = (Double4) (bits & 0x7fffffffffffffffLL) < 1.0e-20;
+    v = (Double4) (bits & ~tiny);
 }
 
-/** The scaled 8-point Hadamard transform, in the butterflies of the fast transform, written out:
-    as a call with loops it cost more than the rest of a sample's network. */
-[[gnu::always_inline]] inline void hadamard8 (LinePairs& v) noexcept
+/** The scaled 8-point Hadamard transform in place, in the butterflies of the fast transform:
+    neighbours, then pairs of neighbours, then the two quads, each sum and difference as it would
+    be taken one by one. */
+[[gnu::always_inline]] inline void hadamard8 (LineQuads& v) noexcept
 {
-    const auto pairSums = [] (Double2 x) { return Double2 { x[0] + x[1], x[0] - x[1] }; };
-    const Double2 p0 = pairSums (v[0]), p1 = pairSums (v[1]), p2 = pairSums (v[2]), p3 = pairSums (v[3]);
-    const Double2 q0 = p0 + p1, q1 = p0 - p1, q2 = p2 + p3, q3 = p2 - p3;
-    v[0] = (q0 + q2) * hadamardScale;
-    v[1] = (q1 + q3) * hadamardScale;
-    v[2] = (q0 - q2) * hadamardScale;
-    v[3] = (q1 - q3) * hadamardScale;
+    const auto butterflies = [] (Double4& x) {
+        const Double4 even = __builtin_shufflevector (x, x, 0, 0, 2, 2), odd = __builtin_shufflevector (x, x, 1, 1, 3, 3);
+        const Double4 sums = even + odd, differences = even - odd;
+        const Double4 neighbours = __builtin_shufflevector (sums, differences, 0, 5, 2, 7);
+        const Double4 low = __builtin_shufflevector (neighbours, neighbours, 0, 1, 0, 1);
+        const Double4 high = __builtin_shufflevector (neighbours, neighbours, 2, 3, 2, 3);
+        const Double4 pairSums = low + high, pairDifferences = low - high;
+        x = __builtin_shufflevector (pairSums, pairDifferences, 0, 1, 6, 7);
+    };
+    butterflies (v[0]);
+    butterflies (v[1]);
+    const Double4 first = v[0], second = v[1];
+    v[0] = (first + second) * hadamardScale;
+    v[1] = (first - second) * hadamardScale;
 }
 } // namespace
 
@@ -198,11 +206,17 @@ template <bool full>
     for (size_t k = 0; k < (size_t) lineCount; ++k)
         line[k] = lines[k].startWalk().samples;
 
-    auto smoothed = pairsOf (smoothedLength), damped = pairsOf (damping);
-    auto sine = pairsOf (b.sine), cosine = pairsOf (b.cosine);
-    const auto target = pairsOf (b.target), feedback = pairsOf (b.feedback);
-    const auto stepSine = pairsOf (b.stepSine), stepCosine = pairsOf (b.stepCosine);
-    const auto signs = pairsOf (modulationSign), injectionSigns = pairsOf (injectionSign);
+    LineQuads smoothed, damped, sine, cosine, target, feedback, stepSine, stepCosine, signs, injectionSigns;
+    quadsOf (smoothedLength, smoothed);
+    quadsOf (damping, damped);
+    quadsOf (b.sine, sine);
+    quadsOf (b.cosine, cosine);
+    quadsOf (b.target, target);
+    quadsOf (b.feedback, feedback);
+    quadsOf (b.stepSine, stepSine);
+    quadsOf (b.stepCosine, stepCosine);
+    quadsOf (modulationSign, signs);
+    quadsOf (injectionSign, injectionSigns);
     const double shortest = 1.0, longest = walk.length - 1;
     double lowCut = lowCutState;
 
@@ -232,41 +246,43 @@ template <bool full>
         }
 
         // The lengths glide, the modulation phasors turn, and each line is read where its
-        // modulated length falls (as FxDelayLine::Walk::tap finds it, two lines at a time).
-        LinePairs out;
-        for (size_t q = 0; q < (size_t) pairCount; ++q)
+        // modulated length falls (as FxDelayLine::Walk::tap finds it, four lines at a time).
+        LineQuads out;
+        for (size_t r = 0; r < (size_t) quadCount; ++r)
         {
-            smoothed[q] += (target[q] - smoothed[q]) * b.lengthGlide;
-            const Double2 s = sine[q] * stepCosine[q] + cosine[q] * stepSine[q];
-            cosine[q] = cosine[q] * stepCosine[q] - sine[q] * stepSine[q];
-            sine[q] = s;
-            Double2 distance = smoothed[q] + signs[q] * s * b.depth;
-            distance = distance < shortest ? Double2 {} + shortest : distance;
-            distance = longest < distance ? Double2 {} + longest : distance;
-            Double2 p = walk.position - distance;
+            smoothed[r] += (target[r] - smoothed[r]) * b.lengthGlide;
+            const Double4 s = sine[r] * stepCosine[r] + cosine[r] * stepSine[r];
+            cosine[r] = cosine[r] * stepCosine[r] - sine[r] * stepSine[r];
+            sine[r] = s;
+            Double4 distance = smoothed[r] + signs[r] * s * b.depth;
+            distance = distance < shortest ? Double4 {} + shortest : distance;
+            distance = longest < distance ? Double4 {} + longest : distance;
+            Double4 p = walk.position - distance;
             p = p < 0.0 ? p + (double) walk.length : p;
-            Double2 value {};
-            for (int lane = 0; lane < 2; ++lane)
+            Double4 value {};
+            for (int lane = 0; lane < 4; ++lane)
             {
                 const int at = std::min ((int) p[lane], walk.length - 1);
                 const FxDelayLine::Walk::Tap tap { at, at + 1 < walk.length ? at + 1 : 0, p[lane] - at };
-                value[lane] = walk.read<full> (line[2 * q + (size_t) lane], tap);
+                value[lane] = walk.read<full> (line[4 * r + (size_t) lane], tap);
             }
-            damped[q] = flushTiny (damped[q] + (value - damped[q]) * b.dampCoefficient);
-            out[q] = damped[q] * feedback[q];
+            damped[r] += (value - damped[r]) * b.dampCoefficient;
+            flushTiny (damped[r]);
+            out[r] = damped[r] * feedback[r];
         }
 
-        const double a = (out[0][0] - out[1][0] + out[2][0] - out[3][0]) * 0.5;
-        const double c = (out[0][1] - out[1][1] + out[2][1] - out[3][1]) * 0.5;
+        const double a = (out[0][0] - out[0][2] + out[1][0] - out[1][2]) * 0.5;
+        const double c = (out[0][1] - out[0][3] + out[1][1] - out[1][3]) * 0.5;
 
         auto mixed = out;
         hadamard8 (mixed);
         const double injected = input * injectionGain;
-        for (size_t q = 0; q < (size_t) pairCount; ++q)
+        for (size_t r = 0; r < (size_t) quadCount; ++r)
         {
-            const Double2 kept = flushTiny (mixed[q] + injectionSigns[q] * injected);
-            line[2 * q][walk.position] = (float) kept[0];
-            line[2 * q + 1][walk.position] = (float) kept[1];
+            Double4 kept = mixed[r] + injectionSigns[r] * injected;
+            flushTiny (kept);
+            for (size_t lane = 0; lane < 4; ++lane)
+                line[4 * r + lane][walk.position] = (float) kept[lane];
         }
         walk.advance();
 

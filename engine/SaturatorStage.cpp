@@ -31,7 +31,7 @@ double shape (double u) noexcept
 /** The curve of shape<> in single precision, four values at once: the oversampled values are
     stored as float, and the library calls per value were most of the stage's cost. */
 template <int shapeType>
-Float4 fastShape (Float4 u) noexcept
+[[gnu::always_inline]] inline Float4 fastShape (Float4 u) noexcept
 {
     const Float4 zero {};
     if constexpr (shapeType == 0)
@@ -62,12 +62,25 @@ Float4 load4 (const float* p) noexcept
 
 void store4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof v); }
 
-/** out[j] = sum over i of history[j + i] x taps[i], each sum in the order of the taps, four
-    outputs at a time: an output does not depend on where a block was cut. */
+/** out[j] = sum over i of history[j + i] x taps[i], each sum in the order of the taps, eight
+    outputs at a time (one register with AVX, two without), then four: an output does not depend
+    on where a block was cut, nor on how many are summed side by side. */
 template <size_t N>
-void convolve (const float* history, const std::array<float, N>& taps, float* out, int n) noexcept
+[[gnu::always_inline]] inline void convolve (const float* history, const std::array<float, N>& taps, float* out, int n) noexcept
 {
+    using Float8 = float __attribute__ ((vector_size (32)));
     int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Float8 sum {};
+        for (size_t i = 0; i < N; ++i)
+        {
+            Float8 x;
+            std::memcpy (&x, history + j + (int) i, sizeof x);
+            sum += x * taps[i];
+        }
+        std::memcpy (out + j, &sum, sizeof sum);
+    }
     for (; j + 4 <= n; j += 4)
     {
         Float4 sum {};
@@ -154,7 +167,7 @@ void SaturatorStage::reset() noexcept
 }
 
 template <int shapeType>
-void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept
+[[gnu::always_inline]] inline void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept
 {
     constexpr int upHistory = upLength - 1, oddHistory = downOddLength - 1, evenHistory = downEvenLength - 1;
     float up[upHistory + chunkLength], dry[latency + chunkLength];
@@ -206,6 +219,36 @@ void SaturatorStage::processChunk (Channel& c, float* io, int n, const BlockGain
     keepTail (c.dry, dry, latency + n);
 }
 
+template <int shapeType>
+[[gnu::always_inline]] inline void SaturatorStage::runChannels (float* left, float* right, int numSamples, const BlockGains& g) noexcept
+{
+    float* io[2] = { left, right };
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (int start = 0; start < numSamples; start += chunkLength)
+            processChunk<shapeType> (channels[ch], io[ch] + start, std::min (chunkLength, numSamples - start), g);
+}
+
+[[gnu::always_inline]] inline void SaturatorStage::runChannels (float* left, float* right, int numSamples, const BlockGains& g) noexcept
+{
+    switch (std::min (std::max (g.type, 0), 3))
+    {
+        case 0: return runChannels<0> (left, right, numSamples, g);
+        case 1: return runChannels<1> (left, right, numSamples, g);
+        case 2: return runChannels<2> (left, right, numSamples, g);
+        default: return runChannels<3> (left, right, numSamples, g);
+    }
+}
+
+void SaturatorStage::runChannelsPlain (float* left, float* right, int numSamples, const BlockGains& g) noexcept
+{
+    runChannels (left, right, numSamples, g);
+}
+
+QUILLMOTH_AVX_TARGET void SaturatorStage::runChannelsAvx (float* left, float* right, int numSamples, const BlockGains& g) noexcept
+{
+    runChannels (left, right, numSamples, g);
+}
+
 void SaturatorStage::process (float* left, float* right, int numSamples, const FxSlot& raw) noexcept
 {
     const auto slot = sanitizeFxSlot (fxSaturator, raw);
@@ -221,14 +264,10 @@ void SaturatorStage::process (float* left, float* right, int numSamples, const F
     g.toneCoefficient = 1.0 - std::exp (-2.0 * pi * 1200.0 / sampleRate);
     g.dcCoefficient = 1.0 - std::exp (-2.0 * pi * 8.0 / sampleRate);
 
-    using Chunk = void (SaturatorStage::*) (Channel&, float*, int, const BlockGains&) const noexcept;
-    constexpr Chunk chunks[] = { &SaturatorStage::processChunk<0>, &SaturatorStage::processChunk<1>,
-                                 &SaturatorStage::processChunk<2>, &SaturatorStage::processChunk<3> };
-    const Chunk chunk = chunks[std::min (std::max (g.type, 0), 3)];
-    float* io[2] = { left, right };
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (int start = 0; start < numSamples; start += chunkLength)
-            (this->*chunk) (channels[ch], io[ch] + start, std::min (chunkLength, numSamples - start), g);
+    if (processorHasAvx())
+        runChannelsAvx (left, right, numSamples, g);
+    else
+        runChannelsPlain (left, right, numSamples, g);
 
     // A non-finite sample would stay in the recursive filters for good.
     for (const auto& c : channels)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/FxSlot.h"
 
 #include <array>
@@ -45,6 +46,12 @@ private:
     struct BlockGains;
     template <int shapeType>
     void processChunk (Channel& c, float* io, int n, const BlockGains& g) const noexcept;
+    /** Both channels of a block, chunk by chunk, through the block's shape. */
+    template <int shapeType>
+    void runChannels (float* left, float* right, int numSamples, const BlockGains& g) noexcept;
+    void runChannels (float* left, float* right, int numSamples, const BlockGains& g) noexcept;
+    void runChannelsPlain (float* left, float* right, int numSamples, const BlockGains& g) noexcept;
+    QUILLMOTH_AVX_TARGET void runChannelsAvx (float* left, float* right, int numSamples, const BlockGains& g) noexcept;
 
     std::array<float, upLength> evenTaps {}, oddTaps {};   // polyphase halves, newest input last
     std::array<float, downOddLength> downOddTaps {};       // reversed, newest input last

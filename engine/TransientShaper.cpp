@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,65 +35,60 @@ double onePole (double ms, double sampleRate) noexcept
 using fastMath::decibelsPerOctave;
 using fastMath::log2Of10Over20;
 
-/** The gains the four bands move towards, in dB, from their envelopes. Beyond the range the law
-    saturates, so only the bands inside it need a logarithm; those of all four are taken at once
-    (a band that needs none takes log2 1 and ignores it), as are the curves of the cuts. */
-std::array<double, 4> targetGainsDb (const double* fastEnvelopes, const double* slowEnvelopes, const float* attacks,
-                                     const float* sustains, double rangeDb, double fullRatio) noexcept
-{
-    std::array<double, 4> targets {};
-    fastMath::Float4 ratios = fastMath::Float4 {} + 1.0f;
-    bool anyInside = false;
-    bool inside[4] = {};
-    for (size_t j = 0; j < 4; ++j)
-    {
-        const double attack = attacks[j], sustain = sustains[j];
-        if (! (slowEnvelopes[j] > envelopeFloor) || (attack == 0.0 && sustain == 0.0))
-            continue;
-        const double fast = fastEnvelopes[j] + 1.0e-9, slow = slowEnvelopes[j] + 1.0e-9;
-        if (fast >= fullRatio * slow)
-            targets[j] = attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
-        else if (slow >= fullRatio * fast)
-            targets[j] = sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
-        else
-        {
-            ratios[j] = (float) (fast / slow);
-            inside[j] = anyInside = true;
-        }
-    }
-    if (! anyInside)
-        return targets;
+using fastMath::Double4;
+using fastMath::Float4;
+using fastMath::Int4;
+using fastMath::Long4;
 
-    const auto logs = fastMath::log2 (ratios);
-    fastMath::Float4 shares = fastMath::Float4 {} + 1.0f;
-    bool anyCurved = false;
-    bool curved[4] = {};
-    for (size_t j = 0; j < 4; ++j)
-    {
-        if (! inside[j])
-            continue;
-        const double d = decibelsPerOctave * logs[j];
-        const double amount = d > 0.0 ? attacks[j] : sustains[j];
-        const double n = std::min (1.0, std::abs (d) / rangeDb);
-        if (amount >= 0.0)
-            targets[j] = amount * maximumBoostDb * n;
-        else if (n >= 1.0 || ! (n > 0.0))
-            targets[j] = amount * maximumCutDb * (n >= 1.0 ? 1.0f : 0.0f);
-        else
-        {
-            targets[j] = amount * maximumCutDb;   // times the curve below
-            shares[j] = (float) n;
-            curved[j] = anyCurved = true;
-        }
-    }
-    if (anyCurved)
-    {
-        const auto curves = fastMath::exp2 (0.55f * fastMath::log2 (shares));
-        for (size_t j = 0; j < 4; ++j)
-            if (curved[j])
-                targets[j] *= (double) curves[j];
-    }
-    return targets;
+// The vectors go by reference: passed by value, their calling convention would differ between
+// the baseline and the AVX build.
+void loadBands (const std::array<double, 4>& values, Double4& v) noexcept
+{
+    std::memcpy (&v, values.data(), sizeof v);
+}
+
+void storeBands (std::array<double, 4>& values, const Double4& v) noexcept
+{
+    std::memcpy (values.data(), &v, sizeof v);
+}
+
+constexpr long long magnitudeBits = 0x7fffffffffffffffLL;
+
+/** What the gain law holds for a block, for the four bands at once. */
+struct GainLaw
+{
+    Double4 attacks, sustains, attackTargets, sustainTargets;
+    Long4 shaping;   // a band with an attack or a sustain
+    double rangeDb, fullRatio;
+};
+
+/** The gains the four bands move towards, in dB, from their envelopes, every band as the others:
+    every branch of the law is taken for all four and the band's own one chosen. Beyond the range
+    the law saturates; inside it, it needs a logarithm, and the cuts a curve. */
+[[gnu::always_inline]] inline void targetGainsDb (const Double4& fastEnvelope, const Double4& slowEnvelope, const GainLaw& law,
+                                                  Double4& targets) noexcept
+{
+    const Double4 fast = fastEnvelope + 1.0e-9, slow = slowEnvelope + 1.0e-9;
+    const Long4 active = (slowEnvelope > envelopeFloor) & law.shaping;
+    const Long4 full = fast >= law.fullRatio * slow;
+    const Long4 sustained = slow >= law.fullRatio * fast;
+    const Int4 inside = __builtin_convertvector (active & ~full & ~sustained, Int4);
+
+    const Float4 one = Float4 {} + 1.0f;
+    const Float4 logs = fastMath::log2 (inside ? __builtin_convertvector (fast / slow, Float4) : one);
+    const Double4 d = __builtin_convertvector (decibelsPerOctave * logs, Double4);
+    const Double4 amount = d > 0.0 ? law.attacks : law.sustains;
+    const Double4 share = (Double4) ((Long4) d & magnitudeBits) / law.rangeDb;
+    const Double4 n = share < 1.0 ? share : Double4 {} + 1.0;
+    const Long4 boost = amount >= 0.0, edge = (n >= 1.0) | ~(n > 0.0);
+    const Double4 cut = amount * maximumCutDb;
+    const Int4 curved = inside & __builtin_convertvector (~boost & ~edge, Int4);
+    const Float4 curves = fastMath::exp2 (0.55f * fastMath::log2 (curved ? __builtin_convertvector (n, Float4) : one));
+    const Double4 edgeTargets = cut * (n >= 1.0 ? Double4 {} + 1.0 : Double4 {});
+    const Double4 insideTargets = boost ? amount * maximumBoostDb * n
+                                        : (edge ? edgeTargets : cut * __builtin_convertvector (curves, Double4));
+    const Double4 beyond = full ? law.attackTargets : (sustained ? law.sustainTargets : insideTargets);
+    targets = active ? beyond : Double4 {};
 }
 
 bool isSilent (const float* samples, int n) noexcept
@@ -130,13 +126,12 @@ void TransientShaper::configure (const TransientShaperSettings& newSettings, int
             static_cast<BiquadCoefficients&> (section) = { b0, 2.0 * b0, b0, -2.0 * cosW / a0, (1.0 - alpha) / a0 };
     }
 
-    for (size_t j = 0; j < bands.size(); ++j)
+    for (size_t j = 0; j < (size_t) bandCount; ++j)
     {
-        auto& b = bands[j];
-        b.fastAttack = onePole (fastAttackMs, fs);
-        b.fastRelease = onePole (fastReleaseMs[j], fs);
-        b.slowAttack = onePole (settings.len * slowAttackScale[j], fs);
-        b.slowRelease = onePole (slowReleaseMs[j], fs);
+        bands.fastAttack[j] = onePole (fastAttackMs, fs);
+        bands.fastRelease[j] = onePole (fastReleaseMs[j], fs);
+        bands.slowAttack[j] = onePole (settings.len * slowAttackScale[j], fs);
+        bands.slowRelease[j] = onePole (slowReleaseMs[j], fs);
     }
     gainRise = onePole (settings.shape * 8.0 + 0.2, fs);
     gainFall = onePole (gainFallMs, fs);
@@ -157,7 +152,7 @@ namespace
 {
 // A low-pass design has b1 = 2 b0 and b2 = b0, so b0 x serves all three feed-forward terms; the
 // doubling is exact, so the result is the general section's to the bit.
-SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
+[[gnu::always_inline]] inline SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, const SamplePair a1, const SamplePair a2) noexcept
 {
     const SamplePair bx = b0 * x;
     const SamplePair y = bx + section.z1;
@@ -167,7 +162,7 @@ SamplePair lowPass (BiquadPair& section, SamplePair x, const SamplePair b0, cons
 }
 } // namespace
 
-void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
+[[gnu::always_inline]] inline void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept
 {
     // Complementary subtraction: the four bands add up to the input exactly.
     SamplePair rest = x;
@@ -181,6 +176,13 @@ void TransientShaper::split (SamplePair x, const PairDesigns& designs, SamplePai
     bandsOut[3] = rest;
 }
 
+struct TransientShaper::BlockSettings
+{
+    GainLaw law;
+    double mix, outputGain, knee, width;
+    PairDesigns designs;
+};
+
 float TransientShaper::process (float* left, float* right, int numSamples) noexcept
 {
     const bool stereo = right != nullptr;
@@ -193,21 +195,55 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
         return (float) clipMeterDb;
     }
 
-    const double mix = settings.mix;
-    const double outputGain = std::pow (10.0, settings.out / 20.0);
-    const double rangeDb = 18.0 - 14.0 * settings.sens;
-    const double fullRatio = std::pow (10.0, rangeDb / 20.0);   // envelope ratio of the full effect
+    BlockSettings b;
+    b.mix = settings.mix;
+    b.outputGain = std::pow (10.0, settings.out / 20.0);
+    b.law.rangeDb = 18.0 - 14.0 * settings.sens;
+    b.law.fullRatio = std::pow (10.0, b.law.rangeDb / 20.0);   // envelope ratio of the full effect
+    for (int j = 0; j < bandCount; ++j)
+    {
+        const double attack = settings.a[j], sustain = settings.s[j];
+        b.law.attacks[j] = attack;
+        b.law.sustains[j] = sustain;
+        b.law.attackTargets[j] = attack * (attack >= 0.0 ? maximumBoostDb : maximumCutDb);
+        b.law.sustainTargets[j] = sustain * (sustain >= 0.0 ? maximumBoostDb : maximumCutDb);
+        b.law.shaping[j] = attack == 0.0 && sustain == 0.0 ? 0 : -1;
+    }
     const double ceiling = std::pow (10.0, settings.ceil / 20.0);
-    const double knee = kneeShare * ceiling;
-    const double width = std::max (ceiling - knee, 1.0e-6);
-    const auto designs = pairDesigns();
-    double deepestRatio = 1.0;   // of the level over the clipped level: the meter takes its log once
+    b.knee = kneeShare * ceiling;
+    b.width = std::max (ceiling - b.knee, 1.0e-6);
+    b.designs = pairDesigns();
+
+    // Of the level over the clipped level: the meter takes its log once.
+    const double deepestRatio = processorHasAvx() ? runChunksAvx (left, right, numSamples, b)
+                                                  : runChunksPlain (left, right, numSamples, b);
+    flushDenormals();
+
+    clipMeterDb = std::max (0.92 * clipMeterDb, 20.0 * std::log10 (deepestRatio));
+    return (float) clipMeterDb;
+}
+
+double TransientShaper::runChunksPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+QUILLMOTH_AVX_TARGET double TransientShaper::runChunksAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept
+{
+    return runChunks (left, right, numSamples, b);
+}
+
+[[gnu::always_inline]] inline double TransientShaper::runChunks (float* left, float* right, int numSamples,
+                                                                 const BlockSettings& b) noexcept
+{
+    const bool stereo = right != nullptr;
+    double deepestRatio = 1.0;
 
     auto clip = [&] (double y) {
         const double m = std::abs (y);
-        if (! settings.clip || ! (m > knee))
+        if (! settings.clip || ! (m > b.knee))
             return y;
-        const double clipped = knee + width * std::tanh ((m - knee) / width);
+        const double clipped = b.knee + b.width * std::tanh ((m - b.knee) / b.width);
         deepestRatio = std::max (deepestRatio, m / clipped);
         return y < 0.0 ? -clipped : clipped;
     };
@@ -216,40 +252,51 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
     // the long computations between them (the gain law, the exponentials, the mix) have no chain
     // from one sample to the next, so the processor overlaps them. Every value is computed as
     // it was sample by sample.
+    Double4 fastAttack, fastRelease, slowAttack, slowRelease;
+    loadBands (bands.fastAttack, fastAttack);
+    loadBands (bands.fastRelease, fastRelease);
+    loadBands (bands.slowAttack, slowAttack);
+    loadBands (bands.slowRelease, slowRelease);
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
         SamplePair split4[chunkLength][bandCount];
-        double fastEnvelopes[chunkLength][bandCount], slowEnvelopes[chunkLength][bandCount];
+        Double4 fastEnvelopes[chunkLength], slowEnvelopes[chunkLength];
+        Double4 fastEnvelope, slowEnvelope;
+        loadBands (bands.fastEnvelope, fastEnvelope);
+        loadBands (bands.slowEnvelope, slowEnvelope);
         for (int i = 0; i < n; ++i)
         {
             const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
-            split (SamplePair { xl, xr }, designs, split4[i]);
-            for (int j = 0; j < bandCount; ++j)
-            {
-                auto& b = bands[(size_t) j];
-                const double level = std::max (std::abs (split4[i][j][0]), std::abs (split4[i][j][1]));
-                const double fast = level > b.fastEnvelope ? b.fastAttack : b.fastRelease;
-                fastEnvelopes[i][j] = b.fastEnvelope = fast * b.fastEnvelope + (1.0 - fast) * level;
-                const double slow = level > b.slowEnvelope ? b.slowAttack : b.slowRelease;
-                slowEnvelopes[i][j] = b.slowEnvelope = slow * b.slowEnvelope + (1.0 - slow) * level;
-            }
+            const auto* v = split4[i];
+            split (SamplePair { xl, xr }, b.designs, split4[i]);
+            const Double4 lefts { v[0][0], v[1][0], v[2][0], v[3][0] }, rights { v[0][1], v[1][1], v[2][1], v[3][1] };
+            const Double4 l = (Double4) ((Long4) lefts & magnitudeBits), r = (Double4) ((Long4) rights & magnitudeBits);
+            const Double4 level = l < r ? r : l;
+            const Double4 fast = level > fastEnvelope ? fastAttack : fastRelease;
+            fastEnvelopes[i] = fastEnvelope = fast * fastEnvelope + (1.0 - fast) * level;
+            const Double4 slow = level > slowEnvelope ? slowAttack : slowRelease;
+            slowEnvelopes[i] = slowEnvelope = slow * slowEnvelope + (1.0 - slow) * level;
         }
+        storeBands (bands.fastEnvelope, fastEnvelope);
+        storeBands (bands.slowEnvelope, slowEnvelope);
 
-        std::array<double, 4> targets[chunkLength];
+        Double4 targets[chunkLength];
         for (int i = 0; i < n; ++i)
-            targets[i] = targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], settings.a, settings.s, rangeDb, fullRatio);
+            targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], b.law, targets[i]);
 
-        fastMath::Float4 exponents[chunkLength];
+        Float4 exponents[chunkLength];
+        Double4 gainDb;
+        loadBands (bands.gainDb, gainDb);
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < bandCount; ++j)
-            {
-                auto& b = bands[(size_t) j];
-                const double target = targets[i][(size_t) j];
-                const double g = std::abs (target) > std::abs (b.gainDb) ? gainRise : gainFall;
-                b.gainDb = g * b.gainDb + (1.0 - g) * target;
-                exponents[i][j] = (float) b.gainDb * log2Of10Over20;
-            }
+        {
+            const Double4 target = targets[i];
+            const Long4 rising = (Double4) ((Long4) target & magnitudeBits) > (Double4) ((Long4) gainDb & magnitudeBits);
+            const Double4 g = rising ? Double4 {} + gainRise : Double4 {} + gainFall;
+            gainDb = g * gainDb + (1.0 - g) * target;
+            exponents[i] = __builtin_convertvector (gainDb, Float4) * log2Of10Over20;
+        }
+        storeBands (bands.gainDb, gainDb);
 
         for (int i = 0; i < n; ++i)
         {
@@ -260,18 +307,15 @@ float TransientShaper::process (float* left, float* right, int numSamples) noexc
                 wet += split4[i][j] * (double) gains[j];
 
             const double xl = left[start + i], xr = stereo ? (double) right[start + i] : xl;
-            left[start + i] = (float) clip (((1.0 - mix) * xl + mix * wet[0]) * outputGain);
+            left[start + i] = (float) clip (((1.0 - b.mix) * xl + b.mix * wet[0]) * b.outputGain);
             if (stereo)
-                right[start + i] = (float) clip (((1.0 - mix) * xr + mix * wet[1]) * outputGain);
+                right[start + i] = (float) clip (((1.0 - b.mix) * xr + b.mix * wet[1]) * b.outputGain);
         }
 
         if ((start + n) % flushInterval == 0)
             flushDenormals();
     }
-    flushDenormals();
-
-    clipMeterDb = std::max (0.92 * clipMeterDb, 20.0 * std::log10 (deepestRatio));
-    return (float) clipMeterDb;
+    return deepestRatio;
 }
 
 bool TransientShaper::isAtRest() const noexcept
@@ -281,8 +325,8 @@ bool TransientShaper::isAtRest() const noexcept
             for (int c = 0; c < 2; ++c)
                 if (section.z1[c] != 0.0 || section.z2[c] != 0.0)
                     return false;
-    for (const auto& b : bands)
-        if (b.fastEnvelope != 0.0 || b.slowEnvelope != 0.0 || b.gainDb != 0.0)
+    for (int j = 0; j < bandCount; ++j)
+        if (bands.fastEnvelope[(size_t) j] != 0.0 || bands.slowEnvelope[(size_t) j] != 0.0 || bands.gainDb[(size_t) j] != 0.0)
             return false;
     return true;
 }
@@ -292,12 +336,9 @@ void TransientShaper::flushDenormals() noexcept
     for (auto& crossover : crossovers)
         for (auto& section : crossover)
             section.tidy();
-    for (auto& b : bands)
-    {
-        flush (b.fastEnvelope);
-        flush (b.slowEnvelope);
-        flush (b.gainDb);
-    }
+    for (auto* values : { &bands.fastEnvelope, &bands.slowEnvelope, &bands.gainDb })
+        for (auto& v : *values)
+            flush (v);
 }
 
 void TransientShaper::bypassReset() noexcept
@@ -305,8 +346,8 @@ void TransientShaper::bypassReset() noexcept
     for (auto& crossover : crossovers)
         for (auto& section : crossover)
             section.clear();
-    for (auto& b : bands)
-        b.fastEnvelope = b.slowEnvelope = b.gainDb = 0.0;
+    for (auto* values : { &bands.fastEnvelope, &bands.slowEnvelope, &bands.gainDb })
+        values->fill (0.0);
     clipMeterDb = 0.0;
     lastCounter = -1;
     active = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AvxDispatch.h"
 #include "engine/StereoCrossover.h"
 #include "engine/TransientShaperSettings.h"
 
@@ -31,16 +32,18 @@ public:
 
     bool isActive() const noexcept { return active; }
     float clipMeter() const noexcept { return (float) clipMeterDb; }
-    float bandGainMeter (int band) const noexcept { return (float) bands[(size_t) band].gainDb; }
+    float bandGainMeter (int band) const noexcept { return (float) bands.gainDb[(size_t) band]; }
 
     /** The lane chain runs the shaper only when its settings can change the signal. */
     static bool shouldRun (const TransientShaperSettings& settings) noexcept;
 
 private:
-    struct Band
+    // Each value of the four bands side by side, so that one vector moves them all.
+    using BandValues = std::array<double, bandCount>;
+    struct Bands
     {
-        double fastEnvelope = 0.0, slowEnvelope = 0.0, gainDb = 0.0;
-        double fastAttack = 0.0, fastRelease = 0.0, slowAttack = 0.0, slowRelease = 0.0;
+        BandValues fastEnvelope {}, slowEnvelope {}, gainDb {};
+        BandValues fastAttack {}, fastRelease {}, slowAttack {}, slowRelease {};
     };
     // [crossover][section]: both channels side by side, each with its own memories.
     using Crossovers = std::array<std::array<BiquadPair, 2>, 3>;
@@ -53,12 +56,17 @@ private:
     using PairDesigns = std::array<PairDesign, 3>;
 
     PairDesigns pairDesigns() const noexcept;
+    struct BlockSettings;
+    /** The block's samples chunk by chunk; returns the deepest ratio of a level over its clipped level. */
+    double runChunks (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    double runChunksPlain (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
+    QUILLMOTH_AVX_TARGET double runChunksAvx (float* left, float* right, int numSamples, const BlockSettings& b) noexcept;
     void split (SamplePair x, const PairDesigns& designs, SamplePair* bandsOut) noexcept;
     bool isAtRest() const noexcept;
     void flushDenormals() noexcept;
 
     Crossovers crossovers {};
-    std::array<Band, bandCount> bands {};
+    Bands bands;
     double gainRise = 0.0, gainFall = 0.0;
     double clipMeterDb = 0.0;
     TransientShaperSettings settings;
