@@ -179,18 +179,24 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
             editor->master = {};
             editor->master.level = editor->master.smooth = { 0.2f, 0.2f };
             const auto before = snapshot (*editor);
-            const auto ringBefore = editor->masterRingKey(), barsBefore = editor->masterBarsKey();
+            const auto ringBefore = editor->masterRingSegments();
+            const auto barsBefore = editor->masterBarsKey();
             change (editor->master);
             const auto after = snapshot (*editor);
-            juce::RectangleList<int> repainted;
-            if (editor->masterRingKey() != ringBefore)
-                repainted.add (pixels (VantrelAudioProcessorEditor::masterRingArea));
+            auto repainted = editor->masterRingRepaintArea (ringBefore, editor->masterRingSegments());
             if (editor->masterBarsKey() != barsBefore)
                 repainted.add (pixels (VantrelAudioProcessorEditor::masterBarsArea));
             const auto [changed, outside] = changedPixels (before, after, whole, repainted);
             EXPECT_GT (changed, 10) << width << " " << name;
             EXPECT_EQ (outside, 0) << width << " " << name;
         }
+        // One more lit segment repaints that segment, not the ring.
+        editor->master.smooth = { 0.2f, 0.2f };
+        const auto shown = editor->masterRingSegments();
+        editor->master.smooth = { 0.23f, 0.2f };
+        const auto one = editor->masterRingRepaintArea (shown, editor->masterRingSegments()).getBounds();
+        const auto ring = pixels (VantrelAudioProcessorEditor::masterRingArea);
+        EXPECT_LT (10 * one.getWidth() * one.getHeight(), ring.getWidth() * ring.getHeight()) << width;
     }
 }
 

@@ -4,7 +4,6 @@
 #include "ui/controls/FaderLaw.h"
 
 #include <atomic>
-#include <tuple>
 #include <cmath>
 
 namespace
@@ -166,13 +165,16 @@ void VantrelAudioProcessorEditor::timerCallback()
             peakReadoutShown[(size_t) r] = std::move (key);
             tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
         }
-    for (auto [key, shown, area] : { std::tuple { masterRingKey(), &masterRingShown, masterRingArea },
-                                     std::tuple { masterBarsKey(), &masterBarsShown, masterBarsArea } })
-        if (key != *shown)
-        {
-            *shown = std::move (key);
-            tickRepaints.add (f.truncated (area.getX(), area.getY(), area.getWidth(), area.getHeight()));
-        }
+    if (const auto segments = masterRingSegments(); segments != masterRingShown)
+    {
+        tickRepaints.add (masterRingRepaintArea (masterRingShown, segments));
+        masterRingShown = segments;
+    }
+    if (auto key = masterBarsKey(); key != masterBarsShown)
+    {
+        masterBarsShown = std::move (key);
+        tickRepaints.add (f.truncated (masterBarsArea.getX(), masterBarsArea.getY(), masterBarsArea.getWidth(), masterBarsArea.getHeight()));
+    }
     // The selected lane's copy first: its play head is drawn from it.
     if (const auto w = processor.getLaneWaveform (getChannel()); w.frames > 0)
     {

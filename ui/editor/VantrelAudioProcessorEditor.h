@@ -154,13 +154,18 @@ public:
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
-    /** What the master meter's ring shows (lit segments, peak mark, clip light), what its bars
-        show (lit segments, peak marks, clip lights, peak text) and what row r's peak readout
-        shows: a tick repaints each only when this changes. */
-    juce::String masterRingKey() const;
+    /** What each of the master ring's segments shows (dim, lit or the peak mark, and the clip
+        light), what the master bars show (lit segments, peak marks, clip lights, peak text) and
+        what row r's peak readout shows: a tick repaints each only when this changes. */
+    using RingSegments = std::array<juce::uint8, 36>;
+    enum RingSegmentLook : juce::uint8 { ringDim = 0, ringLit = 1, ringPeak = 2, ringClip = 4 };
+    RingSegments masterRingSegments() const noexcept;
     juce::String masterBarsKey() const;
     juce::String peakReadoutKey (int row) const;
-    juce::String masterRingShown, masterBarsShown;
+    /** The pixels of the ring's segments that look different in `now` than in `shown`. */
+    juce::RectangleList<int> masterRingRepaintArea (const RingSegments& shown, const RingSegments& now) const;
+    RingSegments masterRingShown {};
+    juce::String masterBarsShown;
     /** The design areas of the whole master meter, of its ring and of its bars with the peak text. */
     static const juce::Rectangle<float> masterMeterArea, masterRingArea, masterBarsArea;
     std::array<juce::String, 9> peakReadoutShown;
