@@ -200,6 +200,42 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
     }
 }
 
+TEST (EditorRefresh, ABlinkOfStillPlatesRepaintsOnlyTheEyes)
+{
+    // Plates drawn in one pose change between frames of a blink only where the lids go; drawing
+    // them over the artwork, or giving it back, changes them all over.
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        const auto f = editor->frame();
+        const juce::Rectangle<int> plates[] = { f.enclosing (1534, 145, 216, 210), f.enclosing (6, 650, 212, 240) };
+        const auto pose = editor->bouncePose();
+        EXPECT_TRUE (editor->bounceRepaintArea (false, pose).isEmpty()) << width;
+        auto before = snapshot (*editor);
+        for (float blinkClock : { 0.02f, 0.07f, 0.15f, 0.25f })
+        {
+            editor->generateBounce.blinkClock = blinkClock;
+            const bool drawnBefore = blinkClock > 0.02f;
+            const auto repainted = editor->bounceRepaintArea (drawnBefore, pose);
+            auto after = snapshot (*editor);
+            for (const auto& plate : plates)
+            {
+                const auto [changed, outside] = changedPixels (before, after, plate, repainted);
+                EXPECT_GT (changed, 10) << width << " " << blinkClock;
+                EXPECT_EQ (outside, 0) << width << " " << blinkClock;
+            }
+            int area = 0;
+            for (const auto& r : repainted)
+                area += r.getWidth() * r.getHeight();
+            EXPECT_EQ (area * 10 < plates[0].getWidth() * plates[0].getHeight(), drawnBefore) << width << " " << blinkClock;
+            before = std::move (after);
+        }
+    }
+}
+
 TEST (EditorRefresh, ASteadyGlowRingIsRepaintedOnlyWhenItChangesVisibly)
 {
     EditorProcessor processor;

@@ -287,13 +287,9 @@ void VantrelAudioProcessorEditor::advanceAnimation (bool playing)
     channelAnimation.advance ((float) dt, inputs, std::isfinite (beat) ? (double) beat : -1.0);
 
     const bool wasMoving = generateBounce.isMoving();
+    const auto shownPose = bouncePose();
     generateBounce.advance ((float) dt);
-    const auto f = frame();
-    if (wasMoving || generateBounce.isMoving())
-    {
-        tickRepaints.add (f.enclosing (1534, 145, 216, 210));
-        tickRepaints.add (f.enclosing (6, 650, 212, 240));
-    }
+    tickRepaints.add (bounceRepaintArea (wasMoving, shownPose));
     tickRepaints.add (advanceSprites());
 
     for (size_t r = 0; r < rowFigureMoving.size(); ++r)

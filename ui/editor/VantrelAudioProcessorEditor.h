@@ -130,6 +130,12 @@ public:
         LaneLook look;
         LaneWaveform waveform;
     } shownSelectedLane;
+    /** The pixels the eyelids of the two plates can cover in their pose now. */
+    juce::RectangleList<int> blinkArea() const;
+    /** The pixels the GENERATE bounce changes from the last tick's pose to this one's. */
+    juce::RectangleList<int> bounceRepaintArea (bool wasMoving, const std::array<float, 4>& shownPose) const;
+    /** The plates' pose: the four springs the paint reads. */
+    std::array<float, 4> bouncePose() const noexcept;
     /** The pixels the glow ring of row r can cover at any pulse. */
     juce::RectangleList<int> glowRingArea (int row) const;
     /** The pixels the play head of an unselected row r covers at a position (none when negative). */
