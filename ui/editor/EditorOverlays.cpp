@@ -195,7 +195,7 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         const auto pose = spritePose (sp, image, s, t, beat);
         // Clipped to the sprite first: the renderer builds its mask from the whole clip region.
         juce::Graphics::ScopedSaveState one (g);
-        g.reduceClipRegion (image.getBounds().toFloat().transformedBy (pose.transform).getSmallestIntegerContainer().expanded (2));
+        g.reduceClipRegion (spriteArea (k, image, pose.transform));
         if (g.isClipEmpty())
             continue;
         g.setOpacity (pose.alpha);
@@ -210,9 +210,16 @@ juce::Rectangle<int> VantrelAudioProcessorEditor::spritePixelArea (size_t k, dou
     const auto f = frame();
     const auto& image = scaledSprites[k].isValid() ? scaledSprites[k] : spriteImages[k];
     const auto pose = spritePose (EditorArtwork::sprites[k], image, f.scale, (float) seconds, beat);
-    // Two pixels around for the resampling's reach at the picture's edges.
-    return image.getBounds().toFloat().transformedBy (pose.transform).translated (f.offsetX, f.offsetY)
-        .getSmallestIntegerContainer().expanded (2);
+    return spriteArea (k, image, pose.transform.translated (f.offsetX, f.offsetY));
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::spriteArea (size_t k, const juce::Image& image, const juce::AffineTransform& transform) const
+{
+    // The visible part of a scaled sprite; the whole picture of another, two pixels around for
+    // the resampling's reach at its edges.
+    if (scaledSprites[k].isValid())
+        return spriteOutlines[k].pixelArea (transform);
+    return image.getBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer().expanded (2);
 }
 
 juce::RectangleList<int> VantrelAudioProcessorEditor::advanceSprites()

@@ -30,6 +30,7 @@
 #include "ui/editor/PreparedArtwork.h"
 #include "ui/editor/RepaintAreas.h"
 #include "ui/editor/ReplaceQuestion.h"
+#include "ui/editor/SpriteOutline.h"
 #include "ui/editor/StepEditorWindow.h"
 #include "ui/editor/WaveformGeometry.h"
 #include "ui/editor/SampleFileLoader.h"
@@ -153,6 +154,8 @@ public:
     juce::RectangleList<int> advanceSprites();
     /** The component pixels sprite k covers at an animation time and beat. */
     juce::Rectangle<int> spritePixelArea (size_t k, double seconds, float beat) const;
+    /** The pixels sprite k's image drawn through a transform can change. */
+    juce::Rectangle<int> spriteArea (size_t k, const juce::Image& image, const juce::AffineTransform& transform) const;
     /** The logo's swell on a beat phase: whole pixels added to its width. */
     int logoSwell (float beat) const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
@@ -303,6 +306,7 @@ public:
     // The sprites at the window's scale, and the logo at each whole-pixel swell it has shown:
     // a frame only turns and nudges the sprites, and copies the logo.
     std::array<juce::Image, EditorArtwork::spriteSlots> scaledSprites;
+    std::array<SpriteOutline, EditorArtwork::spriteSlots> spriteOutlines;   // of the scaled sprites
     std::map<int, juce::Image> logoFrames;
     // The clock and beat the last showing tick moved the sprites and logo to; painted at these so
     // a paint shows what the tick repainted (a negative time: no tick yet, the clock is read).
