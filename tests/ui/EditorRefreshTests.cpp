@@ -29,6 +29,20 @@ std::pair<int, int> changedPixels (const juce::Image& before, const juce::Image&
             }
     return { changed, outside };
 }
+/** Runs `check (editor, width)` on an editor at the smallest window and at the opening size,
+    the animation clock frozen. */
+template <typename Check>
+void atSmallestAndOpeningSize (Check&& check)
+{
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        check (editor, width);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -157,12 +171,7 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
 {
     // Each part's key changes whenever its pixels do, and a part's pixels stay within its area:
     // a tick that repaints the changed parts alone misses nothing.
-    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
-    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
-    {
-        EditorProcessor processor;
-        OpenEditor editor (processor);
-        editor->setSize (width, height);
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
         const auto f = editor->frame();
         const auto pixels = [&f] (juce::Rectangle<float> a) { return f.truncated (a.getX(), a.getY(), a.getWidth(), a.getHeight()); };
         const auto whole = f.enclosing (1580.0f, 370.0f, 174.0f, 142.0f);
@@ -197,19 +206,14 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
         const auto one = editor->masterRingRepaintArea (shown, editor->masterRingSegments()).getBounds();
         const auto ring = pixels (VantrelAudioProcessorEditor::masterRingArea);
         EXPECT_LT (10 * one.getWidth() * one.getHeight(), ring.getWidth() * ring.getHeight()) << width;
-    }
+    });
 }
 
 TEST (EditorRefresh, ABlinkOfStillPlatesRepaintsOnlyTheEyes)
 {
     // Plates drawn in one pose change between frames of a blink only where the lids go; drawing
     // them over the artwork, or giving it back, changes them all over.
-    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
-    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
-    {
-        EditorProcessor processor;
-        OpenEditor editor (processor);
-        editor->setSize (width, height);
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
         const auto f = editor->frame();
         const juce::Rectangle<int> plates[] = { f.enclosing (1534, 145, 216, 210), f.enclosing (6, 650, 212, 240) };
         const auto pose = editor->bouncePose();
@@ -233,7 +237,7 @@ TEST (EditorRefresh, ABlinkOfStillPlatesRepaintsOnlyTheEyes)
             EXPECT_EQ (area * 10 < plates[0].getWidth() * plates[0].getHeight(), drawnBefore) << width << " " << blinkClock;
             before = std::move (after);
         }
-    }
+    });
 }
 
 TEST (EditorRefresh, ASteadyGlowRingIsRepaintedOnlyWhenItChangesVisibly)
