@@ -96,9 +96,7 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const float s = f.scale;
     paintDragOverlays (g, s, { f.offsetX, f.offsetY });
 
-    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
-    const float liveBeat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
-    const float beat = spriteSeconds >= 0.0 ? spriteBeat : liveBeat;
+    const float beat = paintedBeat();
     if (logoImage.isValid() && g.clipRegionIntersects (f.enclosing (0.0f, 0.0f, 262.0f, 144.0f)))
         paintLogo (g, f, spriteSeconds >= 0.0 ? logoSwellShown : logoSwell (beat));
 
@@ -156,23 +154,46 @@ void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s,
     }
 }
 
+float VantrelAudioProcessorEditor::paintedBeat() const noexcept
+{
+    if (spriteSeconds >= 0.0)
+        return spriteBeat;
+    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
+    return std::isfinite (rawBeat) ? rawBeat : -1.0f;
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::logoFrameBounds (int swell) const noexcept
+{
+    const auto f = frame();
+    const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const int w = base.getWidth() + juce::jmax (0, swell);
+    const int h = juce::jmax (1, juce::roundToInt ((float) base.getHeight() * (float) w / (float) base.getWidth()));
+    return { juce::roundToInt (f.offsetX + 131.0f * f.scale - 0.5f * (float) w), juce::roundToInt (f.offsetY + 72.0f * f.scale - 0.5f * (float) h), w, h };
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::logoCover() const noexcept
+{
+    // Drawn last and opaque: what it covers shows nothing drawn before it.
+    if (notice.isVisible() || updateBanner.isVisible() || ! logoImage.isValid() || logoImage.getFormat() != juce::Image::RGB)
+        return {};
+    const auto f = frame();
+    const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const auto logo = base.getBounds() + juce::Point<int> (juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY));
+    return logo.getIntersection (logoFrameBounds (spriteSeconds >= 0.0 ? logoSwellShown : logoSwell (paintedBeat())));
+}
+
 void VantrelAudioProcessorEditor::paintLogo (juce::Graphics& g, const EditorLayout::Frame& f, int swell)
 {
     // The logo at a whole-pixel swell, made once from the artwork at full quality and then copied.
     const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const auto bounds = logoFrameBounds (swell);
     auto& image = logoFrames[juce::jmax (0, swell)];
     if (! image.isValid())
-    {
-        const int w = base.getWidth() + juce::jmax (0, swell);
-        image = logoImage.rescaled (w, juce::jmax (1, juce::roundToInt ((float) base.getHeight() * (float) w / (float) base.getWidth())),
-                                    juce::Graphics::highResamplingQuality);
-    }
-    const float s = f.scale;
+        image = logoImage.rescaled (bounds.getWidth(), bounds.getHeight(), juce::Graphics::highResamplingQuality);
     const int left = juce::roundToInt (f.offsetX), top = juce::roundToInt (f.offsetY);
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (juce::Rectangle<int> (left, top, base.getWidth(), base.getHeight()));
-    g.drawImageAt (image, juce::roundToInt (f.offsetX + 131.0f * s - 0.5f * (float) image.getWidth()),
-                   juce::roundToInt (f.offsetY + 72.0f * s - 0.5f * (float) image.getHeight()));
+    g.drawImageAt (image, bounds.getX(), bounds.getY());
 }
 
 int VantrelAudioProcessorEditor::logoSwell (float beat) const noexcept

@@ -103,9 +103,13 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
-    // pixel of it on every repaint.
+    // pixel of it on every repaint. None goes under the logo, which covers it.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
+    {
+        juce::Graphics::ScopedSaveState uncovered (g);
+        g.excludeClipRegion (logoCover());
         ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
+    }
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
     {
         juce::Graphics::ScopedSaveState translated (g);

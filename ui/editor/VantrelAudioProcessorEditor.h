@@ -158,6 +158,12 @@ public:
     juce::Rectangle<int> spriteArea (size_t k, const juce::Image& image, const juce::AffineTransform& transform) const;
     /** The logo's swell on a beat phase: whole pixels added to its width. */
     int logoSwell (float beat) const noexcept;
+    /** Where the logo at a swell goes (window pixels), and the part of the window the logo covers
+        opaquely in the paint now: the artwork under it is not drawn. */
+    juce::Rectangle<int> logoFrameBounds (int swell) const noexcept;
+    juce::Rectangle<int> logoCover() const noexcept;
+    /** The beat a paint shows: the last tick's, or the live one before the first tick. */
+    float paintedBeat() const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
     bool spriteShows (size_t k) const noexcept;
 
