@@ -23,20 +23,30 @@ SpriteOutline::SpriteOutline (const juce::Image& image)
     std::array<float, sides> extent;
     extent.fill (std::numeric_limits<float>::lowest());
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
+    const auto reachOf = [&extent] (int x, int y) {
+        for (int k = 0; k < sides; ++k)
         {
-            if (data.getPixelColour (x, y).getAlpha() == 0)
-                continue;
-            visible = true;
-            for (int k = 0; k < sides; ++k)
-            {
-                const auto d = directionOf (k);
-                const float cx = d.x > 0.0f ? (float) x + 1.0f + reach : (float) x - reach;
-                const float cy = d.y > 0.0f ? (float) y + 1.0f + reach : (float) y - reach;
-                extent[(size_t) k] = juce::jmax (extent[(size_t) k], cx * d.x + cy * d.y);
-            }
+            const auto d = directionOf (k);
+            const float cx = d.x > 0.0f ? (float) x + 1.0f + reach : (float) x - reach;
+            const float cy = d.y > 0.0f ? (float) y + 1.0f + reach : (float) y - reach;
+            extent[(size_t) k] = juce::jmax (extent[(size_t) k], cx * d.x + cy * d.y);
         }
+    };
+    // A row's outermost visible pixels reach as far as any of it.
+    const auto shows = [&data] (int x, int y) { return data.getPixelColour (x, y).getAlpha() != 0; };
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int left = 0, right = image.getWidth() - 1;
+        while (left <= right && ! shows (left, y))
+            ++left;
+        while (right > left && ! shows (right, y))
+            --right;
+        if (left > right)
+            continue;
+        visible = true;
+        reachOf (left, y);
+        reachOf (right, y);
+    }
     if (! visible)
         return;
     // Each corner where the edges of two neighbouring directions meet.
