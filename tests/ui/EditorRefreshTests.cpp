@@ -29,6 +29,20 @@ std::pair<int, int> changedPixels (const juce::Image& before, const juce::Image&
             }
     return { changed, outside };
 }
+/** Runs `check (editor, width)` on an editor at the smallest window and at the opening size,
+    the animation clock frozen. */
+template <typename Check>
+void atSmallestAndOpeningSize (Check&& check)
+{
+    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        check (editor, width);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -157,12 +171,7 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
 {
     // Each part's key changes whenever its pixels do, and a part's pixels stay within its area:
     // a tick that repaints the changed parts alone misses nothing.
-    const ControlPainting::ScopedFrozenAnimationClock still (5.0);
-    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 } })
-    {
-        EditorProcessor processor;
-        OpenEditor editor (processor);
-        editor->setSize (width, height);
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
         const auto f = editor->frame();
         const auto pixels = [&f] (juce::Rectangle<float> a) { return f.truncated (a.getX(), a.getY(), a.getWidth(), a.getHeight()); };
         const auto whole = f.enclosing (1580.0f, 370.0f, 174.0f, 142.0f);
@@ -179,19 +188,56 @@ TEST (EditorRefresh, TheMasterMeterRepaintsOnlyThePartWhoseReadingChanged)
             editor->master = {};
             editor->master.level = editor->master.smooth = { 0.2f, 0.2f };
             const auto before = snapshot (*editor);
-            const auto ringBefore = editor->masterRingKey(), barsBefore = editor->masterBarsKey();
+            const auto ringBefore = editor->masterRingSegments();
+            const auto barsBefore = editor->masterBarsKey();
             change (editor->master);
             const auto after = snapshot (*editor);
-            juce::RectangleList<int> repainted;
-            if (editor->masterRingKey() != ringBefore)
-                repainted.add (pixels (VantrelAudioProcessorEditor::masterRingArea));
+            auto repainted = editor->masterRingRepaintArea (ringBefore, editor->masterRingSegments());
             if (editor->masterBarsKey() != barsBefore)
                 repainted.add (pixels (VantrelAudioProcessorEditor::masterBarsArea));
             const auto [changed, outside] = changedPixels (before, after, whole, repainted);
             EXPECT_GT (changed, 10) << width << " " << name;
             EXPECT_EQ (outside, 0) << width << " " << name;
         }
-    }
+        // One more lit segment repaints that segment, not the ring.
+        editor->master.smooth = { 0.2f, 0.2f };
+        const auto shown = editor->masterRingSegments();
+        editor->master.smooth = { 0.23f, 0.2f };
+        const auto one = editor->masterRingRepaintArea (shown, editor->masterRingSegments()).getBounds();
+        const auto ring = pixels (VantrelAudioProcessorEditor::masterRingArea);
+        EXPECT_LT (10 * one.getWidth() * one.getHeight(), ring.getWidth() * ring.getHeight()) << width;
+    });
+}
+
+TEST (EditorRefresh, ABlinkOfStillPlatesRepaintsOnlyTheEyes)
+{
+    // Plates drawn in one pose change between frames of a blink only where the lids go; drawing
+    // them over the artwork, or giving it back, changes them all over.
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
+        const auto f = editor->frame();
+        const juce::Rectangle<int> plates[] = { f.enclosing (1534, 145, 216, 210), f.enclosing (6, 650, 212, 240) };
+        const auto pose = editor->bouncePose();
+        EXPECT_TRUE (editor->bounceRepaintArea (false, pose).isEmpty()) << width;
+        auto before = snapshot (*editor);
+        for (float blinkClock : { 0.02f, 0.07f, 0.15f, 0.25f })
+        {
+            editor->generateBounce.blinkClock = blinkClock;
+            const bool drawnBefore = blinkClock > 0.02f;
+            const auto repainted = editor->bounceRepaintArea (drawnBefore, pose);
+            auto after = snapshot (*editor);
+            for (const auto& plate : plates)
+            {
+                const auto [changed, outside] = changedPixels (before, after, plate, repainted);
+                EXPECT_GT (changed, 10) << width << " " << blinkClock;
+                EXPECT_EQ (outside, 0) << width << " " << blinkClock;
+            }
+            int area = 0;
+            for (const auto& r : repainted)
+                area += r.getWidth() * r.getHeight();
+            EXPECT_EQ (area * 10 < plates[0].getWidth() * plates[0].getHeight(), drawnBefore) << width << " " << blinkClock;
+            before = std::move (after);
+        }
+    });
 }
 
 TEST (EditorRefresh, ASteadyGlowRingIsRepaintedOnlyWhenItChangesVisibly)

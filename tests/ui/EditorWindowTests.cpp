@@ -417,6 +417,35 @@ TEST (EditorOverlays, NothingOverTheMessageCardAndPeakTexts)
     EXPECT_EQ (VantrelAudioProcessorEditor::meterColour (0.5f), juce::Colour (0xffffc44a));
 }
 
+TEST (EditorOverlays, TheLogoCoversOpaquelyAllThePaintLeavesOutUnderIt)
+{
+    // The artwork is not drawn under the logo: the logo must cover that part fully at any swell,
+    // and nothing is left out while a card hides the logo.
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 1752, 1100 } })
+    {
+        editor->setSize (width, height);
+        snapshot (*editor);
+        editor->spriteSeconds = 5.0;
+        for (int swell : { 0, 1, editor->logoSwell (0.0f) })
+        {
+            editor->logoSwellShown = swell;
+            const auto cover = editor->logoCover();
+            const auto logo = editor->frame().enclosing (0, 0, 262, 144);
+            EXPECT_GT (10 * cover.getWidth() * cover.getHeight(), 9 * logo.getWidth() * logo.getHeight()) << width << " " << swell;
+            juce::Image over (juce::Image::ARGB, width, height, true);
+            {
+                juce::Graphics g (over);
+                editor->paintOverChildren (g);
+            }
+            EXPECT_EQ (countPixels (over, cover, [] (juce::Colour c) { return c.getAlpha() < 255; }), 0) << width << " " << swell;
+        }
+    }
+    editor->showNotice (0, "TITLE", "message", {}, false);
+    EXPECT_TRUE (editor->logoCover().isEmpty());
+}
+
 TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)
 {
     VantrelAudioProcessor processor;

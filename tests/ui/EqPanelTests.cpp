@@ -76,6 +76,57 @@ TEST (EqPanel, ScalesWithTheWindowAndSurvivesEmptyAndHostileSizes)
     }
 }
 
+TEST (EqPanel, TheSpectrumRepaintsOnlyTheStripsWhoseOutlineMoved)
+{
+    // Every pixel a new analysis changes lies in what it repaints, at the design size and the
+    // largest window; a tone that stays low repaints little of the graph's width, a steady one nothing.
+    const auto tones = [] (std::initializer_list<std::pair<double, float>> parts) {
+        std::vector<float> samples ((size_t) EqAnalyser::size);
+        for (size_t i = 0; i < samples.size(); ++i)
+            for (auto [hz, level] : parts)
+                samples[i] += level * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / 44100.0);
+        return samples;
+    };
+    struct Step { const char* name; std::vector<float> samples; float widest; };
+    const Step steps[] = { { "the same bass", tones ({ { 100.0, 0.25f } }), 0.0f },
+                           { "louder bass", tones ({ { 100.0, 0.5f } }), 0.5f },
+                           { "a high tone joins", tones ({ { 100.0, 0.5f }, { 6000.0, 0.3f } }), 1.0f },
+                           { "silence", tones ({}), 1.0f } };
+    for (auto [w, h] : { std::pair { 474, 228 }, { 1385, 666 } })
+    {
+        EqFixture f;
+        f.panel.setSize (w, h);
+        for (int i = 0; i < 3; ++i)
+            f.panel.showSpectrum (tones ({ { 100.0, 0.25f } }).data());
+        const auto graph = (f.panel.graphArea * f.panel.unitScale).getSmallestIntegerContainer();
+        for (const auto& step : steps)
+        {
+            const auto before = snapshot (f.panel);
+            f.panel.showSpectrum (step.samples.data());
+            const auto after = snapshot (f.panel);
+            const auto& repainted = f.panel.lastSpectrumRepaint;
+            int changed = 0, outside = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+            EXPECT_EQ (outside, 0) << w << " " << step.name;
+            EXPECT_LE ((float) repainted.getBounds().getWidth(), step.widest * (float) graph.getWidth() + 2.0f) << w << " " << step.name;
+            if (step.widest > 0.0f)
+            {
+                EXPECT_GT (changed, 50) << w << " " << step.name;
+            }
+            else
+            {
+                EXPECT_TRUE (repainted.isEmpty()) << w << " " << step.name;
+            }
+        }
+    }
+}
+
 TEST (EqPanel, RefreshThatOnlyReloadsWritesNothing)
 {
     EqFixture f;

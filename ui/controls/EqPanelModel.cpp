@@ -1,5 +1,6 @@
 #include "ui/controls/EqPanelModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace EqPanelModel
@@ -177,5 +178,68 @@ juce::Path eqTypeIconPath (int index, juce::Rectangle<float> r)
         default: start (0, 0.12f); line (0.48f, 0.12f); curve (0.7f, 0.12f, 0.7f, 1, 1, 1); break;
     }
     return p;
+}
+
+namespace
+{
+bool sameXs (const SpectrumOutline& a, const SpectrumOutline& b) noexcept
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (auto p, auto q) { return p.x == q.x; });
+}
+
+float highestPoint (const SpectrumOutline& outline, float floor) noexcept
+{
+    float top = floor;
+    for (auto p : outline)
+        top = std::min (top, p.y);
+    return top;
+}
+
+float area (juce::Rectangle<float> r) noexcept { return r.getWidth() * r.getHeight(); }
+} // namespace
+
+std::vector<juce::Rectangle<float>> spectrumRepaintStrips (const SpectrumOutline& before, const SpectrumOutline& after,
+                                                           juce::Rectangle<float> graph, float reach, float slack)
+{
+    const float bottom = graph.getBottom();
+    const auto below = [&] (float left, float top, float right) {
+        return juce::Rectangle<float>::leftTopRightBottom (std::max (left, graph.getX()), juce::jlimit (graph.getY(), bottom, top - reach),
+                                                           std::min (right, graph.getRight()), bottom);
+    };
+    if (! sameXs (before, after))
+    {
+        const float top = std::min (highestPoint (before, bottom), highestPoint (after, bottom));
+        return top < bottom ? std::vector { below (graph.getX(), top, graph.getRight()) } : std::vector<juce::Rectangle<float>> {};
+    }
+
+    std::vector<juce::Rectangle<float>> strips;
+    const size_t n = after.size();
+    for (float x0 = graph.getX(); x0 < graph.getRight(); x0 += spectrumStripWidth)
+    {
+        const float lo = x0 - reach, hi = x0 + spectrumStripWidth + reach;
+        float top = bottom;
+        bool moved = false;
+        // The points within the strip and the ends of the lines that cross it.
+        for (size_t j = 0; j < n; ++j)
+        {
+            const bool inside = after[j].x >= lo && after[j].x <= hi;
+            const bool lineIn = (j + 1 < n && after[j].x < lo && after[j + 1].x >= lo) || (j > 0 && after[j].x > hi && after[j - 1].x <= hi);
+            if (! inside && ! lineIn)
+                continue;
+            top = std::min ({ top, before[j].y, after[j].y });
+            moved = moved || before[j].y != after[j].y;
+        }
+        if (! moved)
+            continue;
+        const auto strip = below (lo, top, hi);
+        if (! strips.empty())
+            if (const auto both = strips.back().getUnion (strip); area (both) <= area (strips.back()) + area (strip) + slack)
+            {
+                strips.back() = both;
+                continue;
+            }
+        strips.push_back (strip);
+    }
+    return strips;
 }
 } // namespace EqPanelModel

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 /** What the EQ panel computes from its band copy: glyphs, type choices, the graph's mapping and
     hit test, number texts. Pure, so it is tested without a panel. */
@@ -61,6 +62,18 @@ struct GraphMapping
     /** The band whose handle is nearest p and closer than 14, -1 when none; ties go to the lower band. */
     int bandAt (const EqBandSet& bands, juce::Point<float> p) const noexcept;
 };
+
+/** The analyser's outline in a graph: a point per shown bin, left to right (units). */
+using SpectrumOutline = std::vector<juce::Point<float>>;
+
+/** The parts of a graph (units) to repaint when the analyser's outline changes from `before` to
+    `after`: each strip of `stripWidth` whose points moved, from the higher of its two outlines
+    down to the floor, `reach` spare around for the stroke. Neighbouring strips are joined while
+    that adds at most `slack` square units. Outlines at different x positions repaint the graph
+    below both at its full width. */
+std::vector<juce::Rectangle<float>> spectrumRepaintStrips (const SpectrumOutline& before, const SpectrumOutline& after,
+                                                           juce::Rectangle<float> graph, float reach, float slack);
+constexpr float spectrumStripWidth = 8.0f;
 
 /** "1.00 kHz" from 1 kHz on, else whole hertz: "999 Hz". */
 juce::String frequencyText (float hz);

@@ -286,15 +286,28 @@ void VantrelEqPanel::updateSpectrum()
 {
     if (! fftOn || processor == nullptr || ! isOnScreen())
         return;
-    if (! processor->copyLaneScope (getChannel(), scope.data()))
-        return;
-    spectrum.analyse (scope.data());
-    // The layer rises from the graph's floor: above the higher of its two tops nothing changed.
-    // Two units spare for the outline's width and its antialiasing.
-    const float top = spectrumTop (graphArea, mapping().sampleRate);
-    const auto changed = graphArea.withTop (juce::jlimit (graphArea.getY(), graphArea.getBottom(), juce::jmin (top, shownSpectrumTop) - 2.0f));
-    shownSpectrumTop = top;
-    repaint ((changed * unitScale).getSmallestIntegerContainer());
+    if (processor->copyLaneScope (getChannel(), scope.data()))
+        showSpectrum (scope.data());
+}
+
+void VantrelEqPanel::showSpectrum (const float* samples)
+{
+    spectrum.analyse (samples);
+    auto outline = spectrumOutline (graphArea, mapping().sampleRate);
+    lastSpectrumRepaint.clear();
+    if (shownSpectrum.empty())
+        lastSpectrumRepaint.add ((graphArea * unitScale).getSmallestIntegerContainer());
+    else
+    {
+        // The stroke's half width and mitred joints reach 1.5 units past a point; a pixel and a
+        // half more for the smoothing at any scale.
+        const float reach = 1.5f + 1.5f / unitScale;
+        for (const auto& strip : EqPanelModel::spectrumRepaintStrips (shownSpectrum, outline, graphArea, reach, 2000.0f / (unitScale * unitScale)))
+            lastSpectrumRepaint.add ((strip * unitScale).getSmallestIntegerContainer());
+    }
+    shownSpectrum = std::move (outline);
+    for (const auto& area : lastSpectrumRepaint)
+        repaint (area);
 }
 
 void VantrelEqPanel::syncControls()

@@ -44,11 +44,13 @@ public:
 
     /** Updates the spectrum and, outside a handle drag, reloads what changed in the processor. */
     void refresh();
-    /** Analyses the channel's scope while the panel shows and FFT is on; repaints the part of the
-        graph the spectrum reaches, now or before. */
+    /** Analyses the channel's scope while the panel shows and FFT is on. */
     void updateSpectrum();
-    /** The highest point (units) the analyser layer reaches in a graph. */
-    float spectrumTop (juce::Rectangle<float> graph, double sampleRate) const noexcept;
+    /** Analyses `EqAnalyser::size` samples and repaints the strips of the graph whose outline
+        moved, from the higher of the outlines down. */
+    void showSpectrum (const float* samples);
+    /** The analyser layer's outline in a graph (units). */
+    EqPanelModel::SpectrumOutline spectrumOutline (juce::Rectangle<float> graph, double sampleRate) const;
 
     /** The graph's mapping now (units). */
     EqPanelModel::GraphMapping mapping() const;
@@ -100,6 +102,8 @@ public:
     juce::Rectangle<int> readoutArea;
     std::array<juce::Rectangle<int>, 4> captionAreas;
     float unitScale = 1.0f;
+    /** What the last analysis repainted (pixels). */
+    juce::RectangleList<int> lastSpectrumRepaint;
 
 private:
     void setUpControls();
@@ -117,7 +121,7 @@ private:
     /** The channel the panel's edits go to; -1 once the selection moved away under them. */
     ChannelEditGuard guard;
     std::array<float, 2048> scope {};
-    float shownSpectrumTop = 0.0f;   // units; the graph's top (all of it) until a spectrum shows
+    EqPanelModel::SpectrumOutline shownSpectrum;   // empty until a spectrum shows: the whole graph repaints
     PanelBackdrop backdrop;
 
     /** The response curves drawn from the bands, kept while the bands, the selection and the

@@ -147,46 +147,35 @@ bool inSpectrumRange (int bin, double sampleRate) noexcept
 }
 } // namespace
 
-float VantrelEqPanel::spectrumTop (juce::Rectangle<float> graph, double sampleRate) const noexcept
-{
-    // Every bin in range, a few more than the drawing thins to: the top found is never lower.
-    float highest = 0.0f;
-    const auto& db = spectrum.levels();
-    for (int i = 2; i < EqAnalyser::bins; ++i)
-        if (inSpectrumRange (i, sampleRate))
-            highest = juce::jmax (highest, spectrumHeight (db[(size_t) i]));
-    return graph.getBottom() - graph.getHeight() * highest;
-}
-
-void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> graph, double sampleRate) const
+EqPanelModel::SpectrumOutline VantrelEqPanel::spectrumOutline (juce::Rectangle<float> graph, double sampleRate) const
 {
     const GraphMapping m { graph, scaleDb, sampleRate, adaptiveQ };
     const auto& db = spectrum.levels();
-    const float bottom = graph.getBottom();
-    juce::Path path;
-    float firstX = 0.0f, lastX = 0.0f;
-    bool any = false;
+    SpectrumOutline outline;
     for (int i = 2; i < EqAnalyser::bins; ++i)
     {
         if (! inSpectrumRange (i, sampleRate))
             continue;
         const float x = m.xOf (i * sampleRate / EqAnalyser::size);
-        if (any && x < lastX + 1.5f)
+        if (! outline.empty() && x < outline.back().x + 1.5f)
             continue;
-        const float y = bottom - graph.getHeight() * spectrumHeight (db[(size_t) i]);
-        if (! any)
-        {
-            path.startNewSubPath (x, bottom);
-            firstX = x;
-            any = true;
-        }
-        path.lineTo (x, y);
-        lastX = x;
+        outline.push_back ({ x, graph.getBottom() - graph.getHeight() * spectrumHeight (db[(size_t) i]) });
     }
-    if (! any)
+    return outline;
+}
+
+void VantrelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> graph, double sampleRate) const
+{
+    const auto outline = spectrumOutline (graph, sampleRate);
+    if (outline.empty())
         return;
-    path.lineTo (lastX, bottom);
-    path.lineTo (firstX, bottom);
+    const float bottom = graph.getBottom();
+    juce::Path path;
+    path.startNewSubPath (outline.front().x, bottom);
+    for (auto p : outline)
+        path.lineTo (p);
+    path.lineTo (outline.back().x, bottom);
+    path.lineTo (outline.front().x, bottom);
     path.closeSubPath();
 
     juce::Graphics::ScopedSaveState clip (g);

@@ -58,6 +58,17 @@ SpritePose spritePose (const EditorArtwork::SpriteSpec& sp, const juce::Image& i
              juce::jlimit (0.0f, 1.0f, a) };
 }
 
+/** Master ring segment i of 36 at scale s where its artwork was laid out: it is drawn 176 design
+    units higher. */
+juce::Path ringSegmentArc (int i, float s)
+{
+    const float a0 = -2.3561945f + (float) i * 4.712389f / 36.0f;
+    const float a1 = -2.3561945f + (float) (i + 1) * 4.712389f / 36.0f;
+    juce::Path arc;
+    arc.addCentredArc (1649.0f * s, 612.0f * s, 49.8f * s, 49.8f * s, 0.0f, a0 + 0.012f, a1 - 0.012f, true);
+    return arc;
+}
+
 /** A drag label box at the mouse: dark fill, outline and text in the gesture's colour. */
 void drawDragLabel (juce::Graphics& g, juce::Point<float> mouse, float width, const juce::String& text, juce::Colour colour)
 {
@@ -85,9 +96,7 @@ void VantrelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const float s = f.scale;
     paintDragOverlays (g, s, { f.offsetX, f.offsetY });
 
-    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
-    const float liveBeat = std::isfinite (rawBeat) ? rawBeat : -1.0f;
-    const float beat = spriteSeconds >= 0.0 ? spriteBeat : liveBeat;
+    const float beat = paintedBeat();
     if (logoImage.isValid() && g.clipRegionIntersects (f.enclosing (0.0f, 0.0f, 262.0f, 144.0f)))
         paintLogo (g, f, spriteSeconds >= 0.0 ? logoSwellShown : logoSwell (beat));
 
@@ -145,23 +154,46 @@ void VantrelAudioProcessorEditor::paintDragOverlays (juce::Graphics& g, float s,
     }
 }
 
+float VantrelAudioProcessorEditor::paintedBeat() const noexcept
+{
+    if (spriteSeconds >= 0.0)
+        return spriteBeat;
+    const float rawBeat = processor.beatPhase.load (std::memory_order_relaxed);
+    return std::isfinite (rawBeat) ? rawBeat : -1.0f;
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::logoFrameBounds (int swell) const noexcept
+{
+    const auto f = frame();
+    const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const int w = base.getWidth() + juce::jmax (0, swell);
+    const int h = juce::jmax (1, juce::roundToInt ((float) base.getHeight() * (float) w / (float) base.getWidth()));
+    return { juce::roundToInt (f.offsetX + 131.0f * f.scale - 0.5f * (float) w), juce::roundToInt (f.offsetY + 72.0f * f.scale - 0.5f * (float) h), w, h };
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::logoCover() const noexcept
+{
+    // Drawn last and opaque: what it covers shows nothing drawn before it.
+    if (notice.isVisible() || updateBanner.isVisible() || ! logoImage.isValid() || logoImage.getFormat() != juce::Image::RGB)
+        return {};
+    const auto f = frame();
+    const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const auto logo = base.getBounds() + juce::Point<int> (juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY));
+    return logo.getIntersection (logoFrameBounds (spriteSeconds >= 0.0 ? logoSwellShown : logoSwell (paintedBeat())));
+}
+
 void VantrelAudioProcessorEditor::paintLogo (juce::Graphics& g, const EditorLayout::Frame& f, int swell)
 {
     // The logo at a whole-pixel swell, made once from the artwork at full quality and then copied.
     const auto& base = scaledLogo.isValid() ? scaledLogo : logoImage;
+    const auto bounds = logoFrameBounds (swell);
     auto& image = logoFrames[juce::jmax (0, swell)];
     if (! image.isValid())
-    {
-        const int w = base.getWidth() + juce::jmax (0, swell);
-        image = logoImage.rescaled (w, juce::jmax (1, juce::roundToInt ((float) base.getHeight() * (float) w / (float) base.getWidth())),
-                                    juce::Graphics::highResamplingQuality);
-    }
-    const float s = f.scale;
+        image = logoImage.rescaled (bounds.getWidth(), bounds.getHeight(), juce::Graphics::highResamplingQuality);
     const int left = juce::roundToInt (f.offsetX), top = juce::roundToInt (f.offsetY);
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (juce::Rectangle<int> (left, top, base.getWidth(), base.getHeight()));
-    g.drawImageAt (image, juce::roundToInt (f.offsetX + 131.0f * s - 0.5f * (float) image.getWidth()),
-                   juce::roundToInt (f.offsetY + 72.0f * s - 0.5f * (float) image.getHeight()));
+    g.drawImageAt (image, bounds.getX(), bounds.getY());
 }
 
 int VantrelAudioProcessorEditor::logoSwell (float beat) const noexcept
@@ -184,7 +216,7 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         const auto pose = spritePose (sp, image, s, t, beat);
         // Clipped to the sprite first: the renderer builds its mask from the whole clip region.
         juce::Graphics::ScopedSaveState one (g);
-        g.reduceClipRegion (image.getBounds().toFloat().transformedBy (pose.transform).getSmallestIntegerContainer().expanded (2));
+        g.reduceClipRegion (spriteArea (k, image, pose.transform));
         if (g.isClipEmpty())
             continue;
         g.setOpacity (pose.alpha);
@@ -199,9 +231,16 @@ juce::Rectangle<int> VantrelAudioProcessorEditor::spritePixelArea (size_t k, dou
     const auto f = frame();
     const auto& image = scaledSprites[k].isValid() ? scaledSprites[k] : spriteImages[k];
     const auto pose = spritePose (EditorArtwork::sprites[k], image, f.scale, (float) seconds, beat);
-    // Two pixels around for the resampling's reach at the picture's edges.
-    return image.getBounds().toFloat().transformedBy (pose.transform).translated (f.offsetX, f.offsetY)
-        .getSmallestIntegerContainer().expanded (2);
+    return spriteArea (k, image, pose.transform.translated (f.offsetX, f.offsetY));
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::spriteArea (size_t k, const juce::Image& image, const juce::AffineTransform& transform) const
+{
+    // The visible part of a scaled sprite; the whole picture of another, two pixels around for
+    // the resampling's reach at its edges.
+    if (scaledSprites[k].isValid())
+        return spriteOutlines[k].pixelArea (transform);
+    return image.getBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer().expanded (2);
 }
 
 juce::RectangleList<int> VantrelAudioProcessorEditor::advanceSprites()
@@ -278,17 +317,32 @@ const juce::Rectangle<float> VantrelAudioProcessorEditor::masterMeterArea { 1586
 const juce::Rectangle<float> VantrelAudioProcessorEditor::masterRingArea { 1597.0f, 384.0f, 104.0f, 104.0f };
 const juce::Rectangle<float> VantrelAudioProcessorEditor::masterBarsArea { 1707.0f, 389.0f, 34.0f, 104.0f };
 
-juce::String VantrelAudioProcessorEditor::masterRingKey() const
+VantrelAudioProcessorEditor::RingSegments VantrelAudioProcessorEditor::masterRingSegments() const noexcept
 {
-    // The same thresholds as the paint: a segment is lit from half a segment below its top.
+    // A segment is lit from half a segment below its top; the peak marks an unlit one.
     const float L = juce::jmax (master.smooth[0], master.smooth[1]);
     const float P = juce::jmax (master.peak[0], master.peak[1]);
-    int ringLit = 0;
-    for (int i = 0; i < 36; ++i)
-        ringLit += L >= (float) (i + 1) / 36.0f - 0.013888889f ? 1 : 0;
-    juce::String key;
-    key << ringLit << "/" << (P > 0.02f ? (int) std::floor (36.0f * P) : -1) << "/" << (master.clipTicks > 0 ? 1 : 0);
-    return key;
+    const int peakSegment = P > 0.02f ? (int) std::floor (36.0f * P) : -1;
+    RingSegments segments {};
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        const bool lit = L >= (float) (i + 1) / 36.0f - 0.013888889f;
+        segments[i] = (juce::uint8) ((lit ? ringLit : (int) i == peakSegment ? ringPeak : ringDim)
+                                     | (i == 35 && master.clipTicks > 0 ? ringClip : 0));
+    }
+    return segments;
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::masterRingRepaintArea (const RingSegments& shown, const RingSegments& now) const
+{
+    const auto f = frame();
+    juce::RectangleList<int> area;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] != shown[i])
+            // Half the stroke and a pixel and a half of smoothing around the arc's control points.
+            area.add (ringSegmentArc ((int) i, f.scale).getBounds().expanded (1.2f * f.scale + 1.5f)
+                          .translated (f.offsetX, f.offsetY - 176.0f * f.scale).getSmallestIntegerContainer());
+    return area;
 }
 
 juce::String VantrelAudioProcessorEditor::masterBarsKey() const
@@ -317,25 +371,13 @@ void VantrelAudioProcessorEditor::paintMasterRing (juce::Graphics& g, float s)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation (0.0f, -176.0f * s));
-
-    const float L = juce::jmax (master.smooth[0], master.smooth[1]);
-    const float P = juce::jmax (master.peak[0], master.peak[1]);
-    const juce::Point<float> centre (1649.0f * s, 612.0f * s);
-    const int peakSegment = (int) std::floor (36.0f * P);
-    for (int i = 0; i < 36; ++i)
+    const auto segments = masterRingSegments();
+    for (size_t i = 0; i < segments.size(); ++i)
     {
-        const float q = (float) (i + 1) / 36.0f;
-        const float a0 = -2.3561945f + (float) i * 4.712389f / 36.0f;
-        const float a1 = -2.3561945f + (float) (i + 1) * 4.712389f / 36.0f;
-        juce::Colour colour = meterColour (q);
-        if (i == 35 && master.clipTicks > 0)
-            colour = juce::Colour (0xffee4a22);
-        if (L < q - 0.013888889f)
-            colour = i == peakSegment && P > 0.02f ? juce::Colour (0xffe8dcff) : colour.withAlpha (0.13f);
-        juce::Path arc;
-        arc.addCentredArc (centre.x, centre.y, 49.8f * s, 49.8f * s, 0.0f, a0 + 0.012f, a1 - 0.012f, true);
-        g.setColour (colour);
-        g.strokePath (arc, juce::PathStrokeType (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        const int look = segments[i];
+        const auto colour = (look & ringClip) != 0 ? juce::Colour (0xffee4a22) : meterColour ((float) (i + 1) / 36.0f);
+        g.setColour ((look & ringLit) != 0 ? colour : (look & ringPeak) != 0 ? juce::Colour (0xffe8dcff) : colour.withAlpha (0.13f));
+        g.strokePath (ringSegmentArc ((int) i, s), juce::PathStrokeType (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     }
 }
 

@@ -26,7 +26,56 @@ struct RowGlow
     static constexpr float expansion = 1.5f, corner = 8.0f;
 };
 
+/** The GENERATE plate's head and the hammer figure's body in a bounce's pose (design units). */
+juce::AffineTransform headTransform (const GenerateBounce& b) noexcept
+{
+    const float f = 0.5f * b.s0.pos + b.s1.pos;
+    return juce::AffineTransform::scale (1.0f + 0.04f * f, 1.0f - 0.06f * f, 1650.0f, 325.0f)
+        .rotated (0.01f * b.s1.pos - 0.03f * b.s0.pos, 1650.0f, 325.0f)
+        .translated (0.0f, juce::jmax (5.0f * f, -0.6f));
+}
+
+juce::AffineTransform bodyTransform (const GenerateBounce& b) noexcept
+{
+    const float p3 = b.s3.pos;
+    return juce::AffineTransform::scale (1.0f + 0.03f * p3, 1.0f - 0.055f * p3, 80.0f, 822.0f).translated (0.0f, juce::jmax (5.0f * p3, -0.6f));
+}
+
+const std::array<juce::Rectangle<float>, 2> headEyes { { { 1631.5f, 264.5f, 15.5f, 25.0f }, { 1651.5f, 262.5f, 15.5f, 25.0f } } };
+const std::array<juce::Rectangle<float>, 2> bodyEyes { { { 84.5f, 759.0f, 12.5f, 23.0f }, { 107.0f, 758.0f, 12.5f, 23.0f } } };
 } // namespace
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::blinkArea() const
+{
+    const auto f = frame();
+    const auto toPixels = juce::AffineTransform::scale (f.scale).translated (f.offsetX, f.offsetY);
+    juce::RectangleList<int> area;
+    for (auto [eyes, pose] : { std::pair { &headEyes, headTransform (generateBounce) }, std::pair { &bodyEyes, bodyTransform (generateBounce) } })
+        for (const auto& eye : *eyes)
+            // The lids stay within the eye grown by 0.6; two pixels more for the smoothing.
+            area.add (eye.expanded (0.6f).transformedBy (pose.followedBy (toPixels)).getSmallestIntegerContainer().expanded (2));
+    return area;
+}
+
+std::array<float, 4> VantrelAudioProcessorEditor::bouncePose() const noexcept
+{
+    return { generateBounce.s0.pos, generateBounce.s1.pos, generateBounce.s2.pos, generateBounce.s3.pos };
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::bounceRepaintArea (bool wasMoving, const std::array<float, 4>& shownPose) const
+{
+    const bool moving = generateBounce.isMoving();
+    if (! wasMoving && ! moving)
+        return {};
+    // Plates that were drawn and stay drawn in the same pose without sparks change only where
+    // the eyelids go; drawn over the artwork or given back to it, they change all over.
+    if (wasMoving && moving && shownPose == bouncePose() && generateBounce.sparkClock >= GenerateBounce::sparkDuration)
+        return blinkArea();
+    const auto f = frame();
+    juce::RectangleList<int> plates (f.enclosing (1534, 145, 216, 210));
+    plates.add (f.enclosing (6, 650, 212, 240));
+    return plates;
+}
 
 bool VantrelAudioProcessorEditor::needsPainting (juce::Graphics& g, float s, juce::Rectangle<float> design, float margin) noexcept
 {
@@ -54,9 +103,13 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
-    // pixel of it on every repaint.
+    // pixel of it on every repaint. None goes under the logo, which covers it.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
+    {
+        juce::Graphics::ScopedSaveState uncovered (g);
+        g.excludeClipRegion (logoCover());
         ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
+    }
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
     {
         juce::Graphics::ScopedSaveState translated (g);
@@ -242,7 +295,7 @@ void VantrelAudioProcessorEditor::paintBouncePlates (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     const auto& b = generateBounce;
-    const float p0 = b.s0.pos, p1 = b.s1.pos, p2 = b.s2.pos, p3 = b.s3.pos;
+    const float p0 = b.s0.pos, p2 = b.s2.pos;
     float blink = 0.0f;
     if (b.blinkClock < 0.18f)
     {
@@ -250,7 +303,7 @@ void VantrelAudioProcessorEditor::paintBouncePlates (juce::Graphics& g)
         blink = u < 0.4f ? u / 0.4f : 1.0f - (u - 0.4f) / 0.6f;
     }
 
-    const auto drawEyelids = [&] (const juce::AffineTransform& T, std::initializer_list<juce::Rectangle<float>> ovals) {
+    const auto drawEyelids = [&] (const juce::AffineTransform& T, const std::array<juce::Rectangle<float>, 2>& ovals) {
         if (blink <= 0.01f)
             return;
         juce::Graphics::ScopedSaveState lids (g);
@@ -297,12 +350,9 @@ void VantrelAudioProcessorEditor::paintBouncePlates (juce::Graphics& g)
         juce::Graphics::ScopedSaveState plate (g);
         g.reduceClipRegion (1536, 147, 211, 204);
         draw (0, 1536, 147, {});
-        const float f = 0.5f * p0 + p1;
-        const auto Th = juce::AffineTransform::scale (1.0f + 0.04f * f, 1.0f - 0.06f * f, 1650.0f, 325.0f)
-                            .rotated (0.01f * p1 - 0.03f * p0, 1650.0f, 325.0f)
-                            .translated (0.0f, juce::jmax (5.0f * f, -0.6f));
+        const auto Th = headTransform (b);
         draw (1, 1585, 187, Th);
-        drawEyelids (Th, { { 1631.5f, 264.5f, 15.5f, 25.0f }, { 1651.5f, 262.5f, 15.5f, 25.0f } });
+        drawEyelids (Th, headEyes);
         draw (3, 1570, 306, juce::AffineTransform::scale (1.0f, 1.0f - 0.13f * juce::jmax (p0, 0.0f), 1602.0f, 346.0f));
         draw (2, 1540, 272, juce::AffineTransform::rotation (0.025f * p0, 1575.0f, 300.0f).translated (0.0f, 4.6f * p0));
         drawSparks ({ 1604.0f, 314.0f }, 0.9f * b.strength, 3.6f);
@@ -311,10 +361,9 @@ void VantrelAudioProcessorEditor::paintBouncePlates (juce::Graphics& g)
         juce::Graphics::ScopedSaveState plate (g);
         g.reduceClipRegion (8, 652, 207, 234);
         draw (4, 8, 652, {});
-        const auto Tb = juce::AffineTransform::scale (1.0f + 0.03f * p3, 1.0f - 0.055f * p3, 80.0f, 822.0f)
-                            .translated (0.0f, juce::jmax (5.0f * p3, -0.6f));
+        const auto Tb = bodyTransform (b);
         draw (6, 14, 692, Tb);
-        drawEyelids (Tb, { { 84.5f, 759.0f, 12.5f, 23.0f }, { 107.0f, 758.0f, 12.5f, 23.0f } });
+        drawEyelids (Tb, bodyEyes);
         draw (5, 125, 700, juce::AffineTransform::rotation (-0.17f * p2, 140.0f, 838.0f).translated (0.0f, 9.0f * p2));
         drawSparks ({ 147.0f, 836.0f }, b.strength, 3.4f);
     }

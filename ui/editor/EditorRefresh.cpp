@@ -4,7 +4,6 @@
 #include "ui/controls/FaderLaw.h"
 
 #include <atomic>
-#include <tuple>
 #include <cmath>
 
 namespace
@@ -166,13 +165,16 @@ void VantrelAudioProcessorEditor::timerCallback()
             peakReadoutShown[(size_t) r] = std::move (key);
             tickRepaints.add (f.truncated (292.0f, 178.0f + EditorLayout::rowPitch * (float) r, 64.0f, 22.0f));
         }
-    for (auto [key, shown, area] : { std::tuple { masterRingKey(), &masterRingShown, masterRingArea },
-                                     std::tuple { masterBarsKey(), &masterBarsShown, masterBarsArea } })
-        if (key != *shown)
-        {
-            *shown = std::move (key);
-            tickRepaints.add (f.truncated (area.getX(), area.getY(), area.getWidth(), area.getHeight()));
-        }
+    if (const auto segments = masterRingSegments(); segments != masterRingShown)
+    {
+        tickRepaints.add (masterRingRepaintArea (masterRingShown, segments));
+        masterRingShown = segments;
+    }
+    if (auto key = masterBarsKey(); key != masterBarsShown)
+    {
+        masterBarsShown = std::move (key);
+        tickRepaints.add (f.truncated (masterBarsArea.getX(), masterBarsArea.getY(), masterBarsArea.getWidth(), masterBarsArea.getHeight()));
+    }
     // The selected lane's copy first: its play head is drawn from it.
     if (const auto w = processor.getLaneWaveform (getChannel()); w.frames > 0)
     {
@@ -285,13 +287,9 @@ void VantrelAudioProcessorEditor::advanceAnimation (bool playing)
     channelAnimation.advance ((float) dt, inputs, std::isfinite (beat) ? (double) beat : -1.0);
 
     const bool wasMoving = generateBounce.isMoving();
+    const auto shownPose = bouncePose();
     generateBounce.advance ((float) dt);
-    const auto f = frame();
-    if (wasMoving || generateBounce.isMoving())
-    {
-        tickRepaints.add (f.enclosing (1534, 145, 216, 210));
-        tickRepaints.add (f.enclosing (6, 650, 212, 240));
-    }
+    tickRepaints.add (bounceRepaintArea (wasMoving, shownPose));
     tickRepaints.add (advanceSprites());
 
     for (size_t r = 0; r < rowFigureMoving.size(); ++r)

@@ -48,8 +48,11 @@ ScaledArtwork ScaledArtwork::make (const EditorArtwork& art, const EditorLayout:
                                 juce::jmax (1, juce::roundToInt (logoSize.getHeight())));
     for (size_t k = 0; k < EditorArtwork::sprites.size(); ++k)
         if (const auto& sp = EditorArtwork::sprites[k]; art.spriteImages[k].isValid())
+        {
             scaled.sprites[k] = scaledTo (art.spriteImages[k], juce::jmax (1, juce::roundToInt (sp.w * s)),
                                           juce::jmax (1, juce::roundToInt (sp.h * s)));
+            scaled.spriteOutlines[k] = SpriteOutline (scaled.sprites[k]);
+        }
     return scaled;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/EditorWarmUp.h"
 #include "ui/editor/EditorArtwork.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/SpriteOutline.h"
 
 #include <atomic>
 #include <memory>
@@ -10,12 +11,13 @@
 #include <thread>
 
 /** The artwork scaled for one window size: the background, its dimmed copy, the logo and the
-    sprites. */
+    sprites with their outlines. */
 struct ScaledArtwork
 {
     juce::Rectangle<int> size;   // the scaled background's size; empty when nothing was scaled
     juce::Image background, dimmed, logo;
     std::array<juce::Image, EditorArtwork::spriteSlots> sprites;
+    std::array<SpriteOutline, EditorArtwork::spriteSlots> spriteOutlines;   // of the scaled sprites
 
     /** The background's size for a window frame, held at the largest window's size: a host that
         ignores the size limits must not make us resample hundreds of megabytes. */

@@ -356,7 +356,10 @@ void VantrelAudioProcessorEditor::adoptScaledArtwork (ScaledArtwork scaled)
         scaledLogo = scaled.logo;
     for (size_t k = 0; k < scaled.sprites.size(); ++k)
         if (scaled.sprites[k].isValid())
+        {
             scaledSprites[k] = scaled.sprites[k];
+            spriteOutlines[k] = scaled.spriteOutlines[k];
+        }
     spriteAreaShown.fill ({});
     logoSwellShown = -1;
 }

@@ -30,6 +30,7 @@
 #include "ui/editor/PreparedArtwork.h"
 #include "ui/editor/RepaintAreas.h"
 #include "ui/editor/ReplaceQuestion.h"
+#include "ui/editor/SpriteOutline.h"
 #include "ui/editor/StepEditorWindow.h"
 #include "ui/editor/WaveformGeometry.h"
 #include "ui/editor/SampleFileLoader.h"
@@ -130,6 +131,12 @@ public:
         LaneLook look;
         LaneWaveform waveform;
     } shownSelectedLane;
+    /** The pixels the eyelids of the two plates can cover in their pose now. */
+    juce::RectangleList<int> blinkArea() const;
+    /** The pixels the GENERATE bounce changes from the last tick's pose to this one's. */
+    juce::RectangleList<int> bounceRepaintArea (bool wasMoving, const std::array<float, 4>& shownPose) const;
+    /** The plates' pose: the four springs the paint reads. */
+    std::array<float, 4> bouncePose() const noexcept;
     /** The pixels the glow ring of row r can cover at any pulse. */
     juce::RectangleList<int> glowRingArea (int row) const;
     /** The pixels the play head of an unselected row r covers at a position (none when negative). */
@@ -147,20 +154,33 @@ public:
     juce::RectangleList<int> advanceSprites();
     /** The component pixels sprite k covers at an animation time and beat. */
     juce::Rectangle<int> spritePixelArea (size_t k, double seconds, float beat) const;
+    /** The pixels sprite k's image drawn through a transform can change. */
+    juce::Rectangle<int> spriteArea (size_t k, const juce::Image& image, const juce::AffineTransform& transform) const;
     /** The logo's swell on a beat phase: whole pixels added to its width. */
     int logoSwell (float beat) const noexcept;
+    /** Where the logo at a swell goes (window pixels), and the part of the window the logo covers
+        opaquely in the paint now: the artwork under it is not drawn. */
+    juce::Rectangle<int> logoFrameBounds (int swell) const noexcept;
+    juce::Rectangle<int> logoCover() const noexcept;
+    /** The beat a paint shows: the last tick's, or the live one before the first tick. */
+    float paintedBeat() const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
     bool spriteShows (size_t k) const noexcept;
 
     /** A peak readout's text for a linear peak: dB with one decimal, "-inf" at or below -99 dB. */
     static juce::String peakText (float linear);
-    /** What the master meter's ring shows (lit segments, peak mark, clip light), what its bars
-        show (lit segments, peak marks, clip lights, peak text) and what row r's peak readout
-        shows: a tick repaints each only when this changes. */
-    juce::String masterRingKey() const;
+    /** What each of the master ring's segments shows (dim, lit or the peak mark, and the clip
+        light), what the master bars show (lit segments, peak marks, clip lights, peak text) and
+        what row r's peak readout shows: a tick repaints each only when this changes. */
+    using RingSegments = std::array<juce::uint8, 36>;
+    enum RingSegmentLook : juce::uint8 { ringDim = 0, ringLit = 1, ringPeak = 2, ringClip = 4 };
+    RingSegments masterRingSegments() const noexcept;
     juce::String masterBarsKey() const;
     juce::String peakReadoutKey (int row) const;
-    juce::String masterRingShown, masterBarsShown;
+    /** The pixels of the ring's segments that look different in `now` than in `shown`. */
+    juce::RectangleList<int> masterRingRepaintArea (const RingSegments& shown, const RingSegments& now) const;
+    RingSegments masterRingShown {};
+    juce::String masterBarsShown;
     /** The design areas of the whole master meter, of its ring and of its bars with the peak text. */
     static const juce::Rectangle<float> masterMeterArea, masterRingArea, masterBarsArea;
     std::array<juce::String, 9> peakReadoutShown;
@@ -292,6 +312,7 @@ public:
     // The sprites at the window's scale, and the logo at each whole-pixel swell it has shown:
     // a frame only turns and nudges the sprites, and copies the logo.
     std::array<juce::Image, EditorArtwork::spriteSlots> scaledSprites;
+    std::array<SpriteOutline, EditorArtwork::spriteSlots> spriteOutlines;   // of the scaled sprites
     std::map<int, juce::Image> logoFrames;
     // The clock and beat the last showing tick moved the sprites and logo to; painted at these so
     // a paint shows what the tick repainted (a negative time: no tick yet, the clock is read).
