@@ -446,6 +446,24 @@ TEST (EditorOverlays, TheLogoCoversOpaquelyAllThePaintLeavesOutUnderIt)
     EXPECT_TRUE (editor->logoCover().isEmpty());
 }
 
+TEST (EditorOverlays, TheEqGraphCoversOpaquelyTheArtworkLeftOutUnderIt)
+{
+    // The artwork is not drawn under the EQ graph: the panel alone must fill that part fully.
+    VantrelAudioProcessor processor;
+    OpenEditor editor (processor);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 1752, 1100 } })
+    {
+        editor->setSize (width, height);
+        snapshot (*editor);
+        auto& panel = editor->eqPanel;
+        ASSERT_TRUE (panel.isVisible());
+        const auto graph = panel.opaqueGraphPixels();
+        EXPECT_GT (graph.getWidth() * graph.getHeight(), panel.getWidth() * panel.getHeight() / 4) << width;
+        const auto alone = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (countPixels (alone, graph, [] (juce::Colour c) { return c.getAlpha() < 255; }), 0) << width;
+    }
+}
+
 TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)
 {
     VantrelAudioProcessor processor;

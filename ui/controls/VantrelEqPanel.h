@@ -52,6 +52,9 @@ public:
     /** The analyser layer's outline in a graph (units). */
     EqPanelModel::SpectrumOutline spectrumOutline (juce::Rectangle<float> graph, double sampleRate) const;
 
+    /** Whole pixels of the panel that its graph fills opaquely: what lies under them never shows. */
+    juce::Rectangle<int> opaqueGraphPixels() const noexcept { return (graphArea * unitScale).reduced (1.0f).getSmallestIntegerContainer(); }
+
     /** The graph's mapping now (units). */
     EqPanelModel::GraphMapping mapping() const;
     /** A point in the panel's pixels in units. */

@@ -103,11 +103,13 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
-    // pixel of it on every repaint. None goes under the logo, which covers it.
+    // pixel of it on every repaint. None goes under the logo or the EQ graph, which cover it.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
     {
         juce::Graphics::ScopedSaveState uncovered (g);
         g.excludeClipRegion (logoCover());
+        if (eqPanel.isVisible())
+            g.excludeClipRegion (eqPanel.opaqueGraphPixels() + eqPanel.getPosition());
         ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
     }
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
