@@ -104,14 +104,14 @@ struct HeldAudio : VantrelAudioProcessor
             state.counters[name] = megabytes;
         };
 
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         held ("lanes_mb", [&] {
-            for (const auto& lane : lanes)
+            for (const auto& lane : laneStore.lanes)
                 for (const auto* buffer : { &lane.playBuffer, &lane.sourceBuffer, &lane.prepared })
                     add (buffer->get());
         });
         held ("history_mb", [&] {
-            for (const auto& lane : lanes)
+            for (const auto& lane : laneStore.lanes)
                 for (const auto& entry : lane.contentUndo)
                     for (const auto* buffer : { &entry.playBuffer, &entry.sourceBuffer, &entry.prepared })
                         add (buffer->get());

@@ -10,7 +10,7 @@ CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce:
     if (! isValidLane (lane))
         return lists;
 
-    const auto& state = lanes[(size_t) lane];
+    const auto& state = laneStore.lanes[(size_t) lane];
     sampleLibrary.readTables ([&] (const LibraryTables& library)
     {
         CandidateQuery query { library.libraryEntries, library.scopes, lists, state.category >= 0 ? state.category : lane,
@@ -24,7 +24,7 @@ bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
 {
     if (! isValidLane (lane))
         return false;
-    const auto& state = lanes[(size_t) lane];
+    const auto& state = laneStore.lanes[(size_t) lane];
     if (state.playBuffer == nullptr || state.samplePath.isEmpty())
         return false;
 
@@ -51,12 +51,12 @@ void VantrelAudioProcessor::emptyLane (int lane)
 {
     if (! isValidLane (lane))
         return;
-    auto& state = lanes[(size_t) lane];
+    auto& state = laneStore.lanes[(size_t) lane];
 
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1)
     {
         pushLaneContentHistory (state);
-        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
+        trimContentHistories (laneStore.lanes.data(), laneStore.lanes.size(), MemoryBudget::instanceContentUndoBytes);
     }
 
     bumpCounter (state.restartCounter);

@@ -25,7 +25,7 @@ juce::String VantrelAudioProcessor::describeGenerateAllStart() const
     text << "  libraryJobs=" << sampleLibrary.getPendingJobs();
     for (int i = 0; i < laneCount; ++i)
     {
-        const auto& lane = lanes[(size_t) i];
+        const auto& lane = laneStore.lanes[(size_t) i];
         text << "\n   lane " << i << " cat=" << lane.category << " sub=" << lane.subtype
              << " loop=" << flag (lane.searchLoop) << " locked=" << flag (lane.hold) << " now=" << lane.name;
     }
@@ -36,7 +36,7 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
                                                   const SharedAudioBuffer& rendered, const LoopRenderFacts& renderedWith,
                                                   juce::Random& patternRandom)
 {
-    auto& state = lanes[(size_t) lane];
+    auto& state = laneStore.lanes[(size_t) lane];
     if (! state.tuneLocked)
     {
         state.semitones = 0;
@@ -48,7 +48,7 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
     else if (laneSampleOutsideScope (lane))
         emptyLane (lane);
     else
-        updateLaneAutoTranspose (lane);
+        laneStore.updateLaneAutoTranspose (lane);
 
     generateLanePattern (lane, patternRandom);
     markNewLaneContent (state);
@@ -63,13 +63,13 @@ void VantrelAudioProcessor::generateAll()
 
     juce::String startText;
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         startText = describeGenerateAllStart();
     }
     writeLog (startText);
 
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         pushGenerationStep (generation->undo, captureGenerationSnapshot());
         generation->redo.clear();
     }
@@ -85,8 +85,8 @@ void VantrelAudioProcessor::generateAll()
     {
         CandidateLists lists;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& lane = lanes[(size_t) w];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& lane = laneStore.lanes[(size_t) w];
             if (lane.hold)
             {
                 if (lane.samplePath.isNotEmpty())
@@ -155,10 +155,10 @@ void VantrelAudioProcessor::generateAll()
         }
     }
 
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (laneStore.laneLock);
     auto patternRandom = generationRandom.fork();
     for (int i = 0; i < laneCount; ++i)
-        if (! held[(size_t) i] && ! lanes[(size_t) i].hold)
+        if (! held[(size_t) i] && ! laneStore.lanes[(size_t) i].hold)
             installGeneratedLane (i, results.prepared[(size_t) i], results.rendered[(size_t) i],
                                   results.renderedWith[(size_t) i], patternRandom);
 
@@ -176,21 +176,21 @@ void VantrelAudioProcessor::generateLane (int lane)
     CandidateLists lists;
     juce::StringArray otherPaths;
     {
-        const juce::ScopedLock lock (laneLock);
-        if (lanes[(size_t) lane].hold)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        if (laneStore.lanes[(size_t) lane].hold)
             return;
         for (int i = 0; i < laneCount; ++i)
             if (i != lane)
-                otherPaths.add (lanes[(size_t) i].samplePath);
-        lists = buildCandidateLists (lane, lanes[(size_t) lane].samplePath, otherPaths);
+                otherPaths.add (laneStore.lanes[(size_t) i].samplePath);
+        lists = buildCandidateLists (lane, laneStore.lanes[(size_t) lane].samplePath, otherPaths);
     }
 
     juce::StringArray excluded;
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int i = 0; i < laneCount; ++i)
             if (i != lane)
-                excluded.add (lanes[(size_t) i].samplePath);
+                excluded.add (laneStore.lanes[(size_t) i].samplePath);
     }
 
     SharedPreparedSample prepared;
@@ -216,8 +216,8 @@ void VantrelAudioProcessor::generateLane (int lane)
         }
     }
 
-    const juce::ScopedLock lock (laneLock);
-    if (! lanes[(size_t) lane].hold)
+    const juce::ScopedLock lock (laneStore.laneLock);
+    if (! laneStore.lanes[(size_t) lane].hold)
     {
         auto patternRandom = generationRandom.fork();
         installGeneratedLane (lane, prepared, rendered, renderedWith, patternRandom);

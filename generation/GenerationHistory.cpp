@@ -33,12 +33,12 @@ GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
     snapshot.swing = grooveSettings.swing();
     snapshot.fills = grooveSettings.grooveFills();
     for (int i = 0; i < laneCount; ++i)
-        snapshot.lanes[(size_t) i] = captureGenerationLane (lanes[(size_t) i]);
+        snapshot.lanes[(size_t) i] = captureGenerationLane (laneStore.lanes[(size_t) i]);
     return snapshot;
 }
 
 bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const
 {
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (laneStore.laneLock);
     return ! (redo ? generation->redo : generation->undo).empty();
 }

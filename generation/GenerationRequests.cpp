@@ -22,9 +22,9 @@ void VantrelAudioProcessor::queueGeneration (int request)
 
     std::array<bool, laneCount> held {};
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int lane = 0; lane < laneCount; ++lane)
-            held[(size_t) lane] = lanes[(size_t) lane].hold;
+            held[(size_t) lane] = laneStore.lanes[(size_t) lane].hold;
     }
     const auto mask = laneMaskForRequest (request, held);
 
@@ -68,8 +68,8 @@ AddPackResult VantrelAudioProcessor::addPackIndexAndGenerate (const juce::File& 
     result.fileCount = getLibraryFileCount();
     for (int lane = 0; lane < laneCount; ++lane)
     {
-        const juce::ScopedLock lock (laneLock);
-        result.laneNames[(size_t) lane] = lanes[(size_t) lane].name;
+        const juce::ScopedLock lock (laneStore.laneLock);
+        result.laneNames[(size_t) lane] = laneStore.lanes[(size_t) lane].name;
         result.namedLanes += result.laneNames[(size_t) lane].isNotEmpty() ? 1 : 0;
     }
     return result;

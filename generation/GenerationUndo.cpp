@@ -8,7 +8,7 @@ void VantrelAudioProcessor::undoRedoGeneration (bool undo)
 {
     GenerationSnapshot target;
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         auto& source = undo ? generation->undo : generation->redo;
         auto& other = undo ? generation->redo : generation->undo;
         if (source.empty())
@@ -24,10 +24,10 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
 {
     SnapshotLoadTask task (*this, snapshot);
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int i = 0; i < laneCount; ++i)
         {
-            const auto& lane = lanes[(size_t) i];
+            const auto& lane = laneStore.lanes[(size_t) i];
             const auto& path = snapshot.lanes[(size_t) i].samplePath;
             task.reload[(size_t) i] = ! lane.hold && path.isNotEmpty() && path != lane.samplePath;
         }
@@ -38,7 +38,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         runLaneJobs (*this, "undo/redo", laneCount, task);
     }
 
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (laneStore.laneLock);
     grooveSettings.setGrooveStyle (snapshot.grooveStyle);
     grooveSettings.setGrooveFills (snapshot.fills);
     grooveSettings.setSwing (std::isfinite (snapshot.swing) ? snapshot.swing : 0.0f);
@@ -46,7 +46,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
 
     for (int i = 0; i < laneCount; ++i)
     {
-        auto& lane = lanes[(size_t) i];
+        auto& lane = laneStore.lanes[(size_t) i];
         const auto& saved = snapshot.lanes[(size_t) i];
         if (lane.hold || ! saved.unlocked)
             continue;
@@ -60,7 +60,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         lane.stepVel = saved.stepVel;
         lane.stepDelay = saved.stepDelay;
         lane.patternLength = saved.patternLength;
-        updateLaneAutoTranspose (i);
+        laneStore.updateLaneAutoTranspose (i);
         markNewLaneContent (lane);
         // The loops were rendered before the tuning and swing came back.
         if (loopRenderOutOfDate (lane))

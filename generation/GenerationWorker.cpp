@@ -108,7 +108,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
             writeLog ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
 
         // Buffers the audio thread has let go of are freed here, never on the audio thread.
-        runGuarded ("buffer release", [this] { releasePool.collect(); });
+        runGuarded ("buffer release", [this] { laneStore.collectReleasedBuffers(); });
 
         if (generationProtocol.takeRerender())
         {
@@ -146,7 +146,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
         // destructor frees everything anyway, and the host waits for it.
         if (! generationProtocol.quitting())
             runGuarded ("buffer release", [this] {
-                releasePool.collect();
+                laneStore.collectReleasedBuffers();
                 malloc_trim (0);
             });
         generationProtocol.setStage ("idle");

@@ -68,13 +68,13 @@ bool applyKickRule (LaneState& lane, int laneIndex) noexcept
 void VantrelAudioProcessor::generateLanePattern (int lane, juce::Random& random)
 {
     if (isValidLane (lane))
-        writeGeneratedPattern (lanes[(size_t) lane], lane, grooveSettings.grooveStyle(), grooveSettings.grooveFills(), random);
+        writeGeneratedPattern (laneStore.lanes[(size_t) lane], lane, grooveSettings.grooveStyle(), grooveSettings.grooveFills(), random);
 }
 
 void VantrelAudioProcessor::enforceKickPattern (int lane)
 {
     if (isValidLane (lane))
-        applyKickRule (lanes[(size_t) lane], lane);
+        applyKickRule (laneStore.lanes[(size_t) lane], lane);
 }
 
 void VantrelAudioProcessor::generateLanePattern (int lane)

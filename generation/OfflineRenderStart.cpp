@@ -24,8 +24,8 @@ bool VantrelAudioProcessor::laneContentIsFinal()
         || ! GrooveTiming::serialReached (generationProtocol.completedSerial(), generationProtocol.requestSerial()))
         return false;
 
-    const juce::ScopedLock lock (laneLock);
-    for (const auto& lane : lanes)
+    const juce::ScopedLock lock (laneStore.laneLock);
+    for (const auto& lane : laneStore.lanes)
         if (loopRenderOutOfDate (lane))
             return false;
     return true;

@@ -61,8 +61,8 @@ void PrefetchTask::run (int index)
     slot.hostTempoKnown = processor.hostTempoKnown.load();
     slot.swing = swing;
     {
-        const juce::ScopedLock lock (processor.laneLock);
-        const auto& lane = processor.lanes[(size_t) job.lane];
+        const juce::ScopedLock lock (processor.laneStore.laneLock);
+        const auto& lane = processor.laneStore.lanes[(size_t) job.lane];
         slot.targetRoot = lane.targetRoot;
         slot.targetMinor = lane.targetMinor;
         slot.semitones = lane.semitones;

@@ -51,8 +51,8 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
 
     juce::StringArray usedPaths;
     {
-        const juce::ScopedLock lock (laneLock);
-        for (const auto& l : lanes)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (const auto& l : laneStore.lanes)
             usedPaths.add (l.samplePath);
     }
 
@@ -65,8 +65,8 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
         PrefetchJob job;
         CandidateLists lists;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& state = lanes[(size_t) i];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& state = laneStore.lanes[(size_t) i];
             if (state.hold)
                 continue;
             job.lane = i;
@@ -103,8 +103,8 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
     bool tuningSame = false;
     juce::String currentPath;
     {
-        const juce::ScopedLock lock (laneLock);
-        const auto& state = lanes[(size_t) lane];
+        const juce::ScopedLock lock (laneStore.laneLock);
+        const auto& state = laneStore.lanes[(size_t) lane];
         key = pickCategoryKey (state, lane);
         tuningSame = state.targetRoot == slot.targetRoot && state.targetMinor == slot.targetMinor
                      && state.semitones == slot.semitones;

@@ -167,8 +167,8 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         double semitones = 0.0;
         bool targetMinor = false;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& state = lanes[(size_t) lane];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& state = laneStore.lanes[(size_t) lane];
             laneType = state.category < 0 ? lane : state.category;
             semitones = state.semitones;
             targetRoot = state.targetRoot;

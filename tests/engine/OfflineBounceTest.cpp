@@ -16,8 +16,8 @@ public:
     /** Every loop lane holds a render made for the present tempo, swing and tuning. */
     bool loopsAreCurrent()
     {
-        const juce::ScopedLock lock (laneLock);
-        for (const auto& lane : lanes)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (const auto& lane : laneStore.lanes)
             if (loopRenderOutOfDate (lane))
                 return false;
         return true;

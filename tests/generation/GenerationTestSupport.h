@@ -14,8 +14,8 @@ class GenerationProbe : public ProcessorProbe
 public:
     void changeLane (int lane, const std::function<void (LaneState&)>& change)
     {
-        const juce::ScopedLock lock (laneLock);
-        change (lanes[(size_t) lane]);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        change (laneStore.lanes[(size_t) lane]);
         publishSnapshot();
     }
 
@@ -29,13 +29,13 @@ public:
 
     size_t undoSteps()
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         return generation->undo.size();
     }
 
     size_t redoSteps()
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         return generation->redo.size();
     }
 
@@ -47,13 +47,13 @@ public:
 
     bool outsideScope (int lane)
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         return laneSampleOutsideScope (lane);
     }
 
     void empty (int lane)
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         emptyLane (lane);
     }
 
@@ -71,7 +71,7 @@ public:
 
     void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, const LoopRenderFacts& renderedWith)
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
     }
 
