@@ -10,7 +10,7 @@
 #include "support/PlayingHost.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/GenerationMemory.h"
+#include "generation/GrooveGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +120,7 @@ struct HeldAudio : VantrelAudioProcessor
             sampleLibrary.preparedSamples.forEach ([&] (const SharedPreparedSample& sample) { add (sample->buffer.get()); });
         });
         held ("prefetched_mb", [&] {
-            for (const auto& pick : generation->prefetched.picks)
+            for (const auto& pick : grooveGenerator().memory.prefetched.picks)
             {
                 add (pick.rendered.get());
                 if (pick.prepared != nullptr)

@@ -25,23 +25,3 @@ bool VantrelAudioProcessor::laneHasCandidates (int lane) const
         });
     });
 }
-
-bool VantrelAudioProcessor::loadLaneSample (int lane, const juce::File& file, std::optional<SampleRole> role)
-{
-    if (! isValidLane (lane))
-        return false;
-
-    // Decoding and warping run unlocked; only the assignment holds the lane lock.
-    const auto prepared = loadPreparedSample (lane, file, role);
-    if (prepared == nullptr)
-        return false;
-    LoopRenderFacts madeWith;
-    const auto rendered = renderLoopForLane (lane, prepared, madeWith, false);
-
-    const juce::ScopedLock lock (laneStore.laneLock);
-    assignPreparedSample (lane, prepared, rendered, madeWith);
-    publishSnapshot();
-    if (generationProtocol.rerenderPending())
-        requestReRender();
-    return true;
-}

@@ -26,7 +26,13 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      generation (makeGenerationMemory()),
+      generator (makeGrooveGenerator ({ laneStore, sampleLibrary, grooveSettings, generationProtocol, hostBpm, hostTempoKnown,
+                                        stateRestoreMutex, offlineWaitTimedOut,
+                                        [this] (const juce::String& line) { writeLog (line); },
+                                        [this] (int lane, const juce::File& file) { return loadPreparedSample (lane, file); },
+                                        [this] (int lane, const juce::File& file, bool strict) { return vetLoopCandidate (lane, file, strict); },
+                                        [this] (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith, bool forGeneration)
+                                        { return renderLoopForLane (lane, std::move (prepared), madeWith, forGeneration); } })),
       clipEditor (makeClipEditor ({ laneStore.lanes, laneStore.laneLock, *this, generationProtocol, grooveSettings }))
 {
     registerSampleFormats (audioFormats);
@@ -49,7 +55,7 @@ VantrelAudioProcessor::VantrelAudioProcessor()
         publishSnapshot();
     }
 
-    if (! startWorker ("generation", [this] { generationThread = std::thread ([this] { generationWorkerLoop(); }); }))
+    if (! startWorker ("generation", [this] { startGenerationWorker(); }))
     {
         // Without a generation worker the plug-in cannot do its job; stop the library worker
         // too, so that no half-started set of threads is left behind.
@@ -94,17 +100,12 @@ void VantrelAudioProcessor::stopWorkers()
     sampleLibrary.requestAbort();
     generationProtocol.cancelPrefetch();
     sampleLibrary.beginClosing();
-    {
-        const std::lock_guard<std::mutex> lock (generationMutex);
-        generationProtocol.quit();
-    }
-    generationCondition.notify_all();
+    askGenerationWorkerToQuit();
 
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     sampleLibrary.waitForWorker();
     const auto t1 = juce::Time::getMillisecondCounterHiRes();
-    if (generationThread.joinable())
-        generationThread.join();
+    joinGenerationWorker();
     const auto t2 = juce::Time::getMillisecondCounterHiRes();
 
     writeLog ("CLOSE  library worker " + juce::String ((int) (t1 - t0)) + " ms, generation worker "

@@ -3,7 +3,7 @@
 #include "engine/BlockRenderer.h"
 #include "engine/ClipEditorPtr.h"
 #include "engine/EngineMeters.h"
-#include "engine/GenerationMemoryPtr.h"
+#include "engine/GrooveGeneratorPtr.h"
 #include "engine/GrooveSettings.h"
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
@@ -12,7 +12,6 @@
 #include "engine/PumpTriggerCurves.h"
 #include "engine/LaneStore.h"
 #include "engine/TransportState.h"
-#include "engine/SharedRandom.h"
 #include "library/AddPackResult.h"
 #include "library/LoopRenderFacts.h"
 #include "library/PreparedSample.h"
@@ -22,22 +21,16 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace StateBlob { struct TakenAudio; }
 
-struct CandidateLists;
-struct GenerationSnapshot;
-struct PrefetchedPick;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor,
@@ -88,14 +81,9 @@ public:
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
 
-    /** Draws a new step pattern for a lane in the current groove style. Caller holds the lane lock. */
-    void generateLanePattern (int lane, juce::Random& random);
-
-    /** As above, drawing from the processor's own random source (safe on any thread). */
+    /** Draws a new step pattern for a lane in the current groove style, from the generator's own
+        random source. Caller holds the lane lock. */
     void generateLanePattern (int lane);
-
-    /** Resets a KICK lane to four on the floor unless it already is. Caller holds the lane lock. */
-    void enforceKickPattern (int lane);
 
     //==============================================================================
     // The editor's lane accessors (message thread), kept by the lane store (engine/LaneStore.h),
@@ -300,7 +288,10 @@ public:
     static std::function<void (int32_t request)>& generationRequestHookForTesting();
 
     /** Test seam: makes the generation draws repeatable. */
-    void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
+    void seedGenerationRandomForTesting (juce::int64 seed);
+
+    /** The groove generator, for tests and tools that reach its internals. */
+    GrooveGenerator& grooveGenerator() const noexcept { return *generator; }
 
     //==============================================================================
     // Offline render and export, on the caller's thread; the lane lock is held only to copy the
@@ -361,76 +352,21 @@ public:
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;
 
-protected:
-    /** The generator's history (guarded by laneLock), tempo watch and pre-loading slots. */
-    GenerationMemoryPtr generation;
-
-    /** The lanes' files, patterns and tuning and the groove settings. Caller holds laneLock. */
-    GenerationSnapshot captureGenerationSnapshot() const;
-
-    /** Draws the style and fills of the next generation into the protocol's pending style and fills. */
-    void pickGrooveStyle();
-
-    /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
-    void applyGrooveSettings();
-
-    /** The loops of the selected packs that fit a lane. Caller holds laneLock. */
-    CandidateLists buildCandidateLists (int lane, const juce::String& currentPath, const juce::StringArray& usedPaths);
-
-    /** The lane plays a file of a pack that is not selected. Caller holds laneLock. */
-    bool laneSampleOutsideScope (int lane) const;
-
-    /** Takes a lane's sample away when the selected packs have nothing for it. Caller holds laneLock. */
-    void emptyLane (int lane);
-
-    /** Draws from the lists until a file passes the vet (strict for the first six of eight tries);
-        empty when none does. No lock held. */
-    SharedPreparedSample pickAndVetCandidate (int lane, CandidateLists lists, juce::String& pickedPath);
-
-    /** Installs a new sample in a lane, with its loop render and what that was made with when there
-        is one. Caller holds laneLock. */
-    void assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
-                               const LoopRenderFacts& renderedWith);
-
-    /** A loop lane's render was made for another tuning, tempo or swing than the present ones.
-        Caller holds laneLock. */
-    bool loopRenderOutOfDate (const LaneState& lane) const;
-
-    /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
-    bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
-
 private:
     void createHostParameters();
     bool startWorker (const char* name, const std::function<void()>& start);
     void stopWorkers();
 
-    void generationWorkerLoop();
-    bool takeGenerationRequest (int32_t& request, uint32_t& serial);
-    void runGenerationRequest (int32_t request);
-    template <typename Work>
-    void runGuarded (const char* what, Work&& work);
-    ClipEditorPtr clipEditor;   // the clip edits of the lanes, through laneLock
+    // The generator's worker, started and stopped beside the library's (ProcessorGeneration.cpp).
+    GrooveGeneratorPtr generator;
+    void startGenerationWorker();
+    void askGenerationWorkerToQuit();
+    void joinGenerationWorker();
+
+    ClipEditorPtr clipEditor;   // the clip edits of the lanes, through the lane lock
     void publishLanes() override;   // the processor's side of ClipLaneOwner (ProcessorClipOwner.cpp)
     bool isLoopRenderStale (const LaneState& lane) const override;
     void askForReRender() override;
-    void generateAll();
-    void generateLane (int lane);
-    void undoRedoGeneration (bool undo);
-    void applyGenerationSnapshot (const GenerationSnapshot& snapshot);
-    void prefetchNextPicks (int lane);
-    void reRenderLoops();
-    juce::String describeGenerateAllStart() const;
-    void installGeneratedLane (int lane, const SharedPreparedSample& prepared, const SharedAudioBuffer& rendered,
-                               const LoopRenderFacts& renderedWith, juce::Random& patternRandom);
-
-public:
-    /** Ends a pre-load run: loop renders go back to the processor's own swing. */
-    void clearPrefetchSwing();
-
-private:
-    friend struct GenerateAllTask;
-    friend struct SnapshotLoadTask;
-    friend struct PrefetchTask;
 
     // Audio thread.
     std::array<LaneVoice, laneCount> voices;
@@ -463,12 +399,6 @@ private:
     void applyState (const juce::XmlElement& root, StateBlob::TakenAudio& audio);
     void restorePacks (const juce::XmlElement& root);
     void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, StateBlob::TakenAudio& audio);
-
-    // Workers.
-    std::thread generationThread;
-    std::mutex generationMutex;
-    std::condition_variable generationCondition;
-    SharedRandom generationRandom;  // every generation draw, from any thread
 
     // The window's artwork, kept decoded while an instance lives so that every open of the window finds it.
     std::shared_ptr<void> editorArtwork;

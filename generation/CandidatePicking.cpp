@@ -1,9 +1,9 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/CandidateLists.h"
 #include "generation/LaneContentHistory.h"
 
-CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce::String& currentPath,
+CandidateLists GrooveGenerator::buildCandidateLists (int lane, const juce::String& currentPath,
                                                            const juce::StringArray& usedPaths)
 {
     CandidateLists lists;
@@ -20,7 +20,7 @@ CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce:
     return lists;
 }
 
-bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
+bool GrooveGenerator::laneSampleOutsideScope (int lane) const
 {
     if (! isValidLane (lane))
         return false;
@@ -47,7 +47,7 @@ bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
     });
 }
 
-void VantrelAudioProcessor::emptyLane (int lane)
+void GrooveGenerator::emptyLane (int lane)
 {
     if (! isValidLane (lane))
         return;
@@ -78,5 +78,5 @@ void VantrelAudioProcessor::emptyLane (int lane)
     state.samplePath.clear();
     state.preparedCategory = -1;
 
-    writeLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
+    logLine ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
@@ -14,7 +14,7 @@ juce::String flag (bool b)
 }
 } // namespace
 
-juce::String VantrelAudioProcessor::describeGenerateAllStart() const
+juce::String GrooveGenerator::describeGenerateAllStart() const
 {
     auto text = sampleLibrary.readTables ([] (const LibraryTables& library)
     {
@@ -32,7 +32,7 @@ juce::String VantrelAudioProcessor::describeGenerateAllStart() const
     return text;
 }
 
-void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
+void GrooveGenerator::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
                                                   const SharedAudioBuffer& rendered, const LoopRenderFacts& renderedWith,
                                                   juce::Random& patternRandom)
 {
@@ -55,7 +55,7 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
     enforceKickPattern (lane);
 }
 
-void VantrelAudioProcessor::generateAll()
+void GrooveGenerator::generateAll()
 {
     if (sampleLibrary.isAborting())
         return;
@@ -66,12 +66,12 @@ void VantrelAudioProcessor::generateAll()
         const juce::ScopedLock lock (laneStore.laneLock);
         startText = describeGenerateAllStart();
     }
-    writeLog (startText);
+    logLine (startText);
 
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        pushGenerationStep (generation->undo, captureGenerationSnapshot());
-        generation->redo.clear();
+        pushGenerationStep (memory.undo, captureGenerationSnapshot());
+        memory.redo.clear();
     }
 
     applyGrooveSettings();
@@ -130,7 +130,7 @@ void VantrelAudioProcessor::generateAll()
         else
             picksText << " NO CANDIDATE";
     }
-    writeLog (picksText);
+    logLine (picksText);
 
     const int preRendered = results.renderedCount();
 
@@ -150,7 +150,7 @@ void VantrelAudioProcessor::generateAll()
             {
                 usedPaths.add (path);
                 results.prepared[(size_t) e] = prepared;
-                results.rendered[(size_t) e] = renderLoopForLane (e, prepared, results.renderedWith[(size_t) e], true);
+                results.rendered[(size_t) e] = renderLaneLoop (e, prepared, results.renderedWith[(size_t) e], true);
             }
         }
     }
@@ -164,11 +164,11 @@ void VantrelAudioProcessor::generateAll()
 
     publishSnapshot();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
-    writeLog ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
+    logLine ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
               + " of 9 loops were pre-rendered)");
 }
 
-void VantrelAudioProcessor::generateLane (int lane)
+void GrooveGenerator::generateLane (int lane)
 {
     if (! isValidLane (lane))
         return;
@@ -203,7 +203,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         rendered = pick.rendered;
         renderedWith = pick.renderedWith;
         if (prepared->isLoop && rendered == nullptr)
-            rendered = renderLoopForLane (lane, prepared, renderedWith, true);
+            rendered = renderLaneLoop (lane, prepared, renderedWith, true);
     }
     else
     {
@@ -212,7 +212,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         if (prepared != nullptr)
         {
             const GenerationRenderingScope rendering (generationProtocol);
-            rendered = renderLoopForLane (lane, prepared, renderedWith, false);
+            rendered = renderLaneLoop (lane, prepared, renderedWith, false);
         }
     }
 

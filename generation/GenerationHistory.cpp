@@ -1,6 +1,6 @@
 #include "generation/GenerationHistory.h"
 
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 #include "generation/GenerationMemory.h"
 
 GenerationLaneState captureGenerationLane (const LaneState& lane)
@@ -25,7 +25,7 @@ void pushGenerationStep (std::vector<GenerationSnapshot>& list, GenerationSnapsh
         list.erase (list.begin(), list.end() - (std::ptrdiff_t) generationHistoryLimit);
 }
 
-GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
+GenerationSnapshot GrooveGenerator::captureGenerationSnapshot() const
 {
     GenerationSnapshot snapshot;
     snapshot.grooveStyle = grooveSettings.grooveStyle();
@@ -37,8 +37,8 @@ GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
     return snapshot;
 }
 
-bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const
+bool GrooveGenerator::hasGenerationHistory (bool redo) const
 {
     const juce::ScopedLock lock (laneStore.laneLock);
-    return ! (redo ? generation->redo : generation->undo).empty();
+    return ! (redo ? memory.redo : memory.undo).empty();
 }

@@ -1,16 +1,16 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
 #include "generation/ParallelTasks.h"
 
-void VantrelAudioProcessor::undoRedoGeneration (bool undo)
+void GrooveGenerator::undoRedoGeneration (bool undo)
 {
     GenerationSnapshot target;
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        auto& source = undo ? generation->undo : generation->redo;
-        auto& other = undo ? generation->redo : generation->undo;
+        auto& source = undo ? memory.undo : memory.redo;
+        auto& other = undo ? memory.redo : memory.undo;
         if (source.empty())
             return;
         target = std::move (source.back());
@@ -20,7 +20,7 @@ void VantrelAudioProcessor::undoRedoGeneration (bool undo)
     applyGenerationSnapshot (target);
 }
 
-void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& snapshot)
+void GrooveGenerator::applyGenerationSnapshot (const GenerationSnapshot& snapshot)
 {
     SnapshotLoadTask task (*this, snapshot);
     {

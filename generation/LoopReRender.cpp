@@ -1,7 +1,7 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/LaneContentHistory.h"
-#include "library/LaneLoopRendering.h"
+#include "library/SampleCategory.h"
 #include "library/LoopTempoRules.h"
 #include "library/LoopWarpEngine.h"
 #include "library/WaveOverview.h"
@@ -18,7 +18,7 @@ double laneTuning (const LaneState& lane)
 }
 } // namespace
 
-bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
+bool GrooveGenerator::loopRenderOutOfDate (const LaneState& lane) const
 {
     if (! lane.isLoop || lane.prepared == nullptr)
         return false;
@@ -28,7 +28,7 @@ bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
                                  hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
 }
 
-void VantrelAudioProcessor::reRenderLoops()
+void GrooveGenerator::reRenderLoops()
 {
     for (int i = 0; i < laneCount; ++i)
     {

@@ -1,5 +1,6 @@
 #include "engine/GrooveTiming.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include <chrono>
 #include <thread>
@@ -26,7 +27,7 @@ bool VantrelAudioProcessor::laneContentIsFinal()
 
     const juce::ScopedLock lock (laneStore.laneLock);
     for (const auto& lane : laneStore.lanes)
-        if (loopRenderOutOfDate (lane))
+        if (generator->loopRenderOutOfDate (lane))
             return false;
     return true;
 }

@@ -1,9 +1,9 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/LaneContentHistory.h"
 #include "library/WaveOverview.h"
 
-void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
+void GrooveGenerator::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
                                                   const LoopRenderFacts& renderedWith)
 {
     if (! isValidLane (lane) || sample == nullptr)

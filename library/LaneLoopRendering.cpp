@@ -37,11 +37,6 @@ bool isMelodicLaneType (int laneType) noexcept
 }
 } // namespace
 
-bool isDrumLikeLaneType (int laneType) noexcept
-{
-    return (laneType >= 1 && laneType <= 4) || laneType == 9;
-}
-
 void LoopRenderReport::takeWarpStatistics() noexcept
 {
     driftState = warpDriftState;

@@ -1,3 +1,4 @@
+#include "generation/GrooveGenerator.h"
 #include "support/AudioFixtures.h"
 #include "support/ProcessorProbe.h"
 #include "support/ScriptedPlayHead.h"
@@ -18,7 +19,7 @@ public:
     {
         const juce::ScopedLock lock (laneStore.laneLock);
         for (const auto& lane : laneStore.lanes)
-            if (loopRenderOutOfDate (lane))
+            if (grooveGenerator().loopRenderOutOfDate (lane))
                 return false;
         return true;
     }

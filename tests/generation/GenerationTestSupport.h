@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/GenerationMemory.h"
+#include "generation/GrooveGenerator.h"
 #include "support/Polling.h"
 #include "support/ProcessorProbe.h"
 
@@ -30,13 +30,13 @@ public:
     size_t undoSteps()
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        return generation->undo.size();
+        return grooveGenerator().memory.undo.size();
     }
 
     size_t redoSteps()
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        return generation->redo.size();
+        return grooveGenerator().memory.redo.size();
     }
 
     /** Replaces the library tables: pack folders, rows and selected packs. */
@@ -48,20 +48,20 @@ public:
     bool outsideScope (int lane)
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        return laneSampleOutsideScope (lane);
+        return grooveGenerator().laneSampleOutsideScope (lane);
     }
 
     void empty (int lane)
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        emptyLane (lane);
+        grooveGenerator().emptyLane (lane);
     }
 
-    PrefetchedPick& prefetchSlot (int lane) { return generation->prefetched.picks[(size_t) lane]; }
+    PrefetchedPick& prefetchSlot (int lane) { return grooveGenerator().memory.prefetched.picks[(size_t) lane]; }
 
     bool takePick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
     {
-        return takePrefetchedPick (lane, excluded, out);
+        return grooveGenerator().takePrefetchedPick (lane, excluded, out);
     }
 
     int32_t scopesVersionNow()
@@ -72,11 +72,11 @@ public:
     void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, const LoopRenderFacts& renderedWith)
     {
         const juce::ScopedLock lock (laneStore.laneLock);
-        assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
+        grooveGenerator().assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
     }
 
-    void drawGrooveStyle() { pickGrooveStyle(); }
-    void applyGrooveSettingsNow() { applyGrooveSettings(); }
+    void drawGrooveStyle() { grooveGenerator().pickGrooveStyle(); }
+    void applyGrooveSettingsNow() { grooveGenerator().applyGrooveSettings(); }
 
     /** True once every posted request is done. */
     bool requestsDone() const { return generationProtocol.completedSerial() == generationProtocol.requestSerial(); }
