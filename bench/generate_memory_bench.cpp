@@ -11,7 +11,7 @@
 #include "support/PlayingHost.h"
 #include "demopack/DemoPackWriter.h"
 #include "engine/VantrelAudioProcessor.h"
-#include "generation/GenerationMemory.h"
+#include "generation/GrooveGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,14 +105,14 @@ struct HeldAudio : VantrelAudioProcessor
             state.counters[name] = megabytes;
         };
 
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         held ("lanes_mb", [&] {
-            for (const auto& lane : lanes)
+            for (const auto& lane : laneStore.lanes)
                 for (const auto* buffer : { &lane.playBuffer, &lane.sourceBuffer, &lane.prepared })
                     add (buffer->get());
         });
         held ("history_mb", [&] {
-            for (const auto& lane : lanes)
+            for (const auto& lane : laneStore.lanes)
                 for (const auto& entry : lane.contentUndo)
                     for (const auto* buffer : { &entry.playBuffer, &entry.sourceBuffer, &entry.prepared })
                         add (buffer->get());
@@ -121,7 +121,7 @@ struct HeldAudio : VantrelAudioProcessor
             sampleLibrary.preparedSamples.forEach ([&] (const SharedPreparedSample& sample) { add (sample->buffer.get()); });
         });
         held ("prefetched_mb", [&] {
-            for (const auto& pick : generation->prefetched.picks)
+            for (const auto& pick : grooveGenerator().memory.prefetched.picks)
             {
                 add (pick.rendered.get());
                 if (pick.prepared != nullptr)

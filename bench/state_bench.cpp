@@ -67,7 +67,7 @@ public:
             {
                 const auto asked = std::chrono::steady_clock::now();
                 {
-                    const juce::ScopedLock lock (laneLock);
+                    const juce::ScopedLock lock (laneStore.laneLock);
                 }
                 const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - asked;
                 if (waited.count() > longest.load())

@@ -83,10 +83,10 @@ public:
     /** Nine sounding lanes: loops on the melodic and top lanes, sequenced one-shots on the drums. */
     void setUpGroove (double rate)
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int m = 0; m < laneCount; ++m)
         {
-            auto& lane = lanes[(size_t) m];
+            auto& lane = laneStore.lanes[(size_t) m];
             const bool loop = m >= 5;
             const int frames = loop ? (int) (rate * 4 * 60.0 / 124.0) : (int) (rate * 0.4);
             auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, frames);
@@ -101,17 +101,17 @@ public:
                 lane.steps[(size_t) s] = (uint8_t) (s % 4 == m % 4 ? 1 : 0);
             bumpCounter (lane.restartCounter);
         }
-        bumpCounter (sequencerCounter);
+        bumpCounter (laneStore.sequencerCounter);
         publishSnapshot();
     }
 
     /** Every stage of a lane on: shaper with its clipper, all EQ bands, all six effect slots, pump. */
     void switchEveryStageOn()
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int m = 0; m < laneCount; ++m)
         {
-            auto& lane = lanes[(size_t) m];
+            auto& lane = laneStore.lanes[(size_t) m];
             lane.transientShaper.on = true;
             lane.transientShaper.clip = true;
             for (int k = 0; k < 4; ++k)
@@ -136,8 +136,8 @@ public:
     /** DELAY and REVERB on, nothing else, and no lane sounding. */
     void silenceWithTimeEffects (bool effectsOn)
     {
-        const juce::ScopedLock lock (laneLock);
-        for (auto& lane : lanes)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (auto& lane : laneStore.lanes)
         {
             lane.playBuffer = nullptr;
             lane.pump.on = false;

@@ -105,8 +105,8 @@ public:
         installWaveLoops (*this, rate, [] (int m, int c, int i) {
             return 0.2f * (float) std::sin (0.013 * (m + 2) * i + c) * (i % 5512 < 600 ? 3.0f : 1.0f);
         });
-        const juce::ScopedLock lock (laneLock);
-        for (auto& lane : lanes)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (auto& lane : laneStore.lanes)
         {
             lane.transientShaper = busyShaper();
             lane.transientShaper.on = toneOn;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneStore.h"
 
 #include <cmath>
 
 template <typename Result, typename Read>
-Result VantrelAudioProcessor::readLane (int lane, Result fallback, Read&& read) const
+Result LaneStore::readLane (int lane, Result fallback, Read&& read) const
 {
     if (! isValidLane (lane))
         return fallback;
@@ -14,7 +14,7 @@ Result VantrelAudioProcessor::readLane (int lane, Result fallback, Read&& read) 
 }
 
 template <typename Result, typename Read>
-Result VantrelAudioProcessor::tryReadLane (int lane, Result fallback, Read&& read) const
+Result LaneStore::tryReadLane (int lane, Result fallback, Read&& read) const
 {
     if (! isValidLane (lane))
         return fallback;
@@ -25,7 +25,7 @@ Result VantrelAudioProcessor::tryReadLane (int lane, Result fallback, Read&& rea
 }
 
 template <typename Edit>
-void VantrelAudioProcessor::changeLane (int lane, bool publish, Edit&& edit)
+void LaneStore::changeLane (int lane, bool publish, Edit&& edit)
 {
     if (! isValidLane (lane))
         return;

@@ -11,10 +11,10 @@ float finiteInRange (float value, float fallback, float low, float high) noexcep
 }
 } // namespace
 
-LaneWaveform VantrelAudioProcessor::getLaneWaveform (int lane) const
+LaneWaveform LaneStore::getLaneWaveform (int lane, const std::array<std::atomic<float>, laneCount>& playPositions) const
 {
     // Read by the editor's refresh.
-    return tryReadLane (lane, LaneWaveform {}, [this, lane] (const LaneState& l)
+    return tryReadLane (lane, LaneWaveform {}, [&playPositions, lane] (const LaneState& l)
     {
         LaneWaveform w;
         w.name = l.name;
@@ -31,13 +31,13 @@ LaneWaveform VantrelAudioProcessor::getLaneWaveform (int lane) const
             w.overviewMin[i] = finiteInRange (l.overviewMin[i], 0.0f, -1.0f, 1.0f);
             w.overviewMax[i] = finiteInRange (l.overviewMax[i], 0.0f, -1.0f, 1.0f);
         }
-        const float position = playPosition[(size_t) lane].load (std::memory_order_relaxed);
+        const float position = playPositions[(size_t) lane].load (std::memory_order_relaxed);
         w.playPosition = std::isfinite (position) && position >= 0.0f ? (double) position : -1.0;
         return w;
     });
 }
 
-std::array<int, laneCount> VantrelAudioProcessor::getRowOrder() const
+std::array<int, laneCount> LaneStore::getRowOrder() const
 {
     const juce::ScopedLock lock (laneLock);
     std::array<int, laneCount> order;
@@ -46,12 +46,12 @@ std::array<int, laneCount> VantrelAudioProcessor::getRowOrder() const
     return order;
 }
 
-std::vector<float> VantrelAudioProcessor::getLaneCuts (int lane) const
+std::vector<float> LaneStore::getLaneCuts (int lane) const
 {
     return readLane (lane, std::vector<float>(), [] (const LaneState& l) { return l.cuts; });
 }
 
-juce::String VantrelAudioProcessor::getLaneKeyText (int lane) const
+juce::String LaneStore::getLaneKeyText (int lane) const
 {
     return readLane (lane, juce::String(), [lane] (const LaneState& l) -> juce::String
     {
@@ -66,17 +66,17 @@ juce::String VantrelAudioProcessor::getLaneKeyText (int lane) const
     });
 }
 
-bool VantrelAudioProcessor::isLaneMuted (int lane) const
+bool LaneStore::isLaneMuted (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.mute; });
 }
 
-bool VantrelAudioProcessor::isLanePlaybackEnabled (int lane) const
+bool LaneStore::isLanePlaybackEnabled (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.playbackEnabled; });
 }
 
-bool VantrelAudioProcessor::isLaneRepeatEnabled (int lane) const
+bool LaneStore::isLaneRepeatEnabled (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.repeatEnabled; });
 }

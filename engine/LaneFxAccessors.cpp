@@ -17,8 +17,8 @@ void VantrelAudioProcessor::setLaneFxSlot (int lane, int module, const FxSlot& s
     if (module == fxStereo)
         pushStereoSlotToHostParameters (lane, slot, true);
 
-    const juce::ScopedLock lock (laneLock);
-    lanes[(size_t) lane].fxSlots[(size_t) module] = sanitizeFxSlot (module, slot);
+    const juce::ScopedLock lock (laneStore.laneLock);
+    laneStore.lanes[(size_t) lane].fxSlots[(size_t) module] = sanitizeFxSlot (module, slot);
     publishSnapshot();
 }
 
@@ -29,8 +29,8 @@ FxSlot VantrelAudioProcessor::getLaneFxSlot (int lane, int module) const
     if (module == fxStereo)
         return stereoSlotFromHostParameters (lane);
 
-    const juce::ScopedLock lock (laneLock);
-    return lanes[(size_t) lane].fxSlots[(size_t) module];
+    const juce::ScopedLock lock (laneStore.laneLock);
+    return laneStore.lanes[(size_t) lane].fxSlots[(size_t) module];
 }
 
 void VantrelAudioProcessor::resetLaneFxSlot (int lane, int module)
@@ -45,8 +45,8 @@ void VantrelAudioProcessor::resetLaneFxSlot (int lane, int module)
         pushStereoSlotToHostParameters (lane, slot, true);
     }
 
-    const juce::ScopedLock lock (laneLock);
-    auto& stored = lanes[(size_t) lane].fxSlots[(size_t) module];
+    const juce::ScopedLock lock (laneStore.laneLock);
+    auto& stored = laneStore.lanes[(size_t) lane].fxSlots[(size_t) module];
     if (module != fxStereo)
         slot.on = stored.on;
     stored = slot;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-void VantrelAudioProcessor::setLaneVolume (int lane, float gain)
+void LaneStore::setLaneVolume (int lane, float gain)
 {
     if (! allFinite (gain))
         return;
@@ -13,23 +13,23 @@ void VantrelAudioProcessor::setLaneVolume (int lane, float gain)
     });
 }
 
-float VantrelAudioProcessor::getLaneVolume (int lane) const
+float LaneStore::getLaneVolume (int lane) const
 {
     return readLane (lane, 1.0f, [] (const LaneState& l) { return l.volume; });
 }
 
-void VantrelAudioProcessor::setLanePan (int lane, float pan)
+void LaneStore::setLanePan (int lane, float pan)
 {
     if (allFinite (pan))
         changeLane (lane, true, [pan] (LaneState& l) { l.pan = juce::jlimit (-1.0f, 1.0f, pan); });
 }
 
-float VantrelAudioProcessor::getLanePan (int lane) const
+float LaneStore::getLanePan (int lane) const
 {
     return readLane (lane, 0.0f, [] (const LaneState& l) { return l.pan; });
 }
 
-void VantrelAudioProcessor::setLaneFades (int lane, float fadeIn, float fadeOut)
+void LaneStore::setLaneFades (int lane, float fadeIn, float fadeOut)
 {
     if (! allFinite (fadeIn, fadeOut))
         return;
@@ -40,7 +40,7 @@ void VantrelAudioProcessor::setLaneFades (int lane, float fadeIn, float fadeOut)
     });
 }
 
-void VantrelAudioProcessor::setLaneTrim (int lane, float start, float end)
+void LaneStore::setLaneTrim (int lane, float start, float end)
 {
     if (! allFinite (start, end))
         return;
@@ -61,19 +61,16 @@ bool isRowOrderPermutation (const std::array<int, laneCount>& order)
     return true;
 }
 
-void VantrelAudioProcessor::setRowOrder (const std::array<int, laneCount>& order)
+bool LaneStore::setRowOrder (const std::array<int, laneCount>& order)
 {
     if (! isRowOrderPermutation (order))
-        return;
+        return false;
     bool changed = false;
+    const juce::ScopedLock lock (laneLock);
+    for (size_t r = 0; r < order.size(); ++r)
     {
-        const juce::ScopedLock lock (laneLock);
-        for (size_t r = 0; r < order.size(); ++r)
-        {
-            changed = changed || rowOrder[r] != order[r];
-            rowOrder[r] = order[r];
-        }
+        changed = changed || rowOrder[r] != order[r];
+        rowOrder[r] = order[r];
     }
-    if (changed)
-        rowOrderVersion.fetch_add (1);
+    return changed;
 }

@@ -2,12 +2,12 @@
 
 #include "engine/SidechainPump.h"
 
-void VantrelAudioProcessor::setLanePump (int lane, const PumpSettings& settings)
+void LaneStore::setLanePump (int lane, const PumpSettings& settings)
 {
     changeLane (lane, true, [&] (LaneState& l) { l.pump = clampPumpSettings (settings); });
 }
 
-PumpSettings VantrelAudioProcessor::getLanePump (int lane) const
+PumpSettings LaneStore::getLanePump (int lane) const
 {
     return readLane (lane, PumpSettings {}, [] (const LaneState& l) { return l.pump; });
 }

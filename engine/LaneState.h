@@ -109,3 +109,6 @@ struct LaneState
         return a;
     }
 };
+
+/** The lane's category, or its own lane type when it has none set. */
+inline int effectiveCategoryOf (const LaneState& l, int lane) noexcept { return l.category >= 0 ? l.category : lane; }

@@ -5,7 +5,7 @@ namespace
 bool isValidStep (int step) noexcept { return (unsigned) step < (unsigned) maxSteps; }
 } // namespace
 
-void VantrelAudioProcessor::setStepCount (int count)
+void LaneStore::setStepCount (int count)
 {
     const int32_t length = count == 32 ? 32 : 16;
     const juce::ScopedLock lock (laneLock);
@@ -16,7 +16,7 @@ void VantrelAudioProcessor::setStepCount (int count)
     publishSnapshot();
 }
 
-void VantrelAudioProcessor::setLaneStep (int lane, int step, bool on)
+void LaneStore::setLaneStep (int lane, int step, bool on)
 {
     if (! isValidStep (step))
         return;
@@ -33,14 +33,14 @@ void VantrelAudioProcessor::setLaneStep (int lane, int step, bool on)
     });
 }
 
-bool VantrelAudioProcessor::getLaneStep (int lane, int step) const
+bool LaneStore::getLaneStep (int lane, int step) const
 {
     if (! isValidStep (step))
         return false;
     return readLane (lane, false, [step] (const LaneState& l) { return l.steps[(size_t) step] != 0; });
 }
 
-std::array<std::array<bool, maxSteps>, laneCount> VantrelAudioProcessor::getAllLaneSteps() const
+std::array<std::array<bool, maxSteps>, laneCount> LaneStore::getAllLaneSteps() const
 {
     std::array<std::array<bool, maxSteps>, laneCount> grid {};
     const juce::ScopedLock lock (laneLock);
@@ -50,21 +50,21 @@ std::array<std::array<bool, maxSteps>, laneCount> VantrelAudioProcessor::getAllL
     return grid;
 }
 
-void VantrelAudioProcessor::setLaneStepVelocity (int lane, int step, int velocity)
+void LaneStore::setLaneStepVelocity (int lane, int step, int velocity)
 {
     if (! isValidStep (step))
         return;
     changeLane (lane, true, [&] (LaneState& l) { l.stepVel[(size_t) step] = (uint8_t) juce::jlimit (1, 127, velocity); });
 }
 
-int VantrelAudioProcessor::getLaneStepVelocity (int lane, int step) const
+int LaneStore::getLaneStepVelocity (int lane, int step) const
 {
     if (! isValidStep (step))
         return 100;
     return readLane (lane, 100, [step] (const LaneState& l) { return (int) l.stepVel[(size_t) step]; });
 }
 
-void VantrelAudioProcessor::setSwing (float value)
+void LaneStore::setSwing (float value)
 {
     if (! allFinite (value))
         return;

@@ -1,6 +1,6 @@
 #include "engine/LaneAccess.h"
 
-void VantrelAudioProcessor::setLanePlaybackEnabled (int lane, bool enabled)
+void LaneStore::setLanePlaybackEnabled (int lane, bool enabled)
 {
     changeLane (lane, false, [&] (LaneState& l)
     {
@@ -14,7 +14,7 @@ void VantrelAudioProcessor::setLanePlaybackEnabled (int lane, bool enabled)
     });
 }
 
-void VantrelAudioProcessor::enableLaneAndTrigger (int lane)
+void LaneStore::enableLaneAndTrigger (int lane)
 {
     changeLane (lane, true, [&] (LaneState& l)
     {
@@ -24,7 +24,7 @@ void VantrelAudioProcessor::enableLaneAndTrigger (int lane)
     });
 }
 
-void VantrelAudioProcessor::disableLane (int lane)
+void LaneStore::disableLane (int lane)
 {
     changeLane (lane, true, [] (LaneState& l)
     {
@@ -33,7 +33,7 @@ void VantrelAudioProcessor::disableLane (int lane)
     });
 }
 
-void VantrelAudioProcessor::markAllLanesRestarted()
+void LaneStore::markAllLanesRestarted()
 {
     const juce::ScopedLock lock (laneLock);
     bumpCounter (structureCounter);
@@ -47,7 +47,7 @@ void VantrelAudioProcessor::markAllLanesRestarted()
     publishSnapshot();
 }
 
-void VantrelAudioProcessor::releaseAllLanes()
+void LaneStore::releaseAllLanes()
 {
     const juce::ScopedLock lock (laneLock);
     previewing.exchange (false);
@@ -57,22 +57,22 @@ void VantrelAudioProcessor::releaseAllLanes()
     publishSnapshot();
 }
 
-void VantrelAudioProcessor::setLaneMute (int lane, bool mute)
+void LaneStore::setLaneMute (int lane, bool mute)
 {
     changeLane (lane, true, [&] (LaneState& l) { l.mute = mute; });
 }
 
-void VantrelAudioProcessor::setLaneSolo (int lane, bool solo)
+void LaneStore::setLaneSolo (int lane, bool solo)
 {
     changeLane (lane, true, [&] (LaneState& l) { l.solo = solo; });
 }
 
-bool VantrelAudioProcessor::isLaneSoloed (int lane) const
+bool LaneStore::isLaneSoloed (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.solo; });
 }
 
-bool VantrelAudioProcessor::isLaneAudible (int lane) const
+bool LaneStore::isLaneAudible (int lane) const
 {
     return readLane (lane, false, [this] (const LaneState& l)
     {
@@ -81,7 +81,7 @@ bool VantrelAudioProcessor::isLaneAudible (int lane) const
     });
 }
 
-void VantrelAudioProcessor::setLaneSequencerEnabled (int lane, bool enabled)
+void LaneStore::setLaneSequencerEnabled (int lane, bool enabled)
 {
     changeLane (lane, true, [&] (LaneState& l)
     {
@@ -91,28 +91,28 @@ void VantrelAudioProcessor::setLaneSequencerEnabled (int lane, bool enabled)
     });
 }
 
-bool VantrelAudioProcessor::isLaneSequencerEnabled (int lane) const
+bool LaneStore::isLaneSequencerEnabled (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.sequencerEnabled; });
 }
 
-void VantrelAudioProcessor::setLaneRepeatEnabled (int lane, bool enabled)
+void LaneStore::setLaneRepeatEnabled (int lane, bool enabled)
 {
     changeLane (lane, true, [&] (LaneState& l) { l.repeatEnabled = enabled; });
 }
 
-void VantrelAudioProcessor::setLaneRepeatCycle (int lane, int beats)
+void LaneStore::setLaneRepeatCycle (int lane, int beats)
 {
     const bool offered = beats == 1 || beats == 2 || beats == 4 || beats == 8 || beats == 16;
     changeLane (lane, true, [&] (LaneState& l) { l.repeatCycleBeats = offered ? beats : 4; });
 }
 
-int VantrelAudioProcessor::getLaneRepeatCycle (int lane) const
+int LaneStore::getLaneRepeatCycle (int lane) const
 {
     return readLane (lane, 4, [] (const LaneState& l) { return (int) l.repeatCycleBeats; });
 }
 
-void VantrelAudioProcessor::setLaneSearchLoop (int lane, bool loop)
+void LaneStore::setLaneSearchLoop (int lane, bool loop)
 {
     changeLane (lane, false, [&] (LaneState& l) { l.searchLoop = loop; });
 }

@@ -10,7 +10,7 @@ bool isValidEqBand (int band) noexcept
 }
 } // namespace
 
-void VantrelAudioProcessor::setLaneEqEnabled (int lane, bool on)
+void LaneStore::setLaneEqEnabled (int lane, bool on)
 {
     if (! isValidLane (lane))
         return;
@@ -23,12 +23,12 @@ void VantrelAudioProcessor::setLaneEqEnabled (int lane, bool on)
     publishSnapshot();
 }
 
-bool VantrelAudioProcessor::isLaneEqEnabled (int lane) const
+bool LaneStore::isLaneEqEnabled (int lane) const
 {
     return readLane (lane, false, [] (const LaneState& l) { return l.eqOn; });
 }
 
-void VantrelAudioProcessor::setLaneEqBand (int lane, int band, const EqBand& value, int set)
+void LaneStore::setLaneEqBand (int lane, int band, const EqBand& value, int set)
 {
     if (! isValidEqBand (band))
         return;
@@ -39,7 +39,7 @@ void VantrelAudioProcessor::setLaneEqBand (int lane, int band, const EqBand& val
     });
 }
 
-void VantrelAudioProcessor::setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set)
+void LaneStore::setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set)
 {
     if (! isValidEqBand (band))
         return;
@@ -55,19 +55,19 @@ void VantrelAudioProcessor::setLaneEqBandValues (int lane, int band, float freq,
     });
 }
 
-EqBand VantrelAudioProcessor::getLaneEqBand (int lane, int band) const
+EqBand LaneStore::getLaneEqBand (int lane, int band) const
 {
     if (! isValidEqBand (band))
         return initEqBand();
     return readLane (lane, initEqBand(), [band] (const LaneState& l) { return l.eqBands[eqSetStereo][(size_t) band]; });
 }
 
-EqBandSet VantrelAudioProcessor::getLaneEqBandSet (int lane, int set) const
+EqBandSet LaneStore::getLaneEqBandSet (int lane, int set) const
 {
     return readLane (lane, defaultEqBandSet(), [set] (const LaneState& l) { return l.eqBands[(size_t) clampEqSetIndex (set)]; });
 }
 
-void VantrelAudioProcessor::resetLaneEq (int lane)
+void LaneStore::resetLaneEq (int lane)
 {
     changeLane (lane, true, [] (LaneState& l)
     {
@@ -78,7 +78,7 @@ void VantrelAudioProcessor::resetLaneEq (int lane)
     });
 }
 
-void VantrelAudioProcessor::setLaneEqOutput (int lane, float gainDb, bool adaptiveQ)
+void LaneStore::setLaneEqOutput (int lane, float gainDb, bool adaptiveQ)
 {
     changeLane (lane, true, [&] (LaneState& l)
     {
@@ -89,7 +89,7 @@ void VantrelAudioProcessor::setLaneEqOutput (int lane, float gainDb, bool adapti
     });
 }
 
-void VantrelAudioProcessor::getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const
+void LaneStore::getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const
 {
     gainDb = 0.0f;
     adaptiveQ = false;
@@ -100,7 +100,7 @@ void VantrelAudioProcessor::getLaneEqOutput (int lane, float& gainDb, bool& adap
     adaptiveQ = lanes[(size_t) lane].eqAdaptiveQ;
 }
 
-void VantrelAudioProcessor::setLaneTransientShaper (int lane, const TransientShaperSettings& settings)
+void LaneStore::setLaneTransientShaper (int lane, const TransientShaperSettings& settings)
 {
     changeLane (lane, true, [&] (LaneState& l)
     {
@@ -109,12 +109,12 @@ void VantrelAudioProcessor::setLaneTransientShaper (int lane, const TransientSha
     });
 }
 
-TransientShaperSettings VantrelAudioProcessor::getLaneTransientShaper (int lane) const
+TransientShaperSettings LaneStore::getLaneTransientShaper (int lane) const
 {
     return readLane (lane, TransientShaperSettings {}, [] (const LaneState& l) { return l.transientShaper; });
 }
 
-void VantrelAudioProcessor::resetLaneTransientShaper (int lane)
+void LaneStore::resetLaneTransientShaper (int lane)
 {
     changeLane (lane, true, [] (LaneState& l)
     {

@@ -58,9 +58,9 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         std::array<LaneState, laneCount> laneCopies;
         std::array<FxSlot, laneCount> stereo;
         {
-            const juce::ScopedLock lock (laneLock);
+            const juce::ScopedLock lock (laneStore.laneLock);
             juce::StringArray order;
-            for (int lane : rowOrder)
+            for (int lane : laneStore.rowOrder)
                 order.add (juce::String (lane));
             root.setAttribute ("rowOrder", order.joinIntoString (","));
 
@@ -83,7 +83,7 @@ void VantrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                 for (const auto& [pack, number] : numbers)
                     root.createNewChildElement ("PACK")->setAttribute ("path", library.packFolders[(size_t) pack].getFullPathName());
             });
-            laneCopies = lanes;
+            laneCopies = laneStore.lanes;
             for (int lane = 0; lane < laneCount; ++lane)
                 stereo[(size_t) lane] = stereoSlotFromHostParameters (lane);
         }
@@ -171,8 +171,8 @@ void VantrelAudioProcessor::applyState (const juce::XmlElement& root, TakenAudio
     }
 
     {
-        const juce::ScopedLock lock (laneLock);
-        bumpCounter (sequencerCounter);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        bumpCounter (laneStore.sequencerCounter);
         publishSnapshot();
     }
     if (applied > 0)
@@ -230,8 +230,8 @@ void VantrelAudioProcessor::restoreLane (int lane, const juce::XmlElement& tune,
             writeLog ("STATE LOAD  lane " + juce::String (lane) + " keeps its sample: cannot load " + path);
     }
 
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
+    const juce::ScopedLock lock (laneStore.laneLock);
+    auto& l = laneStore.lanes[(size_t) lane];
     readLaneSound (l, lane, tune);
     pushStereoSlotToHostParameters (lane, l.fxSlots[(size_t) fxStereo], false);
     readLaneSlip (l, tune);

@@ -26,15 +26,15 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      generation (makeGenerationMemory()),
-      clipEditor (makeClipEditor ({ lanes, laneLock, *this, generationProtocol, grooveSettings }))
+      generator (makeGrooveGenerator ({ laneStore, sampleLibrary, grooveSettings, generationProtocol, hostBpm, hostTempoKnown,
+                                        stateRestoreMutex, offlineWaitTimedOut, audioFormats,
+                                        [this] (const juce::String& line) { writeLog (line); },
+                                        [this] (int lane, const juce::File& file) { return loadPreparedSample (lane, file); },
+                                        [this] (int lane, const juce::File& file, bool strict) { return vetLoopCandidate (lane, file, strict); },
+                                        [this] (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith, bool forGeneration)
+                                        { return renderLoopForLane (lane, std::move (prepared), madeWith, forGeneration); } })),
+      clipEditor (makeClipEditor ({ laneStore.lanes, laneStore.laneLock, *this, generationProtocol, grooveSettings }))
 {
-    for (int i = 0; i < laneCount; ++i)
-    {
-        lanes[(size_t) i].volume = defaultLaneVolume (i);
-        lanes[(size_t) i].volumeTouched = false;
-    }
-
     registerSampleFormats (audioFormats);
     writeLog ("AUDIO FORMATS: " + joinedFormatNames (audioFormats));
     writeLog (juce::String ("PLUGIN LOADED  build ") + __DATE__ + " " + __TIME__ + " " + QUILLMOTH_BUILD_NOTE);
@@ -49,13 +49,13 @@ VantrelAudioProcessor::VantrelAudioProcessor()
     for (auto& p : playPosition)
         p = -1.0f;
 
-    applyLaneDefaults();
+    grooveSettings.setStepCount (32);
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         publishSnapshot();
     }
 
-    if (! startWorker ("generation", [this] { generationThread = std::thread ([this] { generationWorkerLoop(); }); }))
+    if (! startWorker ("generation", [this] { startGenerationWorker(); }))
     {
         // Without a generation worker the plug-in cannot do its job; stop the library worker
         // too, so that no half-started set of threads is left behind.
@@ -65,39 +65,6 @@ VantrelAudioProcessor::VantrelAudioProcessor()
     // A host's instance gets its window's artwork ready on a thread of its own, so the first open is
     // quick; tests and tools that make the processor directly leave it to their first window.
     editorArtwork = keepEditorArtwork (wrapperType != wrapperType_Undefined);
-}
-
-void VantrelAudioProcessor::applyLaneDefaults()
-{
-    for (auto& lane : lanes)
-    {
-        lane.steps.fill (0);
-        lane.patternLength = 16;
-    }
-    grooveSettings.setStepCount (32);
-
-    auto setSteps = [this] (int lane, std::initializer_list<int> steps)
-    {
-        for (int s : steps)
-            lanes[(size_t) lane].steps[(size_t) s] = 1;
-    };
-    setSteps (0, { 0, 4, 8, 12, 16, 20, 24, 28 });
-    setSteps (1, { 4, 12, 20, 28 });
-    setSteps (2, { 2, 6, 10, 14, 18, 22, 26, 30 });
-
-    lanes[8].category = 9;
-
-    for (int lane : { 5, 6, 7 })
-    {
-        lanes[(size_t) lane].targetRoot = 9;
-        lanes[(size_t) lane].targetMinor = true;
-    }
-
-    const struct { int lane; bool on; float depth; } pumps[] = {
-        { 5, true, 0.6f }, { 6, false, 0.45f }, { 7, false, 0.25f }, { 8, false, 0.3f }
-    };
-    for (const auto& p : pumps)
-        lanes[(size_t) p.lane].pump = PumpSettings { p.on, p.depth, 0.5f, 0, -1 };
 }
 
 bool VantrelAudioProcessor::startWorker (const char* name, const std::function<void()>& start)
@@ -125,7 +92,7 @@ VantrelAudioProcessor::~VantrelAudioProcessor()
     writeLog (juce::String ("CLOSE begin  library worker: ") + sampleLibrary.getStage()
               + "  generation worker: " + generationProtocol.stage());
     stopWorkers();
-    snapshots.clear();
+    laneStore.clearSnapshots();
 }
 
 void VantrelAudioProcessor::stopWorkers()
@@ -133,22 +100,17 @@ void VantrelAudioProcessor::stopWorkers()
     sampleLibrary.requestAbort();
     generationProtocol.cancelPrefetch();
     sampleLibrary.beginClosing();
-    {
-        const std::lock_guard<std::mutex> lock (generationMutex);
-        generationProtocol.quit();
-    }
-    generationCondition.notify_all();
+    askGenerationWorkerToQuit();
 
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     sampleLibrary.waitForWorker();
     const auto t1 = juce::Time::getMillisecondCounterHiRes();
-    if (generationThread.joinable())
-        generationThread.join();
+    joinGenerationWorker();
     const auto t2 = juce::Time::getMillisecondCounterHiRes();
 
     writeLog ("CLOSE  library worker " + juce::String ((int) (t1 - t0)) + " ms, generation worker "
               + juce::String ((int) (t2 - t1)) + " ms");
-    releasePool.collect();
+    laneStore.collectReleasedBuffers();
 }
 
 void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -183,20 +145,6 @@ void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     for (auto& p : playPosition)
         p = -1.0f;
     offlineStartArmed.store (true);
-}
-
-void VantrelAudioProcessor::publishSnapshot()
-{
-    auto snapshot = std::make_unique<EngineSnapshot>();
-    snapshot->structureCounter = structureCounter;
-    snapshot->sequencerCounter = sequencerCounter;
-    for (int i = 0; i < laneCount; ++i)
-    {
-        snapshot->lanes[(size_t) i] = LaneView::fromLane (lanes[(size_t) i], i);
-        releasePool.keep (snapshot->lanes[(size_t) i].sample);
-    }
-    snapshots.publish (std::move (snapshot));
-    releasePool.collect();
 }
 
 void VantrelAudioProcessor::writeLog (const juce::String& message) const

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "engine/BlockRenderer.h"
-#include "engine/BufferReleasePool.h"
 #include "engine/ClipEditorPtr.h"
 #include "engine/EngineMeters.h"
-#include "engine/GenerationMemoryPtr.h"
+#include "engine/GrooveGeneratorPtr.h"
 #include "engine/GrooveSettings.h"
 #include "engine/LaneInfo.h"
 #include "engine/LaneSignalChain.h"
 #include "engine/LaneView.h"
 #include "engine/LaneWaveform.h"
 #include "engine/PumpTriggerCurves.h"
-#include "engine/SnapshotHandoff.h"
+#include "engine/LaneStore.h"
 #include "engine/TransportState.h"
-#include "engine/SharedRandom.h"
 #include "library/AddPackResult.h"
 #include "library/LoopRenderFacts.h"
 #include "library/PreparedSample.h"
@@ -23,22 +21,16 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace StateBlob { struct TakenAudio; }
 
-struct CandidateLists;
-struct GenerationSnapshot;
-struct PrefetchedPick;
 
 /** The plug-in's audio processor: nine lanes, the lock-free snapshot, the workers and the log. */
 class VantrelAudioProcessor : public juce::AudioProcessor,
@@ -83,85 +75,98 @@ public:
     bool loadGrooveFile (const juce::File& file);
 
     //==============================================================================
-    /** Builds a snapshot of the nine lanes and makes it current. Caller holds laneLock. */
-    void publishSnapshot();
+    /** Builds a snapshot of the nine lanes and makes it current. Caller holds the lane lock. */
+    void publishSnapshot() { laneStore.publishSnapshot(); }
 
     /** Appends one line to the log file; any thread but the audio thread. */
     void writeLog (const juce::String& message) const;
 
-    /** Recomputes a lane's automatic transpose from its sample key and target key. Caller holds
-        laneLock and publishes afterwards. */
-    void updateLaneAutoTranspose (int lane);
-
-    /** Draws a new step pattern for a lane in the current groove style. Caller holds laneLock. */
-    void generateLanePattern (int lane, juce::Random& random);
-
-    /** As above, drawing from the processor's own random source (safe on any thread). */
+    /** Draws a new step pattern for a lane in the current groove style, from the generator's own
+        random source. Caller holds the lane lock. */
     void generateLanePattern (int lane);
 
-    /** Resets a KICK lane to four on the floor unless it already is. Caller holds laneLock. */
-    void enforceKickPattern (int lane);
-
     //==============================================================================
-    // Lane accessors of the editor (message thread).
-    juce::String getLaneSamplePath (int lane) const;
-    juce::String getLaneSampleName (int lane) const;
-    LaneInfo getLaneInfo (int lane) const;   // never waits for the lane lock: defaults while busy
-    /** Whether the lane holds audio; waits for the lane lock, so a busy worker never makes a full
-        lane read as empty. For commands, not for painting. */
-    bool laneHasSample (int lane) const;
-    void setLaneHold (int lane, bool hold);
-    bool isLaneHeld (int lane) const;
+    // The editor's lane accessors (message thread), kept by the lane store (engine/LaneStore.h),
+    // which says what they do.
+    juce::String getLaneSamplePath (int lane) const { return laneStore.getLaneSamplePath (lane); }
+    juce::String getLaneSampleName (int lane) const { return laneStore.getLaneSampleName (lane); }
+    LaneInfo getLaneInfo (int lane) const { return laneStore.getLaneInfo (lane); }
+    bool laneHasSample (int lane) const { return laneStore.laneHasSample (lane); }
+    void setLaneHold (int lane, bool hold) { laneStore.setLaneHold (lane, hold); }
+    bool isLaneHeld (int lane) const { return laneStore.isLaneHeld (lane); }
+    void setLanePlaybackEnabled (int lane, bool enabled) { laneStore.setLanePlaybackEnabled (lane, enabled); }
+    void enableLaneAndTrigger (int lane) { laneStore.enableLaneAndTrigger (lane); }
+    void disableLane (int lane) { laneStore.disableLane (lane); }
+    void markAllLanesRestarted() { laneStore.markAllLanesRestarted(); }
+    void releaseAllLanes() { laneStore.releaseAllLanes(); }
+    void setLaneMute (int lane, bool mute) { laneStore.setLaneMute (lane, mute); }
+    void setLaneSolo (int lane, bool solo) { laneStore.setLaneSolo (lane, solo); }
+    bool isLaneSoloed (int lane) const { return laneStore.isLaneSoloed (lane); }
+    bool isLaneAudible (int lane) const { return laneStore.isLaneAudible (lane); }
+    void setLaneSequencerEnabled (int lane, bool enabled) { laneStore.setLaneSequencerEnabled (lane, enabled); }
+    bool isLaneSequencerEnabled (int lane) const { return laneStore.isLaneSequencerEnabled (lane); }
+    void setLaneRepeatEnabled (int lane, bool enabled) { laneStore.setLaneRepeatEnabled (lane, enabled); }
+    void setLaneRepeatCycle (int lane, int beats) { laneStore.setLaneRepeatCycle (lane, beats); }
+    int getLaneRepeatCycle (int lane) const { return laneStore.getLaneRepeatCycle (lane); }
+    void setLaneSearchLoop (int lane, bool loop) { laneStore.setLaneSearchLoop (lane, loop); }
+    void setStepCount (int count) { laneStore.setStepCount (count); }
+    void setSwing (float value) { laneStore.setSwing (value); }
+    void setLaneStep (int lane, int step, bool on) { laneStore.setLaneStep (lane, step, on); }
+    bool getLaneStep (int lane, int step) const { return laneStore.getLaneStep (lane, step); }
+    std::array<std::array<bool, maxSteps>, laneCount> getAllLaneSteps() const { return laneStore.getAllLaneSteps(); }
+    void setLaneStepVelocity (int lane, int step, int velocity) { laneStore.setLaneStepVelocity (lane, step, velocity); }
+    int getLaneStepVelocity (int lane, int step) const { return laneStore.getLaneStepVelocity (lane, step); }
+    void setLaneCategory (int lane, int code) { laneStore.setLaneCategory (lane, code); }
+    int getLaneEffectiveCategory (int lane) const { return laneStore.getLaneEffectiveCategory (lane); }
+    int getLaneDisplayCategory (int lane) const { return laneStore.getLaneDisplayCategory (lane); }
+    void setLaneDensity (int lane, float density) { laneStore.setLaneDensity (lane, density); }
+    float getLaneDensity (int lane) const { return laneStore.getLaneDensity (lane); }
+    void setLaneSemitones (int lane, int semitones) { if (laneStore.setLaneSemitones (lane, semitones)) requestReRender(); }
+    int getLaneSemitones (int lane) const { return laneStore.getLaneSemitones (lane); }
+    void lockLaneTuning (int lane, bool) { if (laneStore.lockLaneTuning (lane)) requestReRender(); }
+    bool isLaneTuningLocked (int lane) const { return laneStore.isLaneTuningLocked (lane); }
+    void setLaneTargetKey (int lane, int root, bool minor) { if (laneStore.setLaneTargetKey (lane, root, minor)) requestReRender(); }
+    int getLaneTargetRoot (int lane) const { return laneStore.getLaneTargetRoot (lane); }
+    bool getLaneTargetMinor (int lane) const { return laneStore.getLaneTargetMinor (lane); }
+    void setMelodicTargetKey (int root, bool minor) { laneStore.setMelodicTargetKey (root, minor); requestReRender(); }
+    double getLaneKeyShift (int lane) const { return laneStore.getLaneKeyShift (lane); }
+    void setLaneVolume (int lane, float gain) { laneStore.setLaneVolume (lane, gain); }
+    float getLaneVolume (int lane) const { return laneStore.getLaneVolume (lane); }
+    void setLanePan (int lane, float pan) { laneStore.setLanePan (lane, pan); }
+    float getLanePan (int lane) const { return laneStore.getLanePan (lane); }
+    void setLaneFades (int lane, float fadeIn, float fadeOut) { laneStore.setLaneFades (lane, fadeIn, fadeOut); }
+    void setLaneTrim (int lane, float start, float end) { laneStore.setLaneTrim (lane, start, end); }
+    void setRowOrder (const std::array<int, laneCount>& order) { if (laneStore.setRowOrder (order)) rowOrderVersion.fetch_add (1); }
+    std::array<int, laneCount> getRowOrder() const { return laneStore.getRowOrder(); }
+    LaneWaveform getLaneWaveform (int lane) const { return laneStore.getLaneWaveform (lane, playPosition); }
+    std::vector<float> getLaneCuts (int lane) const { return laneStore.getLaneCuts (lane); }
+    juce::String getLaneKeyText (int lane) const { return laneStore.getLaneKeyText (lane); }
+    bool isLaneMuted (int lane) const { return laneStore.isLaneMuted (lane); }
+    bool isLanePlaybackEnabled (int lane) const { return laneStore.isLanePlaybackEnabled (lane); }
+    bool isLaneRepeatEnabled (int lane) const { return laneStore.isLaneRepeatEnabled (lane); }
+    void setLanePump (int lane, const PumpSettings& settings) { laneStore.setLanePump (lane, settings); }
+    PumpSettings getLanePump (int lane) const { return laneStore.getLanePump (lane); }
+    void setLaneEqEnabled (int lane, bool on) { laneStore.setLaneEqEnabled (lane, on); }
+    bool isLaneEqEnabled (int lane) const { return laneStore.isLaneEqEnabled (lane); }
+    void setLaneEqBand (int lane, int band, const EqBand& value, int set) { laneStore.setLaneEqBand (lane, band, value, set); }
+    void setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set) { laneStore.setLaneEqBandValues (lane, band, freq, gainDb, q, set); }
+    EqBand getLaneEqBand (int lane, int band) const { return laneStore.getLaneEqBand (lane, band); }
+    EqBandSet getLaneEqBandSet (int lane, int set) const { return laneStore.getLaneEqBandSet (lane, set); }
+    void resetLaneEq (int lane) { laneStore.resetLaneEq (lane); }
+    void setLaneEqOutput (int lane, float gainDb, bool adaptiveQ) { laneStore.setLaneEqOutput (lane, gainDb, adaptiveQ); }
+    void getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const { laneStore.getLaneEqOutput (lane, gainDb, adaptiveQ); }
+    void setLaneTransientShaper (int lane, const TransientShaperSettings& settings) { laneStore.setLaneTransientShaper (lane, settings); }
+    TransientShaperSettings getLaneTransientShaper (int lane) const { return laneStore.getLaneTransientShaper (lane); }
+    void resetLaneTransientShaper (int lane) { laneStore.resetLaneTransientShaper (lane); }
+    const EngineSnapshot* getPublishedSnapshot() const noexcept { return laneStore.getPublishedSnapshot(); }
 
-    // Lane accessors of the editor; a bad lane makes a setter do nothing and a getter return its
-    // default, and setters ignore non-finite numbers. Loads decode and warp outside the lane lock.
-    /** role, when given, prepares the file as for a lane of that role instead of the lane's own. */
-    bool loadLaneSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
-    void setLanePlaybackEnabled (int lane, bool enabled);
-    void enableLaneAndTrigger (int lane);
-    void disableLane (int lane);
-    void markAllLanesRestarted();
-    void releaseAllLanes();
-    void setLaneMute (int lane, bool mute);
-    void setLaneSolo (int lane, bool solo);
-    bool isLaneSoloed (int lane) const;
-    bool isLaneAudible (int lane) const;
-    void setLaneSequencerEnabled (int lane, bool enabled);
-    bool isLaneSequencerEnabled (int lane) const;
-    void setLaneRepeatEnabled (int lane, bool enabled);
-    void setLaneRepeatCycle (int lane, int beats);   // 1, 2, 4, 8 or 16; anything else is 4
-    int getLaneRepeatCycle (int lane) const;
-    void setLaneSearchLoop (int lane, bool loop);
-    void setStepCount (int count);                   // 32, else 16; every lane's pattern follows
-    void setLaneStep (int lane, int step, bool on);
-    bool getLaneStep (int lane, int step) const;
-    /** Every lane's step flags, read under one lock (the step editors' refresh). */
-    std::array<std::array<bool, maxSteps>, laneCount> getAllLaneSteps() const;
-    void setLaneStepVelocity (int lane, int step, int velocity);
-    int getLaneStepVelocity (int lane, int step) const;
-    void setLaneCategory (int lane, int code);       // 0..15; a sub-type also sets its parent
-    int getLaneEffectiveCategory (int lane) const;
-    int getLaneDisplayCategory (int lane) const;
+    /** Whether the selected packs hold a file that fits the lane. */
     bool laneHasCandidates (int lane) const;
-    void setLaneDensity (int lane, float density);
-    float getLaneDensity (int lane) const;
-    void setLaneSemitones (int lane, int semitones);
-    int getLaneSemitones (int lane) const;
-    void lockLaneTuning (int lane, bool locked);     // the lock is always on: the argument is kept for callers
-    bool isLaneTuningLocked (int lane) const;
-    void setLaneTargetKey (int lane, int root, bool minor);
-    int getLaneTargetRoot (int lane) const;
-    bool getLaneTargetMinor (int lane) const;
-    void setMelodicTargetKey (int root, bool minor); // BASS, SYNTH and VOCAL lanes
-    double getLaneKeyShift (int lane) const;
-    void setLaneVolume (int lane, float gain);
-    float getLaneVolume (int lane) const;
-    void setLanePan (int lane, float pan);
-    float getLanePan (int lane) const;
-    void setLaneFades (int lane, float fadeIn, float fadeOut);
-    void setLaneTrim (int lane, float start, float end);
-    void setSwing (float value);
-    void setRowOrder (const std::array<int, laneCount>& order);   // a permutation of 0..8, else ignored
+    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
+
+    /** Decodes and warps a file outside the lane lock, then puts it into the lane. role, when given,
+        prepares the file as for a lane of that role instead of the lane's own. */
+    bool loadLaneSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
 
     /** Insert effect slots, read and written whole. A bad lane or module: nothing, or an all-zero
         slot. STEREO lives in the lane's host parameters: reading rebuilds it from them, writing
@@ -169,40 +174,6 @@ public:
     void setLaneFxSlot (int lane, int module, const FxSlot& slot);
     FxSlot getLaneFxSlot (int lane, int module) const;
     void resetLaneFxSlot (int lane, int module);   // defaults, the on flag kept
-
-    // Display accessors of the editor's refresh and paint; a bad lane reads as empty or false.
-    LaneWaveform getLaneWaveform (int lane) const;   // never waits for the lane lock: defaults while busy
-    std::array<int, laneCount> getRowOrder() const;  // entry r: the channel shown in row r
-    std::vector<float> getLaneCuts (int lane) const;
-    juce::String getLaneKeyText (int lane) const;    // "A min", "?" or empty for non-melodic lanes
-    bool isLaneMuted (int lane) const;
-    bool isLanePlaybackEnabled (int lane) const;
-    bool isLaneRepeatEnabled (int lane) const;
-    bool hasGenerationHistory (bool redo) const;     // the generation UNDO (REDO) list is not empty
-
-    /** The lane's sidechain pump, stored clamped; a bad lane does nothing or reads the defaults. */
-    void setLanePump (int lane, const PumpSettings& settings);
-    PumpSettings getLanePump (int lane) const;
-
-    // Lane EQ: a bad lane or band makes a setter do nothing and a getter return the default band,
-    // band set or 0 dB; a set index is clamped to 0..4.
-    void setLaneEqEnabled (int lane, bool on);
-    bool isLaneEqEnabled (int lane) const;
-    void setLaneEqBand (int lane, int band, const EqBand& value, int set);
-    void setLaneEqBandValues (int lane, int band, float freq, float gainDb, float q, int set);
-    EqBand getLaneEqBand (int lane, int band) const;   // from the stereo set
-    EqBandSet getLaneEqBandSet (int lane, int set) const;
-    void resetLaneEq (int lane);
-    void setLaneEqOutput (int lane, float gainDb, bool adaptiveQ);   // a non-finite gain is 0 dB
-    void getLaneEqOutput (int lane, float& gainDb, bool& adaptiveQ) const;
-
-    // Lane transient shaper; its meters are meters.shaperBandMeter and meters.shaperClipMeter.
-    void setLaneTransientShaper (int lane, const TransientShaperSettings& settings);
-    TransientShaperSettings getLaneTransientShaper (int lane) const;
-    void resetLaneTransientShaper (int lane);   // defaults, keeping on
-
-    /** The snapshot the audio thread would read next (tests and the editor's diagnostics). */
-    const EngineSnapshot* getPublishedSnapshot() const noexcept { return snapshots.current(); }
 
     //==============================================================================
     // Host parameters: six per lane, all of the lane's STEREO effect.
@@ -260,7 +231,7 @@ public:
     bool copyLaneScope (int lane, float* destination) const noexcept { return meters.copyLaneScope (lane, destination); }
     /** Buffers and replaced snapshots still held for the audio thread (message thread); steady
         editing must not make them grow. */
-    size_t heldForAudioThread() const { return releasePool.size() + snapshots.retiredCount(); }
+    size_t heldForAudioThread() const { return laneStore.heldForAudioThread(); }
 
     /** Test seam: puts a prepared sample into a lane as a user load does, and publishes. */
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
@@ -317,7 +288,10 @@ public:
     static std::function<void (int32_t request)>& generationRequestHookForTesting();
 
     /** Test seam: makes the generation draws repeatable. */
-    void seedGenerationRandomForTesting (juce::int64 seed) { generationRandom.setSeed (seed); }
+    void seedGenerationRandomForTesting (juce::int64 seed);
+
+    /** The groove generator, for tests and tools that reach its internals. */
+    GrooveGenerator& grooveGenerator() const noexcept { return *generator; }
 
     //==============================================================================
     // Offline render and export, on the caller's thread; the lane lock is held only to copy the
@@ -362,12 +336,15 @@ public:
     std::atomic<int32_t> currentStep { -1 };
     std::atomic<double> sharedSampleRate { 44100.0 };
     std::atomic<int32_t> rowOrderVersion { 0 };
-    std::atomic<bool> previewing { false };
     std::array<std::atomic<float>, laneCount> playPosition;
 
     /** Packs, library rows, the indexing worker, the index cache and the prepared samples. Its locks
         are leaves: it may be called with laneLock held, never the other way round. */
     SampleLibrary sampleLibrary { [this] (const juce::String& line) { writeLog (line); } };
+
+    /** The nine lanes, their lock and their hand-off to the audio thread. Its lock comes before the
+        sample library's. */
+    LaneStore laneStore { grooveSettings };
 
     /** The generation worker's requests, serials, flags and stage. */
     GenerationProtocol generationProtocol;
@@ -375,101 +352,23 @@ public:
     // Meters, scope rings and peak holds written by the audio thread.
     EngineMeters meters;
 
-protected:
-    // Guarded by laneLock.
-    juce::CriticalSection laneLock;
-    std::array<LaneState, laneCount> lanes;
-    int32_t structureCounter = 0;
-    int32_t sequencerCounter = 0;
-    std::array<int32_t, laneCount> rowOrder { 0, 5, 2, 1, 3, 4, 6, 7, 8 };
-
-    /** The generator's history (guarded by laneLock), tempo watch and pre-loading slots. */
-    GenerationMemoryPtr generation;
-
-    /** The lanes' files, patterns and tuning and the groove settings. Caller holds laneLock. */
-    GenerationSnapshot captureGenerationSnapshot() const;
-
-    /** Draws the style and fills of the next generation into the protocol's pending style and fills. */
-    void pickGrooveStyle();
-
-    /** Takes the pending style (drawing one when none waits) and sets style, fills, swing and step count. */
-    void applyGrooveSettings();
-
-    /** The loops of the selected packs that fit a lane. Caller holds laneLock. */
-    CandidateLists buildCandidateLists (int lane, const juce::String& currentPath, const juce::StringArray& usedPaths);
-
-    /** The lane plays a file of a pack that is not selected. Caller holds laneLock. */
-    bool laneSampleOutsideScope (int lane) const;
-
-    /** Takes a lane's sample away when the selected packs have nothing for it. Caller holds laneLock. */
-    void emptyLane (int lane);
-
-    /** Draws from the lists until a file passes the vet (strict for the first six of eight tries);
-        empty when none does. No lock held. */
-    SharedPreparedSample pickAndVetCandidate (int lane, CandidateLists lists, juce::String& pickedPath);
-
-    /** Installs a new sample in a lane, with its loop render and what that was made with when there
-        is one. Caller holds laneLock. */
-    void assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
-                               const LoopRenderFacts& renderedWith);
-
-    /** A loop lane's render was made for another tuning, tempo or swing than the present ones.
-        Caller holds laneLock. */
-    bool loopRenderOutOfDate (const LaneState& lane) const;
-
-    /** A pre-loaded pick for the lane that is still valid; true with it in out. Generation worker only. */
-    bool takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out);
-
-    /** Reads a lane under the lock; fallback for a bad lane. */
-    template <typename Result, typename Read>
-    Result readLane (int lane, Result fallback, Read&& read) const;
-
-    /** Reads a lane only when the lock is free at once (the editor's paint never waits for a
-        worker); fallback for a bad lane or a busy lock. */
-    template <typename Result, typename Read>
-    Result tryReadLane (int lane, Result fallback, Read&& read) const;
-
-    /** Changes a valid lane under the lock, publishing afterwards when asked. */
-    template <typename Edit>
-    void changeLane (int lane, bool publish, Edit&& edit);
-
 private:
-    void applyLaneDefaults();
     void createHostParameters();
     bool startWorker (const char* name, const std::function<void()>& start);
     void stopWorkers();
 
-    void generationWorkerLoop();
-    bool takeGenerationRequest (int32_t& request, uint32_t& serial);
-    void runGenerationRequest (int32_t request);
-    template <typename Work>
-    void runGuarded (const char* what, Work&& work);
-    ClipEditorPtr clipEditor;   // the clip edits of the lanes, through laneLock
+    // The generator's worker, started and stopped beside the library's (ProcessorGeneration.cpp).
+    GrooveGeneratorPtr generator;
+    void startGenerationWorker();
+    void askGenerationWorkerToQuit();
+    void joinGenerationWorker();
+
+    ClipEditorPtr clipEditor;   // the clip edits of the lanes, through the lane lock
     void publishLanes() override;   // the processor's side of ClipLaneOwner (ProcessorClipOwner.cpp)
     bool isLoopRenderStale (const LaneState& lane) const override;
     void askForReRender() override;
-    void generateAll();
-    void generateLane (int lane);
-    void undoRedoGeneration (bool undo);
-    void applyGenerationSnapshot (const GenerationSnapshot& snapshot);
-    void prefetchNextPicks (int lane);
-    void reRenderLoops();
-    juce::String describeGenerateAllStart() const;
-    void installGeneratedLane (int lane, const SharedPreparedSample& prepared, const SharedAudioBuffer& rendered,
-                               const LoopRenderFacts& renderedWith, juce::Random& patternRandom);
-
-public:
-    /** Ends a pre-load run: loop renders go back to the processor's own swing. */
-    void clearPrefetchSwing();
-
-private:
-    friend struct GenerateAllTask;
-    friend struct SnapshotLoadTask;
-    friend struct PrefetchTask;
 
     // Audio thread.
-    SnapshotHandoff snapshots;
-    BufferReleasePool releasePool;
     std::array<LaneVoice, laneCount> voices;
     TransportState transport;
     double sampleRate = 44100.0;
@@ -500,12 +399,6 @@ private:
     void applyState (const juce::XmlElement& root, StateBlob::TakenAudio& audio);
     void restorePacks (const juce::XmlElement& root);
     void restoreLane (int lane, const juce::XmlElement& tune, int stateVersion, StateBlob::TakenAudio& audio);
-
-    // Workers.
-    std::thread generationThread;
-    std::mutex generationMutex;
-    std::condition_variable generationCondition;
-    SharedRandom generationRandom;  // every generation draw, from any thread
 
     // The window's artwork, kept decoded while an instance lives so that every open of the window finds it.
     std::shared_ptr<void> editorArtwork;

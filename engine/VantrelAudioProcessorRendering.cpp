@@ -27,7 +27,7 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (isNonRealtime() && offlineStartArmed.load (std::memory_order_relaxed))
         waitForFinalContent();
 
-    const ScopedSnapshotRead read (snapshots);
+    const ScopedSnapshotRead read (laneStore.snapshotHandoff());
     const auto* snapshot = read.get();
     // Unprepared, there is no work buffer to render into; a host always prepares first.
     const int piece = workBuffer.getNumSamples();
@@ -93,8 +93,8 @@ void VantrelAudioProcessor::installPreparedSampleForTesting (int laneIndex, cons
     if (! isValidLane (laneIndex))
         return;
 
-    const juce::ScopedLock lock (laneLock);
-    auto& lane = lanes[(size_t) laneIndex];
+    const juce::ScopedLock lock (laneStore.laneLock);
+    auto& lane = laneStore.lanes[(size_t) laneIndex];
     lane.playBuffer = sample.buffer;
     lane.sourceBuffer = sample.buffer;
     lane.prepared = sample.isLoop ? sample.buffer : nullptr;

@@ -1,16 +1,16 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/CandidateLists.h"
 #include "generation/LaneContentHistory.h"
 
-CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce::String& currentPath,
+CandidateLists GrooveGenerator::buildCandidateLists (int lane, const juce::String& currentPath,
                                                            const juce::StringArray& usedPaths)
 {
     CandidateLists lists;
     if (! isValidLane (lane))
         return lists;
 
-    const auto& state = lanes[(size_t) lane];
+    const auto& state = laneStore.lanes[(size_t) lane];
     sampleLibrary.readTables ([&] (const LibraryTables& library)
     {
         CandidateQuery query { library.libraryEntries, library.scopes, lists, state.category >= 0 ? state.category : lane,
@@ -20,11 +20,11 @@ CandidateLists VantrelAudioProcessor::buildCandidateLists (int lane, const juce:
     return lists;
 }
 
-bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
+bool GrooveGenerator::laneSampleOutsideScope (int lane) const
 {
     if (! isValidLane (lane))
         return false;
-    const auto& state = lanes[(size_t) lane];
+    const auto& state = laneStore.lanes[(size_t) lane];
     if (state.playBuffer == nullptr || state.samplePath.isEmpty())
         return false;
 
@@ -47,16 +47,16 @@ bool VantrelAudioProcessor::laneSampleOutsideScope (int lane) const
     });
 }
 
-void VantrelAudioProcessor::emptyLane (int lane)
+void GrooveGenerator::emptyLane (int lane)
 {
     if (! isValidLane (lane))
         return;
-    auto& state = lanes[(size_t) lane];
+    auto& state = laneStore.lanes[(size_t) lane];
 
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1)
     {
         pushLaneContentHistory (state);
-        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
+        trimContentHistories (laneStore.lanes.data(), laneStore.lanes.size(), MemoryBudget::instanceContentUndoBytes);
     }
 
     bumpCounter (state.restartCounter);
@@ -78,5 +78,5 @@ void VantrelAudioProcessor::emptyLane (int lane)
     state.samplePath.clear();
     state.preparedCategory = -1;
 
-    writeLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
+    logLine ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/CandidateLists.h"
 
@@ -8,7 +8,7 @@ constexpr int vetAttempts = 8;
 constexpr int strictVetAttempts = 6;
 } // namespace
 
-VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::pickAndVetCandidate (int lane, CandidateLists lists,
+SharedPreparedSample GrooveGenerator::pickAndVetCandidate (int lane, CandidateLists lists,
                                                                                          juce::String& pickedPath)
 {
     for (int attempt = 0; attempt < vetAttempts; ++attempt)
@@ -21,7 +21,7 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::pickAndVetCan
         if (! file.existsAsFile())
             return {};
 
-        if (auto prepared = vetLoopCandidate (lane, file, attempt < strictVetAttempts))
+        if (auto prepared = vetLaneLoop (lane, file, attempt < strictVetAttempts))
             return prepared;
         lists.erase (file);
     }

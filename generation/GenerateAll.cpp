@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
@@ -14,7 +14,7 @@ juce::String flag (bool b)
 }
 } // namespace
 
-juce::String VantrelAudioProcessor::describeGenerateAllStart() const
+juce::String GrooveGenerator::describeGenerateAllStart() const
 {
     auto text = sampleLibrary.readTables ([] (const LibraryTables& library)
     {
@@ -25,18 +25,18 @@ juce::String VantrelAudioProcessor::describeGenerateAllStart() const
     text << "  libraryJobs=" << sampleLibrary.getPendingJobs();
     for (int i = 0; i < laneCount; ++i)
     {
-        const auto& lane = lanes[(size_t) i];
+        const auto& lane = laneStore.lanes[(size_t) i];
         text << "\n   lane " << i << " cat=" << lane.category << " sub=" << lane.subtype
              << " loop=" << flag (lane.searchLoop) << " locked=" << flag (lane.hold) << " now=" << lane.name;
     }
     return text;
 }
 
-void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
+void GrooveGenerator::installGeneratedLane (int lane, const SharedPreparedSample& prepared,
                                                   const SharedAudioBuffer& rendered, const LoopRenderFacts& renderedWith,
                                                   juce::Random& patternRandom)
 {
-    auto& state = lanes[(size_t) lane];
+    auto& state = laneStore.lanes[(size_t) lane];
     if (! state.tuneLocked)
     {
         state.semitones = 0;
@@ -48,14 +48,14 @@ void VantrelAudioProcessor::installGeneratedLane (int lane, const SharedPrepared
     else if (laneSampleOutsideScope (lane))
         emptyLane (lane);
     else
-        updateLaneAutoTranspose (lane);
+        laneStore.updateLaneAutoTranspose (lane);
 
     generateLanePattern (lane, patternRandom);
     markNewLaneContent (state);
     enforceKickPattern (lane);
 }
 
-void VantrelAudioProcessor::generateAll()
+void GrooveGenerator::generateAll()
 {
     if (sampleLibrary.isAborting())
         return;
@@ -63,15 +63,15 @@ void VantrelAudioProcessor::generateAll()
 
     juce::String startText;
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         startText = describeGenerateAllStart();
     }
-    writeLog (startText);
+    logLine (startText);
 
     {
-        const juce::ScopedLock lock (laneLock);
-        pushGenerationStep (generation->undo, captureGenerationSnapshot());
-        generation->redo.clear();
+        const juce::ScopedLock lock (laneStore.laneLock);
+        pushGenerationStep (memory.undo, captureGenerationSnapshot());
+        memory.redo.clear();
     }
 
     applyGrooveSettings();
@@ -85,8 +85,8 @@ void VantrelAudioProcessor::generateAll()
     {
         CandidateLists lists;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& lane = lanes[(size_t) w];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& lane = laneStore.lanes[(size_t) w];
             if (lane.hold)
             {
                 if (lane.samplePath.isNotEmpty())
@@ -130,7 +130,7 @@ void VantrelAudioProcessor::generateAll()
         else
             picksText << " NO CANDIDATE";
     }
-    writeLog (picksText);
+    logLine (picksText);
 
     const int preRendered = results.renderedCount();
 
@@ -150,25 +150,25 @@ void VantrelAudioProcessor::generateAll()
             {
                 usedPaths.add (path);
                 results.prepared[(size_t) e] = prepared;
-                results.rendered[(size_t) e] = renderLoopForLane (e, prepared, results.renderedWith[(size_t) e], true);
+                results.rendered[(size_t) e] = renderLaneLoop (e, prepared, results.renderedWith[(size_t) e], true);
             }
         }
     }
 
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (laneStore.laneLock);
     auto patternRandom = generationRandom.fork();
     for (int i = 0; i < laneCount; ++i)
-        if (! held[(size_t) i] && ! lanes[(size_t) i].hold)
+        if (! held[(size_t) i] && ! laneStore.lanes[(size_t) i].hold)
             installGeneratedLane (i, results.prepared[(size_t) i], results.rendered[(size_t) i],
                                   results.renderedWith[(size_t) i], patternRandom);
 
     publishSnapshot();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
-    writeLog ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
+    logLine ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
               + " of 9 loops were pre-rendered)");
 }
 
-void VantrelAudioProcessor::generateLane (int lane)
+void GrooveGenerator::generateLane (int lane)
 {
     if (! isValidLane (lane))
         return;
@@ -176,21 +176,21 @@ void VantrelAudioProcessor::generateLane (int lane)
     CandidateLists lists;
     juce::StringArray otherPaths;
     {
-        const juce::ScopedLock lock (laneLock);
-        if (lanes[(size_t) lane].hold)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        if (laneStore.lanes[(size_t) lane].hold)
             return;
         for (int i = 0; i < laneCount; ++i)
             if (i != lane)
-                otherPaths.add (lanes[(size_t) i].samplePath);
-        lists = buildCandidateLists (lane, lanes[(size_t) lane].samplePath, otherPaths);
+                otherPaths.add (laneStore.lanes[(size_t) i].samplePath);
+        lists = buildCandidateLists (lane, laneStore.lanes[(size_t) lane].samplePath, otherPaths);
     }
 
     juce::StringArray excluded;
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int i = 0; i < laneCount; ++i)
             if (i != lane)
-                excluded.add (lanes[(size_t) i].samplePath);
+                excluded.add (laneStore.lanes[(size_t) i].samplePath);
     }
 
     SharedPreparedSample prepared;
@@ -203,7 +203,7 @@ void VantrelAudioProcessor::generateLane (int lane)
         rendered = pick.rendered;
         renderedWith = pick.renderedWith;
         if (prepared->isLoop && rendered == nullptr)
-            rendered = renderLoopForLane (lane, prepared, renderedWith, true);
+            rendered = renderLaneLoop (lane, prepared, renderedWith, true);
     }
     else
     {
@@ -212,12 +212,12 @@ void VantrelAudioProcessor::generateLane (int lane)
         if (prepared != nullptr)
         {
             const GenerationRenderingScope rendering (generationProtocol);
-            rendered = renderLoopForLane (lane, prepared, renderedWith, false);
+            rendered = renderLaneLoop (lane, prepared, renderedWith, false);
         }
     }
 
-    const juce::ScopedLock lock (laneLock);
-    if (! lanes[(size_t) lane].hold)
+    const juce::ScopedLock lock (laneStore.laneLock);
+    if (! laneStore.lanes[(size_t) lane].hold)
     {
         auto patternRandom = generationRandom.fork();
         installGeneratedLane (lane, prepared, rendered, renderedWith, patternRandom);

@@ -1,6 +1,6 @@
 #include "generation/GenerationHistory.h"
 
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 #include "generation/GenerationMemory.h"
 
 GenerationLaneState captureGenerationLane (const LaneState& lane)
@@ -25,7 +25,7 @@ void pushGenerationStep (std::vector<GenerationSnapshot>& list, GenerationSnapsh
         list.erase (list.begin(), list.end() - (std::ptrdiff_t) generationHistoryLimit);
 }
 
-GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
+GenerationSnapshot GrooveGenerator::captureGenerationSnapshot() const
 {
     GenerationSnapshot snapshot;
     snapshot.grooveStyle = grooveSettings.grooveStyle();
@@ -33,12 +33,12 @@ GenerationSnapshot VantrelAudioProcessor::captureGenerationSnapshot() const
     snapshot.swing = grooveSettings.swing();
     snapshot.fills = grooveSettings.grooveFills();
     for (int i = 0; i < laneCount; ++i)
-        snapshot.lanes[(size_t) i] = captureGenerationLane (lanes[(size_t) i]);
+        snapshot.lanes[(size_t) i] = captureGenerationLane (laneStore.lanes[(size_t) i]);
     return snapshot;
 }
 
-bool VantrelAudioProcessor::hasGenerationHistory (bool redo) const
+bool GrooveGenerator::hasGenerationHistory (bool redo) const
 {
-    const juce::ScopedLock lock (laneLock);
-    return ! (redo ? generation->redo : generation->undo).empty();
+    const juce::ScopedLock lock (laneStore.laneLock);
+    return ! (redo ? memory.redo : memory.undo).empty();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/GenerationMemoryPtr.h"
 #include "generation/GenerationHistory.h"
 #include "generation/PrefetchedPick.h"
 #include "generation/TempoWatch.h"

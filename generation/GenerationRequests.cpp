@@ -1,6 +1,6 @@
 #include "generation/GenerationRequests.h"
 
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 uint32_t laneMaskForRequest (int32_t request, const std::array<bool, laneCount>& held) noexcept
 {
@@ -16,15 +16,15 @@ uint32_t laneMaskForRequest (int32_t request, const std::array<bool, laneCount>&
     return mask;
 }
 
-void VantrelAudioProcessor::queueGeneration (int request)
+void GrooveGenerator::queueGeneration (int request)
 {
-    writeLog ("queueGeneration(" + juce::String (request) + ")");
+    logLine ("queueGeneration(" + juce::String (request) + ")");
 
     std::array<bool, laneCount> held {};
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int lane = 0; lane < laneCount; ++lane)
-            held[(size_t) lane] = lanes[(size_t) lane].hold;
+            held[(size_t) lane] = laneStore.lanes[(size_t) lane].hold;
     }
     const auto mask = laneMaskForRequest (request, held);
 
@@ -37,18 +37,18 @@ void VantrelAudioProcessor::queueGeneration (int request)
     generationCondition.notify_one();
 }
 
-void VantrelAudioProcessor::requestGenerateAll()
+void GrooveGenerator::requestGenerateAll()
 {
     queueGeneration (GenerationRequest::all);
 }
 
-void VantrelAudioProcessor::requestLaneGeneration (int lane)
+void GrooveGenerator::requestLaneGeneration (int lane)
 {
     if (isValidLane (lane))
         queueGeneration (lane);
 }
 
-void VantrelAudioProcessor::requestReRender()
+void GrooveGenerator::requestReRender()
 {
     generationProtocol.askRerender();
     {
@@ -56,21 +56,4 @@ void VantrelAudioProcessor::requestReRender()
         const std::lock_guard<std::mutex> lock (generationMutex);
     }
     generationCondition.notify_one();
-}
-
-AddPackResult VantrelAudioProcessor::addPackIndexAndGenerate (const juce::File& folder)
-{
-    addPackNow (folder);
-    sampleLibrary.selectOnly (folder);
-    requestGenerateAll();
-
-    AddPackResult result;
-    result.fileCount = getLibraryFileCount();
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const juce::ScopedLock lock (laneLock);
-        result.laneNames[(size_t) lane] = lanes[(size_t) lane].name;
-        result.namedLanes += result.laneNames[(size_t) lane].isNotEmpty() ? 1 : 0;
-    }
-    return result;
 }

@@ -1,16 +1,16 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/GenerationMemory.h"
 #include "generation/LaneContentHistory.h"
 #include "generation/ParallelTasks.h"
 
-void VantrelAudioProcessor::undoRedoGeneration (bool undo)
+void GrooveGenerator::undoRedoGeneration (bool undo)
 {
     GenerationSnapshot target;
     {
-        const juce::ScopedLock lock (laneLock);
-        auto& source = undo ? generation->undo : generation->redo;
-        auto& other = undo ? generation->redo : generation->undo;
+        const juce::ScopedLock lock (laneStore.laneLock);
+        auto& source = undo ? memory.undo : memory.redo;
+        auto& other = undo ? memory.redo : memory.undo;
         if (source.empty())
             return;
         target = std::move (source.back());
@@ -20,14 +20,14 @@ void VantrelAudioProcessor::undoRedoGeneration (bool undo)
     applyGenerationSnapshot (target);
 }
 
-void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& snapshot)
+void GrooveGenerator::applyGenerationSnapshot (const GenerationSnapshot& snapshot)
 {
     SnapshotLoadTask task (*this, snapshot);
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int i = 0; i < laneCount; ++i)
         {
-            const auto& lane = lanes[(size_t) i];
+            const auto& lane = laneStore.lanes[(size_t) i];
             const auto& path = snapshot.lanes[(size_t) i].samplePath;
             task.reload[(size_t) i] = ! lane.hold && path.isNotEmpty() && path != lane.samplePath;
         }
@@ -38,7 +38,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         runLaneJobs (*this, "undo/redo", laneCount, task);
     }
 
-    const juce::ScopedLock lock (laneLock);
+    const juce::ScopedLock lock (laneStore.laneLock);
     grooveSettings.setGrooveStyle (snapshot.grooveStyle);
     grooveSettings.setGrooveFills (snapshot.fills);
     grooveSettings.setSwing (std::isfinite (snapshot.swing) ? snapshot.swing : 0.0f);
@@ -46,7 +46,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
 
     for (int i = 0; i < laneCount; ++i)
     {
-        auto& lane = lanes[(size_t) i];
+        auto& lane = laneStore.lanes[(size_t) i];
         const auto& saved = snapshot.lanes[(size_t) i];
         if (lane.hold || ! saved.unlocked)
             continue;
@@ -60,7 +60,7 @@ void VantrelAudioProcessor::applyGenerationSnapshot (const GenerationSnapshot& s
         lane.stepVel = saved.stepVel;
         lane.stepDelay = saved.stepDelay;
         lane.patternLength = saved.patternLength;
-        updateLaneAutoTranspose (i);
+        laneStore.updateLaneAutoTranspose (i);
         markNewLaneContent (lane);
         // The loops were rendered before the tuning and swing came back.
         if (loopRenderOutOfDate (lane))

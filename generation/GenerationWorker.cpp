@@ -1,5 +1,5 @@
 #include "engine/CancelFlag.h"
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 #include "generation/GenerationMemory.h"
 #include "generation/GenerationRequests.h"
 
@@ -24,7 +24,7 @@ const char* requestName (int32_t request)
 } // namespace
 
 template <typename Work>
-void VantrelAudioProcessor::runGuarded (const char* what, Work&& work)
+void GrooveGenerator::runGuarded (const char* what, Work&& work)
 {
     // Whatever a request throws ends that request only: the worker stays, the host never sees it.
     try
@@ -33,21 +33,21 @@ void VantrelAudioProcessor::runGuarded (const char* what, Work&& work)
     }
     catch (const std::exception& e)
     {
-        writeLog (juce::String ("GENERATE error in ") + what + ": " + e.what());
+        logLine (juce::String ("GENERATE error in ") + what + ": " + e.what());
     }
     catch (...)
     {
-        writeLog (juce::String ("GENERATE error in ") + what);
+        logLine (juce::String ("GENERATE error in ") + what);
     }
 }
 
-std::function<void (int32_t)>& VantrelAudioProcessor::generationRequestHookForTesting()
+std::function<void (int32_t)>& GrooveGenerator::requestHookForTesting()
 {
     static std::function<void (int32_t)> hook;
     return hook;
 }
 
-bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& serial)
+bool GrooveGenerator::takeGenerationRequest (int32_t& request, uint32_t& serial)
 {
     std::unique_lock<std::mutex> lock (generationMutex);
     generationCondition.wait_for (lock, idleWait, [this] {
@@ -57,7 +57,7 @@ bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& s
         return false;
 
     if (generationProtocol.pendingRequest() == GenerationRequest::none && ! generationProtocol.rerenderPending() && hostTempoKnown.load()
-        && generation->tempoWatch.check (hostBpm.load(), grooveSettings.swing()))
+        && memory.tempoWatch.check (hostBpm.load(), grooveSettings.swing()))
         generationProtocol.askRerender();
 
     request = generationProtocol.takeRequest();
@@ -65,11 +65,11 @@ bool VantrelAudioProcessor::takeGenerationRequest (int32_t& request, uint32_t& s
     return true;
 }
 
-void VantrelAudioProcessor::runGenerationRequest (int32_t request)
+void GrooveGenerator::runGenerationRequest (int32_t request)
 {
     runGuarded (requestName (request), [this, request] {
         const std::lock_guard<std::mutex> noRestore (stateRestoreMutex);
-        if (auto& hook = generationRequestHookForTesting())
+        if (auto& hook = requestHookForTesting())
             hook (request);
 
         if (request == GenerationRequest::all)
@@ -81,7 +81,7 @@ void VantrelAudioProcessor::runGenerationRequest (int32_t request)
     });
 }
 
-void VantrelAudioProcessor::generationWorkerLoop()
+void GrooveGenerator::generationWorkerLoop()
 {
     currentCancelFlag = &sampleLibrary.abortFlag();
 
@@ -97,7 +97,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
         catch (...)
         {
             // Only the mutex can throw here; back off instead of spinning, and still see the quit flag.
-            writeLog ("GENERATE worker could not wait for requests");
+            logLine ("GENERATE worker could not wait for requests");
             std::this_thread::sleep_for (idleWait);
             if (generationProtocol.quitting())
                 return;
@@ -105,10 +105,10 @@ void VantrelAudioProcessor::generationWorkerLoop()
         }
 
         if (offlineWaitTimedOut.exchange (false))
-            writeLog ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
+            logLine ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
 
         // Buffers the audio thread has let go of are freed here, never on the audio thread.
-        runGuarded ("buffer release", [this] { releasePool.collect(); });
+        runGuarded ("buffer release", [this] { laneStore.collectReleasedBuffers(); });
 
         if (generationProtocol.takeRerender())
         {
@@ -146,7 +146,7 @@ void VantrelAudioProcessor::generationWorkerLoop()
         // destructor frees everything anyway, and the host waits for it.
         if (! generationProtocol.quitting())
             runGuarded ("buffer release", [this] {
-                releasePool.collect();
+                laneStore.collectReleasedBuffers();
                 malloc_trim (0);
             });
         generationProtocol.setStage ("idle");

@@ -1,6 +1,6 @@
 #include "generation/GrooveStyle.h"
 
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 // Style 3 is the house groove most packs are made for; the others add variety now and then.
 const std::array<GrooveStyleBand, 4> grooveStyleBands { {
@@ -32,14 +32,14 @@ float grooveSwingForStyle (int style) noexcept
     return (unsigned) style < grooveSwingByStyle.size() ? grooveSwingByStyle[(size_t) style] : grooveSwingByStyle[0];
 }
 
-void VantrelAudioProcessor::pickGrooveStyle()
+void GrooveGenerator::pickGrooveStyle()
 {
     const int style = grooveStyleForDraw (generationRandom.nextFloat());
     const bool fills = grooveFillsForDraw (generationRandom.nextFloat());
     generationProtocol.drawNext (style, fills);
 }
 
-void VantrelAudioProcessor::applyGrooveSettings()
+void GrooveGenerator::applyGrooveSettings()
 {
     int s = generationProtocol.takePendingStyle();
     if (s < 0)

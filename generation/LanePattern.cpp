@@ -1,6 +1,6 @@
 #include "generation/LanePattern.h"
 
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 #include "generation/StepPattern.h"
 #include "generation/StepPatternTables.h"
 
@@ -65,19 +65,19 @@ bool applyKickRule (LaneState& lane, int laneIndex) noexcept
     return true;
 }
 
-void VantrelAudioProcessor::generateLanePattern (int lane, juce::Random& random)
+void GrooveGenerator::generateLanePattern (int lane, juce::Random& random)
 {
     if (isValidLane (lane))
-        writeGeneratedPattern (lanes[(size_t) lane], lane, grooveSettings.grooveStyle(), grooveSettings.grooveFills(), random);
+        writeGeneratedPattern (laneStore.lanes[(size_t) lane], lane, grooveSettings.grooveStyle(), grooveSettings.grooveFills(), random);
 }
 
-void VantrelAudioProcessor::enforceKickPattern (int lane)
+void GrooveGenerator::enforceKickPattern (int lane)
 {
     if (isValidLane (lane))
-        applyKickRule (lanes[(size_t) lane], lane);
+        applyKickRule (laneStore.lanes[(size_t) lane], lane);
 }
 
-void VantrelAudioProcessor::generateLanePattern (int lane)
+void GrooveGenerator::generateLanePattern (int lane)
 {
     auto random = generationRandom.fork();
     generateLanePattern (lane, random);

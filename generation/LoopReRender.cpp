@@ -1,7 +1,7 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/LaneContentHistory.h"
-#include "library/LaneLoopRendering.h"
+#include "library/SampleCategory.h"
 #include "library/LoopTempoRules.h"
 #include "library/LoopWarpEngine.h"
 #include "library/WaveOverview.h"
@@ -18,7 +18,7 @@ double laneTuning (const LaneState& lane)
 }
 } // namespace
 
-bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
+bool GrooveGenerator::loopRenderOutOfDate (const LaneState& lane) const
 {
     if (! lane.isLoop || lane.prepared == nullptr)
         return false;
@@ -28,7 +28,7 @@ bool VantrelAudioProcessor::loopRenderOutOfDate (const LaneState& lane) const
                                  hostBpm.load(), hostTempoKnown.load(), lane.renderBpm);
 }
 
-void VantrelAudioProcessor::reRenderLoops()
+void GrooveGenerator::reRenderLoops()
 {
     for (int i = 0; i < laneCount; ++i)
     {
@@ -40,8 +40,8 @@ void VantrelAudioProcessor::reRenderLoops()
         double tuning = 0.0, fileBpm = 0.0, rate = 44100.0, target = 0.0;
         bool drumLike = false;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& lane = lanes[(size_t) i];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& lane = laneStore.lanes[(size_t) i];
             if (! loopRenderOutOfDate (lane))
                 continue;
 
@@ -63,8 +63,8 @@ void VantrelAudioProcessor::reRenderLoops()
         if (sampleLibrary.isAborting())
             return;   // the render was cut short by the close; nothing of it is used
 
-        const juce::ScopedLock lock (laneLock);
-        auto& lane = lanes[(size_t) i];
+        const juce::ScopedLock lock (laneStore.laneLock);
+        auto& lane = laneStore.lanes[(size_t) i];
         if (lane.renderSerial != serial || lane.prepared != prepared)
         {
             // A new sample arrived meanwhile; the next pass looks at it.

@@ -48,10 +48,10 @@ bool VantrelAudioProcessor::renderOffline (int lane, bool raw, juce::AudioBuffer
     input.bpm = exportTempo (hostBpm.load());
     input.swing = grooveSettings.swing();
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int m = 0; m < laneCount; ++m)
         {
-            input.lanes[(size_t) m] = LaneView::fromLane (lanes[(size_t) m], m);
+            input.lanes[(size_t) m] = LaneView::fromLane (laneStore.lanes[(size_t) m], m);
             input.lanes[(size_t) m].fxSlots[fxStereo] = stereoSlotFromHostParameters (m);
         }
     }

@@ -1,5 +1,6 @@
 #include "engine/GrooveTiming.h"
 #include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include <chrono>
 #include <thread>
@@ -24,9 +25,9 @@ bool VantrelAudioProcessor::laneContentIsFinal()
         || ! GrooveTiming::serialReached (generationProtocol.completedSerial(), generationProtocol.requestSerial()))
         return false;
 
-    const juce::ScopedLock lock (laneLock);
-    for (const auto& lane : lanes)
-        if (loopRenderOutOfDate (lane))
+    const juce::ScopedLock lock (laneStore.laneLock);
+    for (const auto& lane : laneStore.lanes)
+        if (generator->loopRenderOutOfDate (lane))
             return false;
     return true;
 }

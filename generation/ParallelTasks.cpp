@@ -20,7 +20,7 @@ size_t loadAndRenderBytes (juce::AudioFormatManager& formats, const juce::File& 
     return opened.reader != nullptr ? workingBytes (opened.reader->lengthInSamples, (int) opened.reader->numChannels) : 0;
 }
 
-size_t renderBytes (const VantrelAudioProcessor::SharedPreparedSample& prepared)
+size_t renderBytes (const SharedPreparedSample& prepared)
 {
     const auto& buffer = prepared->buffer;
     return buffer != nullptr ? workingBytes (buffer->getNumSamples(), buffer->getNumChannels()) : 0;
@@ -35,24 +35,24 @@ int LaneJobResults::renderedCount() const noexcept
 void GenerateAllTask::run (int lane)
 {
     const auto& job = jobs[(size_t) lane];
-    if (! job.hasPick || processor.sampleLibrary.isAborting())
+    if (! job.hasPick || generator.sampleLibrary.isAborting())
         return;
 
     auto& prepared = results.prepared[(size_t) lane];
     if (prepared != nullptr && (! prepared->isLoop || results.rendered[(size_t) lane] != nullptr))
         return;
     const InFlightBudget::Share share (budget, prepared != nullptr ? renderBytes (prepared)
-                                                                   : loadAndRenderBytes (processor.audioFormats, job.file));
+                                                                   : loadAndRenderBytes (generator.audioFormats, job.file));
     if (prepared == nullptr)
-        prepared = processor.vetLoopCandidate (lane, job.file, false);
+        prepared = generator.vetLaneLoop (lane, job.file, false);
 
     if (prepared != nullptr && prepared->isLoop && results.rendered[(size_t) lane] == nullptr)
-        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
+        results.rendered[(size_t) lane] = generator.renderLaneLoop (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void SnapshotLoadTask::run (int lane)
 {
-    if (processor.sampleLibrary.isAborting() || ! reload[(size_t) lane])
+    if (generator.sampleLibrary.isAborting() || ! reload[(size_t) lane])
         return;
 
     const auto file = juce::File::createFileWithoutCheckingPath (snapshot.lanes[(size_t) lane].samplePath);
@@ -62,16 +62,16 @@ void SnapshotLoadTask::run (int lane)
         return;
     }
 
-    const InFlightBudget::Share share (budget, loadAndRenderBytes (processor.audioFormats, file));
-    auto prepared = processor.loadPreparedSample (lane, file);
+    const InFlightBudget::Share share (budget, loadAndRenderBytes (generator.audioFormats, file));
+    auto prepared = generator.loadLaneFile (lane, file);
     results.prepared[(size_t) lane] = prepared;
     if (prepared != nullptr && prepared->isLoop)
-        results.rendered[(size_t) lane] = processor.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
+        results.rendered[(size_t) lane] = generator.renderLaneLoop (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void PrefetchTask::run (int index)
 {
-    const auto stopped = [this] { return processor.generationProtocol.prefetchCancelled() || processor.sampleLibrary.isAborting(); };
+    const auto stopped = [this] { return generator.generationProtocol.prefetchCancelled() || generator.sampleLibrary.isAborting(); };
     if (stopped())
         return;
 
@@ -79,28 +79,28 @@ void PrefetchTask::run (int index)
     auto& slot = slots[(size_t) index];
 
     const auto file = juce::File::createFileWithoutCheckingPath (job.path);
-    const InFlightBudget::Share share (budget, loadAndRenderBytes (processor.audioFormats, file));
-    slot.prepared = processor.vetLoopCandidate (job.lane, file, false);
-    if (slot.prepared == nullptr || processor.generationProtocol.prefetchCancelled())
+    const InFlightBudget::Share share (budget, loadAndRenderBytes (generator.audioFormats, file));
+    slot.prepared = generator.vetLaneLoop (job.lane, file, false);
+    if (slot.prepared == nullptr || generator.generationProtocol.prefetchCancelled())
     {
         slot.prepared.reset();
         slot.rendered.reset();
         return;
     }
 
-    slot.hostBpm = processor.hostBpm.load();
-    slot.hostTempoKnown = processor.hostTempoKnown.load();
+    slot.hostBpm = generator.hostBpm.load();
+    slot.hostTempoKnown = generator.hostTempoKnown.load();
     slot.swing = swing;
     {
-        const juce::ScopedLock lock (processor.laneLock);
-        const auto& lane = processor.lanes[(size_t) job.lane];
+        const juce::ScopedLock lock (generator.laneStore.laneLock);
+        const auto& lane = generator.laneStore.lanes[(size_t) job.lane];
         slot.targetRoot = lane.targetRoot;
         slot.targetMinor = lane.targetMinor;
         slot.semitones = lane.semitones;
     }
 
     if (slot.prepared->isLoop)
-        slot.rendered = processor.renderLoopForLane (job.lane, slot.prepared, slot.renderedWith, true);
+        slot.rendered = generator.renderLaneLoop (job.lane, slot.prepared, slot.renderedWith, true);
 
     if (stopped())
         return;
@@ -109,5 +109,5 @@ void PrefetchTask::run (int index)
     slot.wantLoop = job.wantLoop;
     slot.scopesVersion = job.scopesVersion;
     slot.ready = true;
-    processor.generation->prefetched.picks[(size_t) job.lane] = slot;
+    generator.memory.prefetched.picks[(size_t) job.lane] = slot;
 }

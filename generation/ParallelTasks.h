@@ -2,7 +2,7 @@
 
 #include "engine/InFlightBudget.h"
 #include "engine/MemoryBudget.h"
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 #include "generation/CandidateLists.h"
 #include "generation/GenerationHistory.h"
 #include "generation/GuardedJobs.h"
@@ -11,7 +11,7 @@
 #include <array>
 #include <vector>
 
-/** Sets the processor's generation-render flag for a scope, so every loop render inside it is
+/** Sets the protocol's generation-render flag for a scope, so every loop render inside it is
     made as a generation render; cleared on every way out. */
 class GenerationRenderingScope
 {
@@ -32,7 +32,7 @@ private:
 /** What a lane job of a run produced: the loaded sample and its loop render. */
 struct LaneJobResults
 {
-    std::array<VantrelAudioProcessor::SharedPreparedSample, laneCount> prepared {};
+    std::array<SharedPreparedSample, laneCount> prepared {};
     std::array<SharedAudioBuffer, laneCount> rendered {};
     std::array<LoopRenderFacts, laneCount> renderedWith {};
 
@@ -51,12 +51,12 @@ struct GenerateAllJob
 /** Vets the pick of each lane (leniently, unless it was pre-loaded) and renders its loop. */
 struct GenerateAllTask
 {
-    GenerateAllTask (VantrelAudioProcessor& owner, const std::array<GenerateAllJob, laneCount>& laneJobs, LaneJobResults& out)
-        : processor (owner), jobs (laneJobs), results (out) {}
+    GenerateAllTask (GrooveGenerator& owner, const std::array<GenerateAllJob, laneCount>& laneJobs, LaneJobResults& out)
+        : generator (owner), jobs (laneJobs), results (out) {}
 
     void run (int lane);
 
-    VantrelAudioProcessor& processor;
+    GrooveGenerator& generator;
     const std::array<GenerateAllJob, laneCount>& jobs;
     LaneJobResults& results;
     InFlightBudget budget { MemoryBudget::generationWorkBytes };
@@ -65,11 +65,11 @@ struct GenerateAllTask
 /** Reloads the files of a generation history step for the lanes whose file differs. */
 struct SnapshotLoadTask
 {
-    SnapshotLoadTask (VantrelAudioProcessor& owner, const GenerationSnapshot& step) : processor (owner), snapshot (step) {}
+    SnapshotLoadTask (GrooveGenerator& owner, const GenerationSnapshot& step) : generator (owner), snapshot (step) {}
 
     void run (int lane);
 
-    VantrelAudioProcessor& processor;
+    GrooveGenerator& generator;
     const GenerationSnapshot& snapshot;
     std::array<bool, laneCount> reload {};
     LaneJobResults results;
@@ -79,12 +79,12 @@ struct SnapshotLoadTask
 /** Vets and renders the next pick of each lane to pre-load, one result slot per job. */
 struct PrefetchTask
 {
-    PrefetchTask (VantrelAudioProcessor& owner, std::vector<PrefetchJob> jobsToRun, float runSwing)
-        : processor (owner), jobs (std::move (jobsToRun)), slots (jobs.size()), swing (runSwing) {}
+    PrefetchTask (GrooveGenerator& owner, std::vector<PrefetchJob> jobsToRun, float runSwing)
+        : generator (owner), jobs (std::move (jobsToRun)), slots (jobs.size()), swing (runSwing) {}
 
     void run (int index);
 
-    VantrelAudioProcessor& processor;
+    GrooveGenerator& generator;
     std::vector<PrefetchJob> jobs;
     std::vector<PrefetchedPick> slots;
     float swing;
@@ -93,7 +93,7 @@ struct PrefetchTask
 
 /** Runs a task's lane jobs in parallel; an item that throws is logged and ends only that item. */
 template <typename Task>
-void runLaneJobs (VantrelAudioProcessor& processor, const char* run, int count, Task& task)
+void runLaneJobs (GrooveGenerator& generator, const char* run, int count, Task& task)
 {
-    runGuardedJobs (run, count, task, [&processor] (const juce::String& message) { processor.writeLog (message); });
+    runGuardedJobs (run, count, task, [&generator] (const juce::String& message) { generator.logLine (message); });
 }

@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/CandidateLists.h"
 #include "generation/GenerationMemory.h"
@@ -15,8 +15,8 @@ constexpr int32_t subtypeKeyFactor = 16;
 /** Clears the pre-load swing on every way out of a pre-load run. */
 struct PrefetchSwingReset
 {
-    VantrelAudioProcessor& processor;
-    ~PrefetchSwingReset() { processor.clearPrefetchSwing(); }
+    GrooveGenerator& generator;
+    ~PrefetchSwingReset() { generator.clearPrefetchSwing(); }
 };
 } // namespace
 
@@ -26,12 +26,12 @@ int32_t pickCategoryKey (const LaneState& lane, int laneIndex) noexcept
     return type + subtypeKeyFactor * lane.subtype;
 }
 
-void VantrelAudioProcessor::clearPrefetchSwing()
+void GrooveGenerator::clearPrefetchSwing()
 {
     generationProtocol.setPrefetchSwing (-1.0f);
 }
 
-void VantrelAudioProcessor::prefetchNextPicks (int lane)
+void GrooveGenerator::prefetchNextPicks (int lane)
 {
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
@@ -51,8 +51,8 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
 
     juce::StringArray usedPaths;
     {
-        const juce::ScopedLock lock (laneLock);
-        for (const auto& l : lanes)
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (const auto& l : laneStore.lanes)
             usedPaths.add (l.samplePath);
     }
 
@@ -65,8 +65,8 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
         PrefetchJob job;
         CandidateLists lists;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& state = lanes[(size_t) i];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& state = laneStore.lanes[(size_t) i];
             if (state.hold)
                 continue;
             job.lane = i;
@@ -89,11 +89,11 @@ void VantrelAudioProcessor::prefetchNextPicks (int lane)
     runLaneJobs (*this, "pre-loading", (int) task.jobs.size(), task);
 }
 
-bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
+bool GrooveGenerator::takePrefetchedPick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
 {
     if (! isValidLane (lane))
         return false;
-    auto& held = generation->prefetched.picks[(size_t) lane];
+    auto& held = memory.prefetched.picks[(size_t) lane];
     if (! held.ready)
         return false;
     // Taken out whether it is used or not: a stale pick's audio is not kept until the next pre-load.
@@ -103,8 +103,8 @@ bool VantrelAudioProcessor::takePrefetchedPick (int lane, const juce::StringArra
     bool tuningSame = false;
     juce::String currentPath;
     {
-        const juce::ScopedLock lock (laneLock);
-        const auto& state = lanes[(size_t) lane];
+        const juce::ScopedLock lock (laneStore.laneLock);
+        const auto& state = laneStore.lanes[(size_t) lane];
         key = pickCategoryKey (state, lane);
         tuningSame = state.targetRoot == slot.targetRoot && state.targetMinor == slot.targetMinor
                      && state.semitones == slot.semitones;

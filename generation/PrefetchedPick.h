@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/LaneState.h"
+#include "library/LoopRenderFacts.h"
+#include "library/PreparedSample.h"
 
 #include <array>
 
@@ -8,7 +10,7 @@
 struct PrefetchedPick
 {
     juce::String path;
-    VantrelAudioProcessor::SharedPreparedSample prepared;
+    SharedPreparedSample prepared;
     SharedAudioBuffer rendered;
     LoopRenderFacts renderedWith;
     double hostBpm = 0.0;
@@ -33,7 +35,7 @@ struct PrefetchJob
     int32_t scopesVersion = 0;
 };
 
-/** The processor's nine pre-loading slots, one per lane. */
+/** The generator's nine pre-loading slots, one per lane. */
 struct PrefetchSlots
 {
     std::array<PrefetchedPick, laneCount> picks {};

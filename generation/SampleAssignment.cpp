@@ -1,20 +1,20 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "generation/GrooveGenerator.h"
 
 #include "generation/LaneContentHistory.h"
 #include "library/WaveOverview.h"
 
-void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
+void GrooveGenerator::assignPreparedSample (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered,
                                                   const LoopRenderFacts& renderedWith)
 {
     if (! isValidLane (lane) || sample == nullptr)
         return;
-    auto& state = lanes[(size_t) lane];
+    auto& state = laneStore.lanes[(size_t) lane];
     const auto newBuffer = rendered != nullptr ? rendered : sample->buffer;
 
     if (state.playBuffer != nullptr && state.playBuffer->getNumSamples() > 1 && state.playBuffer != newBuffer)
     {
         pushLaneContentHistory (state);
-        trimContentHistories (lanes.data(), lanes.size(), MemoryBudget::instanceContentUndoBytes);
+        trimContentHistories (laneStore.lanes.data(), laneStore.lanes.size(), MemoryBudget::instanceContentUndoBytes);
     }
 
     bumpCounter (state.restartCounter);
@@ -67,7 +67,7 @@ void VantrelAudioProcessor::assignPreparedSample (int lane, SharedPreparedSample
     state.preparedCategory = sample->role.category;
     state.preparedSubtype = sample->role.subtype;
 
-    updateLaneAutoTranspose (lane);
+    laneStore.updateLaneAutoTranspose (lane);
 
     if (loopRenderOutOfDate (state))
         generationProtocol.askRerender();

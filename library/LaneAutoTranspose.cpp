@@ -1,6 +1,5 @@
 #include "library/LaneAutoTranspose.h"
 
-#include "engine/VantrelAudioProcessor.h"
 #include "library/AnalysisNumerics.h"
 
 #include <algorithm>
@@ -50,10 +49,4 @@ double autoTransposeFor (const LaneState& lane, int laneIndex)
 void updateLaneAutoTranspose (LaneState& lane, int laneIndex)
 {
     lane.autoTranspose = autoTransposeFor (lane, laneIndex);
-}
-
-void VantrelAudioProcessor::updateLaneAutoTranspose (int lane)
-{
-    if (isValidLane (lane))
-        ::updateLaneAutoTranspose (lanes[(size_t) lane], lane);
 }

@@ -37,11 +37,6 @@ bool isMelodicLaneType (int laneType) noexcept
 }
 } // namespace
 
-bool isDrumLikeLaneType (int laneType) noexcept
-{
-    return (laneType >= 1 && laneType <= 4) || laneType == 9;
-}
-
 void LoopRenderReport::takeWarpStatistics() noexcept
 {
     driftState = warpDriftState;
@@ -167,8 +162,8 @@ SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPrep
         double semitones = 0.0;
         bool targetMinor = false;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& state = lanes[(size_t) lane];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& state = laneStore.lanes[(size_t) lane];
             laneType = state.category < 0 ? lane : state.category;
             semitones = state.semitones;
             targetRoot = state.targetRoot;

@@ -28,9 +28,6 @@ struct LoopRenderReport
     void takeWarpStatistics() noexcept;
 };
 
-/** Lane types (a lane's category, else its index) whose loops are warped as drums, hits checked. */
-bool isDrumLikeLaneType (int laneType) noexcept;
-
 /** The "LOOP lane" log line. */
 juce::String formatLoopLaneLine (const LoopRenderReport& report);
 

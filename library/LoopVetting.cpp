@@ -177,8 +177,8 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::vetLoopCandid
 
         int laneType = lane, subtype = 0;
         {
-            const juce::ScopedLock lock (laneLock);
-            const auto& state = lanes[(size_t) lane];
+            const juce::ScopedLock lock (laneStore.laneLock);
+            const auto& state = laneStore.lanes[(size_t) lane];
             laneType = state.category < 0 ? lane : state.category;
             subtype = state.subtype;
         }

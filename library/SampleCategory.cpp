@@ -50,3 +50,8 @@ int categoryMatchScore (SampleCategory laneCategory, SampleCategory wantedSubtyp
     // The second PERC lane draws from the same rows as the first.
     return laneCategory == Category::perc2 && parent == Category::perc ? 2 : 0;
 }
+
+bool isDrumLikeLaneType (int laneType) noexcept
+{
+    return (laneType >= 1 && laneType <= 4) || laneType == 9;
+}

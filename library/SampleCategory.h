@@ -43,3 +43,6 @@ SampleCategory parentCategory (SampleCategory code) noexcept;
     sub-type, 0 no fit. wantedSubtype 0 means the lane wants no particular sub-type. */
 int categoryMatchScore (SampleCategory laneCategory, SampleCategory wantedSubtype,
                         SampleCategory rowCategory) noexcept;
+
+/** Lane types (a lane's category, else its index) whose loops are warped as drums, hits checked. */
+bool isDrumLikeLaneType (int laneType) noexcept;

@@ -229,9 +229,9 @@ VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedS
         }
         else
         {
-            const juce::ScopedLock lock (laneLock);
-            role.category = lanes[(size_t) lane].category;
-            role.subtype = lanes[(size_t) lane].subtype;
+            const juce::ScopedLock lock (laneStore.laneLock);
+            role.category = laneStore.lanes[(size_t) lane].category;
+            role.subtype = laneStore.lanes[(size_t) lane].subtype;
         }
         if (role.category < 0)
             role.category = lane;

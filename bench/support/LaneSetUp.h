@@ -11,13 +11,13 @@ public:
     template <typename Fill>
     void setUpLanes (Fill&& fill)
     {
-        const juce::ScopedLock lock (laneLock);
+        const juce::ScopedLock lock (laneStore.laneLock);
         for (int m = 0; m < laneCount; ++m)
         {
-            fill (lanes[(size_t) m], m);
-            bumpCounter (lanes[(size_t) m].restartCounter);
+            fill (laneStore.lanes[(size_t) m], m);
+            bumpCounter (laneStore.lanes[(size_t) m].restartCounter);
         }
-        bumpCounter (sequencerCounter);
+        bumpCounter (laneStore.sequencerCounter);
         publishSnapshot();
     }
 };

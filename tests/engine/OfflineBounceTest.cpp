@@ -1,3 +1,4 @@
+#include "generation/GrooveGenerator.h"
 #include "support/AudioFixtures.h"
 #include "support/ProcessorProbe.h"
 #include "support/ScriptedPlayHead.h"
@@ -16,9 +17,9 @@ public:
     /** Every loop lane holds a render made for the present tempo, swing and tuning. */
     bool loopsAreCurrent()
     {
-        const juce::ScopedLock lock (laneLock);
-        for (const auto& lane : lanes)
-            if (loopRenderOutOfDate (lane))
+        const juce::ScopedLock lock (laneStore.laneLock);
+        for (const auto& lane : laneStore.lanes)
+            if (grooveGenerator().loopRenderOutOfDate (lane))
                 return false;
         return true;
     }

@@ -13,18 +13,18 @@ public:
     /** Changes a lane under the lane lock and publishes, as an accessor does. */
     void changeLane (int lane, const std::function<void (LaneState&)>& change)
     {
-        const juce::ScopedLock lock (laneLock);
-        change (lanes[(size_t) lane]);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        change (laneStore.lanes[(size_t) lane]);
         publishSnapshot();
     }
 
     /** Switches SEQ on or off, bumping the counters the audio thread reacts to. */
     void setSequencer (int lane, bool on)
     {
-        const juce::ScopedLock lock (laneLock);
-        lanes[(size_t) lane].sequencerEnabled = on;
-        bumpCounter (lanes[(size_t) lane].restartCounter);
-        bumpCounter (sequencerCounter);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        laneStore.lanes[(size_t) lane].sequencerEnabled = on;
+        bumpCounter (laneStore.lanes[(size_t) lane].restartCounter);
+        bumpCounter (laneStore.sequencerCounter);
         publishSnapshot();
     }
 
@@ -37,8 +37,8 @@ public:
     /** Gives a lane new content the way a generation does: it waits for the sync point. */
     void deliverContent (int lane, SharedAudioBuffer buffer, bool isLoop, double rate = 48000.0)
     {
-        const juce::ScopedLock lock (laneLock);
-        auto& l = lanes[(size_t) lane];
+        const juce::ScopedLock lock (laneStore.laneLock);
+        auto& l = laneStore.lanes[(size_t) lane];
         l.playBuffer = buffer;
         l.isLoop = isLoop;
         l.sampleRate = rate;

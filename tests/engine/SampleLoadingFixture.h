@@ -17,9 +17,9 @@ class LoaderProbe : public ProcessorProbe
 public:
     void setLaneRole (int lane, int category, int subtype)
     {
-        const juce::ScopedLock lock (laneLock);
-        lanes[(size_t) lane].category = category;
-        lanes[(size_t) lane].subtype = subtype;
+        const juce::ScopedLock lock (laneStore.laneLock);
+        laneStore.lanes[(size_t) lane].category = category;
+        laneStore.lanes[(size_t) lane].subtype = subtype;
     }
 
     juce::StringArray cacheKeys()

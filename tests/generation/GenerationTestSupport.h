@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/GenerationMemory.h"
+#include "generation/GrooveGenerator.h"
 #include "support/Polling.h"
 #include "support/ProcessorProbe.h"
 
@@ -14,8 +14,8 @@ class GenerationProbe : public ProcessorProbe
 public:
     void changeLane (int lane, const std::function<void (LaneState&)>& change)
     {
-        const juce::ScopedLock lock (laneLock);
-        change (lanes[(size_t) lane]);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        change (laneStore.lanes[(size_t) lane]);
         publishSnapshot();
     }
 
@@ -29,14 +29,14 @@ public:
 
     size_t undoSteps()
     {
-        const juce::ScopedLock lock (laneLock);
-        return generation->undo.size();
+        const juce::ScopedLock lock (laneStore.laneLock);
+        return grooveGenerator().memory.undo.size();
     }
 
     size_t redoSteps()
     {
-        const juce::ScopedLock lock (laneLock);
-        return generation->redo.size();
+        const juce::ScopedLock lock (laneStore.laneLock);
+        return grooveGenerator().memory.redo.size();
     }
 
     /** Replaces the library tables: pack folders, rows and selected packs. */
@@ -47,21 +47,21 @@ public:
 
     bool outsideScope (int lane)
     {
-        const juce::ScopedLock lock (laneLock);
-        return laneSampleOutsideScope (lane);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        return grooveGenerator().laneSampleOutsideScope (lane);
     }
 
     void empty (int lane)
     {
-        const juce::ScopedLock lock (laneLock);
-        emptyLane (lane);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        grooveGenerator().emptyLane (lane);
     }
 
-    PrefetchedPick& prefetchSlot (int lane) { return generation->prefetched.picks[(size_t) lane]; }
+    PrefetchedPick& prefetchSlot (int lane) { return grooveGenerator().memory.prefetched.picks[(size_t) lane]; }
 
     bool takePick (int lane, const juce::StringArray& excluded, PrefetchedPick& out)
     {
-        return takePrefetchedPick (lane, excluded, out);
+        return grooveGenerator().takePrefetchedPick (lane, excluded, out);
     }
 
     int32_t scopesVersionNow()
@@ -71,12 +71,12 @@ public:
 
     void assign (int lane, SharedPreparedSample sample, SharedAudioBuffer rendered, const LoopRenderFacts& renderedWith)
     {
-        const juce::ScopedLock lock (laneLock);
-        assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        grooveGenerator().assignPreparedSample (lane, std::move (sample), std::move (rendered), renderedWith);
     }
 
-    void drawGrooveStyle() { pickGrooveStyle(); }
-    void applyGrooveSettingsNow() { applyGrooveSettings(); }
+    void drawGrooveStyle() { grooveGenerator().pickGrooveStyle(); }
+    void applyGrooveSettingsNow() { grooveGenerator().applyGrooveSettings(); }
 
     /** True once every posted request is done. */
     bool requestsDone() const { return generationProtocol.completedSerial() == generationProtocol.requestSerial(); }

@@ -13,16 +13,16 @@ class ProcessorProbe : public VantrelAudioProcessor
 public:
     LaneState laneCopy (int lane)
     {
-        const juce::ScopedLock lock (laneLock);
-        return lanes[(size_t) lane];
+        const juce::ScopedLock lock (laneStore.laneLock);
+        return laneStore.lanes[(size_t) lane];
     }
 
     /** Changes a lane record under the lock, as an accessor would. */
     template <typename Edit>
     void editLane (int lane, Edit&& edit)
     {
-        const juce::ScopedLock lock (laneLock);
-        edit (lanes[(size_t) lane]);
+        const juce::ScopedLock lock (laneStore.laneLock);
+        edit (laneStore.lanes[(size_t) lane]);
     }
 
     std::vector<LibraryEntry> libraryRows() const

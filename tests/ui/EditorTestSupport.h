@@ -11,8 +11,8 @@ class EditorProcessor : public ProcessorProbe
 public:
     void setRowOrderForTest (const std::array<int32_t, laneCount>& order)
     {
-        const juce::ScopedLock lock (laneLock);
-        rowOrder = order;
+        const juce::ScopedLock lock (laneStore.laneLock);
+        laneStore.rowOrder = order;
         rowOrderVersion.fetch_add (1);
     }
 };
