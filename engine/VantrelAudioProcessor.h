@@ -13,6 +13,7 @@
 #include "engine/LaneStore.h"
 #include "engine/TransportState.h"
 #include "library/AddPackResult.h"
+#include "library/LaneSampleLoader.h"
 #include "library/LoopRenderFacts.h"
 #include "library/PreparedSample.h"
 #include "library/SampleCategory.h"
@@ -237,36 +238,12 @@ public:
     void installPreparedSampleForTesting (int lane, const PreparedSample& sample);
 
     //==============================================================================
-    // Sample analysis and loading.
-
+    // Sample loading, loop vetting and lane loop rendering (LaneSampleLoader says what they do).
     using SharedPreparedSample = ::SharedPreparedSample;
-
-    /** The audio category of a library file, decoded with this processor's formats. */
-    SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
-
-    /** Decodes a file and prepares it for a lane: a loop conformed to its bars and put on the
-        grid, a drum one-shot cut from its attack, other one-shots freed of leading silence, all
-        normalised, melodic lanes with their key. Served from a 48-entry cache when the same file
-        was prepared for the same category and whole host tempo. Empty on failure (logged).
-        Any thread; laneLock and the cache's mutex are taken briefly and never together. */
-    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt);
-
-    //==============================================================================
-    // Loop vetting and lane loop rendering.
-
-    /** Loads a file for a lane and keeps it only when it is a loop fit for the lane: at least
-        1.4 s, hits on drum lanes, the lane type's sound rules, and under the strict rules also
-        the host tempo, the names and the category's sound. Empty when rejected or not loadable.
-        Takes laneLock briefly; safe on several threads at once. */
-    SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict);
-
-    /** Renders a prepared loop for a lane: warped to the host tempo and swing, transposed by the
-        lane's semitones plus its automatic transpose, and logged. madeWith receives the
-        transposition, tempo and swing the render was made with, to be recorded with it. Empty
-        when nothing was rendered or the thread's job was cancelled; madeWith then holds 0
-        semitones and tempo. Takes laneLock briefly; safe on several threads at once; never throws. */
-    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith,
-                                         bool forGeneration);
+    SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop) { return sampleLoader.analyseLibraryFile (file, isLoop); }
+    SharedPreparedSample loadPreparedSample (int lane, const juce::File& file, std::optional<SampleRole> role = std::nullopt) { return sampleLoader.loadPreparedSample (lane, file, role); }
+    SharedPreparedSample vetLoopCandidate (int lane, const juce::File& file, bool strict) { return sampleLoader.vetLoopCandidate (lane, file, strict); }
+    SharedAudioBuffer renderLoopForLane (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith, bool forGeneration) { return sampleLoader.renderLoopForLane (lane, std::move (prepared), madeWith, forGeneration); }
 
     //==============================================================================
     // Groove generation. Requests come from the editor; the work runs on the generation worker.
@@ -356,6 +333,9 @@ private:
     void createHostParameters();
     bool startWorker (const char* name, const std::function<void()>& start);
     void stopWorkers();
+
+    LaneSampleLoader sampleLoader { { laneStore, sampleLibrary, grooveSettings, generationProtocol, hostBpm, hostTempoKnown,
+                                      audioFormats, [this] (const juce::String& line) { writeLog (line); } } };
 
     // The generator's worker, started and stopped beside the library's (ProcessorGeneration.cpp).
     GrooveGeneratorPtr generator;

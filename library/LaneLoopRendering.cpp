@@ -1,5 +1,7 @@
 #include "library/LaneLoopRendering.h"
 
+#include "library/LaneSampleLoader.h"
+
 #include "engine/CancelFlag.h"
 #include "engine/UserDataFolder.h"
 #include "library/LaneAutoTranspose.h"
@@ -125,7 +127,7 @@ juce::File loopDumpFolder()
     return userDataFolder().getChildFile ("dump");
 }
 
-void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prepared,
+void dumpLoopRender (int lane, const PreparedSample& prepared,
                      const juce::AudioBuffer<float>* rendered, double hostBpm) noexcept
 {
     try
@@ -149,8 +151,8 @@ void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prep
     }
 }
 
-SharedAudioBuffer VantrelAudioProcessor::renderLoopForLane (int lane, SharedPreparedSample prepared,
-                                                            LoopRenderFacts& madeWith, bool forGeneration)
+SharedAudioBuffer LaneSampleLoader::renderLoopForLane (int lane, SharedPreparedSample prepared,
+                                                       LoopRenderFacts& madeWith, bool forGeneration)
 {
     madeWith = { 0.0, 0.0, grooveSettings.swing() };
     try

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/VantrelAudioProcessor.h"
+#include "library/PreparedSample.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
 
@@ -44,5 +46,5 @@ juce::File loopDumpFolder();
 
 /** Writes a lane's source, render (when there is one) and facts to the dump folder while the
     marker exists. Never throws; a failure ends the dump silently. */
-void dumpLoopRender (int lane, const VantrelAudioProcessor::PreparedSample& prepared,
+void dumpLoopRender (int lane, const PreparedSample& prepared,
                      const juce::AudioBuffer<float>* rendered, double hostBpm) noexcept;

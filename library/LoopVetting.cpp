@@ -1,5 +1,7 @@
 #include "library/LoopVetting.h"
 
+#include "library/LaneSampleLoader.h"
+
 #include "library/FrameMeasures.h"
 #include "library/LoopTempoRules.h"
 #include "library/NameClassification.h"
@@ -72,7 +74,7 @@ private:
     std::optional<SampleFeatures> sampleFeatures;
 };
 
-bool passesNameAndTempoRules (const VantrelAudioProcessor::PreparedSample& prepared, const juce::File& file,
+bool passesNameAndTempoRules (const PreparedSample& prepared, const juce::File& file,
                               int laneType, double hostBpm)
 {
     const auto& cfg = loopVetSettings;
@@ -112,7 +114,7 @@ bool soundsLikeItsLane (LoopMeasures& measures, int laneType, int subtype)
     return ! (hatLike && measures.highBandFrames() < cfg.hatMinHighFrames);
 }
 
-bool passesLaneTypeRule (const VantrelAudioProcessor::PreparedSample& prepared, LoopMeasures& measures, int laneType)
+bool passesLaneTypeRule (const PreparedSample& prepared, LoopMeasures& measures, int laneType)
 {
     const auto& cfg = loopVetSettings;
     switch (laneType)
@@ -135,7 +137,7 @@ bool passesLaneTypeRule (const VantrelAudioProcessor::PreparedSample& prepared, 
 }
 } // namespace
 
-bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, const juce::File& file,
+bool vetPreparedLoop (const PreparedSample& prepared, const juce::File& file,
                       int laneType, int subtype, double hostBpm, bool hostTempoKnown, bool strict)
 {
     const auto& cfg = loopVetSettings;
@@ -167,7 +169,7 @@ bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, con
     return passesLaneTypeRule (prepared, measures, laneType);
 }
 
-VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::vetLoopCandidate (int lane, const juce::File& file, bool strict)
+SharedPreparedSample LaneSampleLoader::vetLoopCandidate (int lane, const juce::File& file, bool strict)
 {
     try
     {

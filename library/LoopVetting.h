@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/VantrelAudioProcessor.h"
+#include "library/PreparedSample.h"
+
+#include <juce_core/juce_core.h>
 
 /** The thresholds a loop must meet before it may enter a lane. */
 struct LoopVetSettings
@@ -24,5 +26,5 @@ extern const LoopVetSettings loopVetSettings;
     generation, add the host tempo, the names and the sound of the lane's category; `file` gives
     the names. Under a known host tempo, both refuse a loop that no double- or half-time reading
     brings within warping range. */
-bool vetPreparedLoop (const VantrelAudioProcessor::PreparedSample& prepared, const juce::File& file,
+bool vetPreparedLoop (const PreparedSample& prepared, const juce::File& file,
                       int laneType, int subtype, double hostBpm, bool hostTempoKnown, bool strict);

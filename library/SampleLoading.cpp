@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "library/LaneSampleLoader.h"
 
 #include "engine/MemoryBudget.h"
 #include "library/AnalysisNumerics.h"
@@ -154,7 +154,7 @@ void copyKey (const KeyEstimate& key, PreparedSample& sample)
 }
 
 /** Decides loop or one-shot, trims, aligns and normalises the decoded audio for its role. */
-std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce::File& file, VantrelAudioProcessor::SampleRole role,
+std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce::File& file, SampleRole role,
                                                double hostBpm, std::optional<bool> indexedLoop, const Log& log)
 {
     auto& audio = decoded.audio;
@@ -207,13 +207,12 @@ std::shared_ptr<PreparedSample> prepareSample (DecodedAudio decoded, const juce:
 }
 } // namespace
 
-SampleCategory VantrelAudioProcessor::analyseLibraryFile (const juce::File& file, bool isLoop)
+SampleCategory LaneSampleLoader::analyseLibraryFile (const juce::File& file, bool isLoop)
 {
     return analyseFileCategory (audioFormats, file, isLoop);
 }
 
-VantrelAudioProcessor::SharedPreparedSample VantrelAudioProcessor::loadPreparedSample (int lane, const juce::File& file,
-                                                                                    std::optional<SampleRole> asked)
+SharedPreparedSample LaneSampleLoader::loadPreparedSample (int lane, const juce::File& file, std::optional<SampleRole> asked)
 {
     if (! isValidLane (lane) || sampleLibrary.isAborting())
         return {};
