@@ -1,35 +1,20 @@
 #pragma once
 
-#include "engine/GenerationProtocol.h"
-#include "engine/LaneStore.h"
-#include "library/LoopRenderFacts.h"
-#include "library/PreparedSample.h"
-#include "library/SampleLibrary.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "library/LaneSampleLoader.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 
-/** What a groove generator takes from its owner: references and plain functions, so that its
-    workers never make a virtual call into the owner. Everything outlives the generator. */
-struct GeneratorServices
+/** What a groove generator takes from its owner: the loader of the files it picks, with what that
+    lends (the lanes, packs, settings, host tempo, formats and log) under the same names, and the
+    state restore's lock and flag. References only, so that its workers never make a virtual call
+    into the owner. Everything outlives the generator. */
+struct GeneratorServices : LaneSampleLoaderServices
 {
-    LaneStore& laneStore;
-    SampleLibrary& sampleLibrary;
-    GrooveSettings& grooveSettings;
-    GenerationProtocol& generationProtocol;
-    const std::atomic<double>& hostBpm;
-    const std::atomic<bool>& hostTempoKnown;
+    LaneSampleLoader& sampleLoader;
     std::mutex& stateRestoreMutex;              // a request runs whole between two state restores
     std::atomic<bool>& offlineWaitTimedOut;     // logged by the worker
-    juce::AudioFormatManager& audioFormats;     // reads a file's length before its load is let run
-    std::function<void (const juce::String&)> logLine;
-    std::function<SharedPreparedSample (int lane, const juce::File&)> loadLaneFile;
-    std::function<SharedPreparedSample (int lane, const juce::File&, bool strict)> vetLaneLoop;
-    std::function<SharedAudioBuffer (int lane, SharedPreparedSample, LoopRenderFacts&, bool forGeneration)> renderLaneLoop;
 };
 
 /** The groove generator (generation/GrooveGenerator.h). The generation layer defines, makes and

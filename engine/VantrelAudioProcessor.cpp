@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int minimumWorkBlock = 8192;
-
 juce::String joinedFormatNames (const juce::AudioFormatManager& formats)
 {
     juce::StringArray names;
@@ -26,22 +24,14 @@ std::function<void (const char*)>& VantrelAudioProcessor::workerStartHookForTest
 
 VantrelAudioProcessor::VantrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      generator (makeGrooveGenerator ({ laneStore, sampleLibrary, grooveSettings, generationProtocol, hostBpm, hostTempoKnown,
-                                        stateRestoreMutex, offlineWaitTimedOut, audioFormats,
-                                        [this] (const juce::String& line) { writeLog (line); },
-                                        [this] (int lane, const juce::File& file) { return loadPreparedSample (lane, file); },
-                                        [this] (int lane, const juce::File& file, bool strict) { return vetLoopCandidate (lane, file, strict); },
-                                        [this] (int lane, SharedPreparedSample prepared, LoopRenderFacts& madeWith, bool forGeneration)
-                                        { return renderLoopForLane (lane, std::move (prepared), madeWith, forGeneration); } })),
-      clipEditor (makeClipEditor ({ laneStore.lanes, laneStore.laneLock, *this, generationProtocol, grooveSettings }))
+      generator (makeGrooveGenerator ({ sampleLoader.services(), sampleLoader, stateRestoreMutex, offlineWaitTimedOut }))
 {
+    clipEditor = makeClipEditor ({ laneStore.lanes, laneStore.laneLock, *this, generationProtocol, grooveSettings });
     registerSampleFormats (audioFormats);
     writeLog ("AUDIO FORMATS: " + joinedFormatNames (audioFormats));
     writeLog (juce::String ("PLUGIN LOADED  build ") + __DATE__ + " " + __TIME__ + " " + QUILLMOTH_BUILD_NOTE);
 
-    createHostParameters();
-
-    pumpGain.fill (1.0f);
+    hostParameters.create (*this);
 
     startWorker ("library", [this] { sampleLibrary.startWorker(); });
     loadGlobalLibrary();
@@ -115,35 +105,10 @@ void VantrelAudioProcessor::stopWorkers()
 
 void VantrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int n = juce::jmax (minimumWorkBlock, maximumExpectedSamplesPerBlock);
-
-    pumpCurves.prepare (n);
-    pumpGain.fill (1.0f);
-
     sampleRate = sanitizeSampleRate (newSampleRate, sampleRate);
     sharedSampleRate.exchange (sampleRate);
-
-    if (workBuffer.getNumChannels() != 2 * laneCount || workBuffer.getNumSamples() != n)
-        workBuffer.setSize (2 * laneCount, n);
-    // Written here: a fresh buffer's pages are not yet mapped, and the first block would fault them in.
-    for (int ch = 0; ch < workBuffer.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
-
-    signalChain.prepare (sampleRate);
+    player.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     meters.clearScopes();
-
-    transport = {};
-    currentStep.exchange (-1);
-
-    for (auto& v : voices)
-    {
-        v.position = 0.0;
-        v.playing = v.triggered = v.previousActive = false;
-        v.crossfadeRemaining = 0;
-        v.contentWaiting = false;
-    }
-    for (auto& p : playPosition)
-        p = -1.0f;
     offlineStartArmed.store (true);
 }
 

@@ -29,63 +29,18 @@ void VantrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const ScopedSnapshotRead read (laneStore.snapshotHandoff());
     const auto* snapshot = read.get();
-    // Unprepared, there is no work buffer to render into; a host always prepares first.
-    const int piece = workBuffer.getNumSamples();
-    if (snapshot == nullptr || piece <= 0)
+    if (snapshot == nullptr)
         return;
 
     BlockClock clock;
-    clock.bpm = host.bpm;
-    clock.playing = host.playing;
-    clock.sampleRate = sampleRate;
     clock.stepCount = grooveSettings.stepCount();
     clock.swing = grooveSettings.swing();
     clock.quantize = grooveSettings.generateQuantize();
-    const float master = grooveSettings.masterGain();
 
     for (int lane = 0; lane < laneCount; ++lane)
-        stereoSlots[(size_t) lane] = stereoSlotFromHostParameters (lane);
+        player.stereoSlots[(size_t) lane] = stereoSlotFromHostParameters (lane);
 
-    // A block longer than prepared is rendered in pieces of the prepared size, so the audio
-    // thread never has to grow the work buffer.
-    for (int start = 0; start < n; start += piece)
-    {
-        const auto at = host.advancedBy (start, sampleRate);
-        clock.positionValid = at.positionValid;
-        clock.ppq = at.ppq;
-        renderPiece (*snapshot, clock, master, buffer, start, std::min (piece, n - start), completed);
-    }
-}
-
-void VantrelAudioProcessor::renderPiece (const EngineSnapshot& snapshot, const BlockClock& clock, float master,
-                                         juce::AudioBuffer<float>& output, int start, int numSamples, uint32_t completed)
-{
-    PendingLaneRequests requests;
-    requests.requestSerial = generationProtocol.requestSerial();
-    requests.completedSerial = completed;
-    requests.protocol = &generationProtocol;
-
-    const int outputChannels = std::min (output.getNumChannels(), 2);
-    const auto& block = voiceRenderer.render (snapshot, clock, requests, workBuffer, numSamples, outputChannels > 1);
-    currentStep.exchange (block.currentStep);
-
-    pumpCurves.build (snapshot, block, workBuffer, clock.playing, clock.bpm, sampleRate);
-    std::array<const float*, pumpTriggerSources> curves {};
-    for (size_t t = 0; t < curves.size(); ++t)
-        curves[t] = pumpCurves.curve ((int) t);
-
-    ChainInputs inputs;
-    inputs.sampleRate = sampleRate;
-    inputs.bpm = clock.bpm;
-    inputs.masterGain = master;
-    inputs.stereoSlots = &stereoSlots;
-    inputs.pumpGains = pumpGain.data();
-    inputs.triggerCurves = curves.data();
-
-    std::array<float*, 2> out { output.getWritePointer (0, start),
-                                output.getWritePointer (outputChannels > 1 ? 1 : 0, start) };
-    signalChain.process (snapshot, block, workBuffer, out.data(), outputChannels, inputs, meters);
-    voiceRenderer.publishPlayPositions (snapshot, playPosition);
+    player.render (*snapshot, clock, host, grooveSettings.masterGain(), buffer, completed);
 }
 
 void VantrelAudioProcessor::installPreparedSampleForTesting (int laneIndex, const PreparedSample& sample)

@@ -21,7 +21,7 @@ SharedPreparedSample GrooveGenerator::pickAndVetCandidate (int lane, CandidateLi
         if (! file.existsAsFile())
             return {};
 
-        if (auto prepared = vetLaneLoop (lane, file, attempt < strictVetAttempts))
+        if (auto prepared = sampleLoader.vetLoopCandidate (lane, file, attempt < strictVetAttempts))
             return prepared;
         lists.erase (file);
     }

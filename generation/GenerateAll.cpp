@@ -66,7 +66,7 @@ void GrooveGenerator::generateAll()
         const juce::ScopedLock lock (laneStore.laneLock);
         startText = describeGenerateAllStart();
     }
-    logLine (startText);
+    writeLog (startText);
 
     {
         const juce::ScopedLock lock (laneStore.laneLock);
@@ -130,7 +130,7 @@ void GrooveGenerator::generateAll()
         else
             picksText << " NO CANDIDATE";
     }
-    logLine (picksText);
+    writeLog (picksText);
 
     const int preRendered = results.renderedCount();
 
@@ -150,7 +150,7 @@ void GrooveGenerator::generateAll()
             {
                 usedPaths.add (path);
                 results.prepared[(size_t) e] = prepared;
-                results.rendered[(size_t) e] = renderLaneLoop (e, prepared, results.renderedWith[(size_t) e], true);
+                results.rendered[(size_t) e] = sampleLoader.renderLoopForLane (e, prepared, results.renderedWith[(size_t) e], true);
             }
         }
     }
@@ -164,7 +164,7 @@ void GrooveGenerator::generateAll()
 
     publishSnapshot();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
-    logLine ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
+    writeLog ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
               + " of 9 loops were pre-rendered)");
 }
 
@@ -203,7 +203,7 @@ void GrooveGenerator::generateLane (int lane)
         rendered = pick.rendered;
         renderedWith = pick.renderedWith;
         if (prepared->isLoop && rendered == nullptr)
-            rendered = renderLaneLoop (lane, prepared, renderedWith, true);
+            rendered = sampleLoader.renderLoopForLane (lane, prepared, renderedWith, true);
     }
     else
     {
@@ -212,7 +212,7 @@ void GrooveGenerator::generateLane (int lane)
         if (prepared != nullptr)
         {
             const GenerationRenderingScope rendering (generationProtocol);
-            rendered = renderLaneLoop (lane, prepared, renderedWith, false);
+            rendered = sampleLoader.renderLoopForLane (lane, prepared, renderedWith, false);
         }
     }
 

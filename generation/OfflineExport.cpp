@@ -36,6 +36,11 @@ bool encodeWav (const juce::AudioBuffer<float>& audio, juce::MemoryBlock& encode
 }
 } // namespace
 
+/** Renders one lane (0..8) or the mix (-1) into out (2 channels, cleared first), with everything
+    the user hears, or raw: every lane at unity through its shaper and EQ only. Writes the tempo
+    used and, for one lane, its effective category when those pointers are given; appends one-shot
+    hit times (seconds) to hitTimes. False, with nothing written, for any other lane index.
+    Changes nothing in the processor. */
 bool VantrelAudioProcessor::renderOffline (int lane, bool raw, juce::AudioBuffer<float>& out, double* outBpm,
                                            int* outCategory, std::vector<double>* hitTimes)
 {
@@ -65,6 +70,8 @@ bool VantrelAudioProcessor::renderOffline (int lane, bool raw, juce::AudioBuffer
     return true;
 }
 
+/** Writes the render of the mix (-1) or one lane as a 24-bit stereo WAV file; the old file is
+    replaced only by a complete new one. False when nothing was written. */
 bool VantrelAudioProcessor::exportWav (const juce::File& target, int lane)
 {
     juce::AudioBuffer<float> audio;
@@ -75,6 +82,10 @@ bool VantrelAudioProcessor::exportWav (const juce::File& target, int lane)
     return encodeWav (audio, encoded) && replaceExportTarget (target, encoded);
 }
 
+/** Writes the notes extracted from each lane's raw render as a Standard MIDI File: format 1 with
+    a conductor and nine lane tracks for all lanes (-1), format 0 for one lane. False, without
+    touching the target, when no lane yields a note or the write fails. noteCount and report (one
+    line per lane) are filled when given. */
 bool VantrelAudioProcessor::exportMidi (const juce::File& target, int lane, int* noteCount, juce::String* report)
 {
     if (noteCount != nullptr)

@@ -44,10 +44,10 @@ void GenerateAllTask::run (int lane)
     const InFlightBudget::Share share (budget, prepared != nullptr ? renderBytes (prepared)
                                                                    : loadAndRenderBytes (generator.audioFormats, job.file));
     if (prepared == nullptr)
-        prepared = generator.vetLaneLoop (lane, job.file, false);
+        prepared = generator.sampleLoader.vetLoopCandidate (lane, job.file, false);
 
     if (prepared != nullptr && prepared->isLoop && results.rendered[(size_t) lane] == nullptr)
-        results.rendered[(size_t) lane] = generator.renderLaneLoop (lane, prepared, results.renderedWith[(size_t) lane], true);
+        results.rendered[(size_t) lane] = generator.sampleLoader.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void SnapshotLoadTask::run (int lane)
@@ -63,10 +63,10 @@ void SnapshotLoadTask::run (int lane)
     }
 
     const InFlightBudget::Share share (budget, loadAndRenderBytes (generator.audioFormats, file));
-    auto prepared = generator.loadLaneFile (lane, file);
+    auto prepared = generator.sampleLoader.loadPreparedSample (lane, file);
     results.prepared[(size_t) lane] = prepared;
     if (prepared != nullptr && prepared->isLoop)
-        results.rendered[(size_t) lane] = generator.renderLaneLoop (lane, prepared, results.renderedWith[(size_t) lane], true);
+        results.rendered[(size_t) lane] = generator.sampleLoader.renderLoopForLane (lane, prepared, results.renderedWith[(size_t) lane], true);
 }
 
 void PrefetchTask::run (int index)
@@ -80,7 +80,7 @@ void PrefetchTask::run (int index)
 
     const auto file = juce::File::createFileWithoutCheckingPath (job.path);
     const InFlightBudget::Share share (budget, loadAndRenderBytes (generator.audioFormats, file));
-    slot.prepared = generator.vetLaneLoop (job.lane, file, false);
+    slot.prepared = generator.sampleLoader.vetLoopCandidate (job.lane, file, false);
     if (slot.prepared == nullptr || generator.generationProtocol.prefetchCancelled())
     {
         slot.prepared.reset();
@@ -100,7 +100,7 @@ void PrefetchTask::run (int index)
     }
 
     if (slot.prepared->isLoop)
-        slot.rendered = generator.renderLaneLoop (job.lane, slot.prepared, slot.renderedWith, true);
+        slot.rendered = generator.sampleLoader.renderLoopForLane (job.lane, slot.prepared, slot.renderedWith, true);
 
     if (stopped())
         return;

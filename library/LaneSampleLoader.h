@@ -37,6 +37,9 @@ class LaneSampleLoader : private LaneSampleLoaderServices   // what the owner le
 public:
     explicit LaneSampleLoader (const LaneSampleLoaderServices& services) : LaneSampleLoaderServices (services) {}
 
+    /** What the owner lent, for services built on the loader. */
+    const LaneSampleLoaderServices& services() const noexcept { return *this; }
+
     /** The audio category of a library file, decoded with the owner's formats. */
     SampleCategory analyseLibraryFile (const juce::File& file, bool isLoop);
 

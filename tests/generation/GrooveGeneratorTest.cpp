@@ -1,5 +1,5 @@
 // The groove generator on its own, without a processor: its worker serves requests given only a
-// lane store, a sample library and plain functions, survives a failing request, and undoes a
+// lane store, a sample library and a lane sample loader, survives a failing request, and undoes a
 // generation.
 #include "generation/GenerationRequests.h"
 #include "generation/GrooveGenerator.h"
@@ -13,7 +13,6 @@ struct GeneratorAlone : ::testing::Test
 {
     std::mutex logMutex;
     juce::StringArray lines;
-    std::atomic<int> loopCalls { 0 };
 
     GrooveSettings groove;
     LaneStore lanes { groove };
@@ -26,11 +25,9 @@ struct GeneratorAlone : ::testing::Test
     juce::AudioFormatManager formats;
 
     // No pack is selected, so no file is ever loaded, vetted or rendered.
-    GrooveGenerator generator { { lanes, library, groove, protocol, hostBpm, hostTempoKnown, restoreMutex, offlineWaitTimedOut, formats,
-                                  [this] (const juce::String& line) { log (line); },
-                                  [this] (int, const juce::File&) { ++loopCalls; return SharedPreparedSample(); },
-                                  [this] (int, const juce::File&, bool) { ++loopCalls; return SharedPreparedSample(); },
-                                  [this] (int, SharedPreparedSample, LoopRenderFacts&, bool) { ++loopCalls; return SharedAudioBuffer(); } } };
+    LaneSampleLoader loader { { lanes, library, groove, protocol, hostBpm, hostTempoKnown, formats,
+                                [this] (const juce::String& line) { log (line); } } };
+    GrooveGenerator generator { { loader.services(), loader, restoreMutex, offlineWaitTimedOut } };
 
     void SetUp() override
     {
@@ -82,7 +79,8 @@ TEST_F (GeneratorAlone, AFailingRequestIsLoggedAndTheWorkerServesTheNextOne)
     ASSERT_TRUE (runRequest (GenerationRequest::all));
     EXPECT_TRUE (logged ("GENERATE ALL ready"));
     EXPECT_TRUE (generator.hasGenerationHistory (false));
-    EXPECT_EQ (loopCalls.load(), 0);
+    for (int lane = 0; lane < laneCount; ++lane)
+        EXPECT_FALSE (lanes.laneHasSample (lane)) << "lane " << lane;
     EXPECT_NE (lanes.getPublishedSnapshot(), nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/VantrelAudioProcessor.h"
+#include "engine/StereoHostParameters.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeRowParameter (const juce::String
 }
 } // namespace
 
-void VantrelAudioProcessor::createHostParameters()
+void StereoHostParameters::create (juce::AudioProcessor& processor)
 {
     for (int lane = 0; lane < laneCount; ++lane)
     {
@@ -45,8 +45,8 @@ void VantrelAudioProcessor::createHostParameters()
 
         auto on = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { prefix + "on", 1 },
                                                               namePrefix + "On", false);
-        stereoParameters[lane][0] = on.get();
-        addParameter (on.release());
+        parameters[lane][0] = on.get();
+        processor.addParameter (on.release());
 
         for (int r = 0; r < fxParamsPerSlot; ++r)
         {
@@ -55,42 +55,42 @@ void VantrelAudioProcessor::createHostParameters()
             const auto& row = fxParamSpec (fxStereo, r);
             const auto name = namePrefix + juce::String (row.name).toLowerCase().replaceCharacter ('-', ' ');
             auto parameter = makeRowParameter (prefix + stereoRowSuffixes[r], name, row);
-            stereoParameters[lane][r + 1] = parameter.get();
-            addParameter (parameter.release());
+            parameters[lane][r + 1] = parameter.get();
+            processor.addParameter (parameter.release());
         }
     }
 }
 
-juce::RangedAudioParameter* VantrelAudioProcessor::getStereoParameter (int lane, int parameterIndex) const noexcept
+juce::RangedAudioParameter* StereoHostParameters::get (int lane, int parameterIndex) const noexcept
 {
-    if (! isValidLane (lane) || (unsigned) parameterIndex >= (unsigned) stereoParameterSlots)
+    if (! isValidLane (lane) || (unsigned) parameterIndex >= (unsigned) slotsPerLane)
         return nullptr;
-    return stereoParameters[lane][parameterIndex];
+    return parameters[lane][parameterIndex];
 }
 
-FxSlot VantrelAudioProcessor::stereoSlotFromHostParameters (int lane) const
+FxSlot StereoHostParameters::readSlot (int lane) const
 {
     auto slot = defaultFxSlot (fxStereo);
     if (! isValidLane (lane))
         return slot;
 
-    if (auto* on = stereoParameters[lane][0])
+    if (auto* on = parameters[lane][0])
         slot.on = on->getValue() > 0.5f;
     for (int r = 0; r < fxParamsPerSlot; ++r)
-        if (auto* p = stereoParameters[lane][r + 1])
+        if (auto* p = parameters[lane][r + 1])
             slot.p[(size_t) r] = p->convertFrom0to1 (p->getValue());
     return sanitizeFxSlot (fxStereo, slot);
 }
 
-void VantrelAudioProcessor::pushStereoSlotToHostParameters (int lane, const FxSlot& slot, bool notify)
+void StereoHostParameters::writeSlot (int lane, const FxSlot& slot, bool notify)
 {
     if (! isValidLane (lane))
         return;
 
     const auto s = sanitizeFxSlot (fxStereo, slot);
-    for (int index = 0; index < stereoParameterSlots; ++index)
+    for (int index = 0; index < slotsPerLane; ++index)
     {
-        auto* p = stereoParameters[lane][index];
+        auto* p = parameters[lane][index];
         if (p == nullptr)
             continue;
 
@@ -100,7 +100,7 @@ void VantrelAudioProcessor::pushStereoSlotToHostParameters (int lane, const FxSl
 
         if (! notify)
             p->setValue (target);
-        else if (stereoGestures[(size_t) lane][(size_t) index].load())
+        else if (gestures[(size_t) lane][(size_t) index].load())
             p->setValueNotifyingHost (target);
         else
         {
@@ -111,13 +111,13 @@ void VantrelAudioProcessor::pushStereoSlotToHostParameters (int lane, const FxSl
     }
 }
 
-void VantrelAudioProcessor::setStereoParameterGesture (int lane, int parameterIndex, bool begin)
+void StereoHostParameters::setGesture (int lane, int parameterIndex, bool begin)
 {
-    auto* p = getStereoParameter (lane, parameterIndex);
+    auto* p = get (lane, parameterIndex);
     if (p == nullptr)
         return;
 
-    stereoGestures[(size_t) lane][(size_t) parameterIndex].exchange (begin);
+    gestures[(size_t) lane][(size_t) parameterIndex].exchange (begin);
     if (begin)
         p->beginChangeGesture();
     else
