@@ -78,5 +78,5 @@ void GrooveGenerator::emptyLane (int lane)
     state.samplePath.clear();
     state.preparedCategory = -1;
 
-    writeLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
+    logLine ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

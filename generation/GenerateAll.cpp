@@ -66,7 +66,7 @@ void GrooveGenerator::generateAll()
         const juce::ScopedLock lock (laneStore.laneLock);
         startText = describeGenerateAllStart();
     }
-    writeLog (startText);
+    logLine (startText);
 
     {
         const juce::ScopedLock lock (laneStore.laneLock);
@@ -130,7 +130,7 @@ void GrooveGenerator::generateAll()
         else
             picksText << " NO CANDIDATE";
     }
-    writeLog (picksText);
+    logLine (picksText);
 
     const int preRendered = results.renderedCount();
 
@@ -164,7 +164,7 @@ void GrooveGenerator::generateAll()
 
     publishSnapshot();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
-    writeLog ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
+    logLine ("GENERATE ALL ready in " + juce::String ((juce::int64) elapsed.count()) + " ms  (" + juce::String (preRendered)
               + " of 9 loops were pre-rendered)");
 }
 

@@ -18,7 +18,7 @@ uint32_t laneMaskForRequest (int32_t request, const std::array<bool, laneCount>&
 
 void GrooveGenerator::queueGeneration (int request)
 {
-    writeLog ("queueGeneration(" + juce::String (request) + ")");
+    logLine ("queueGeneration(" + juce::String (request) + ")");
 
     std::array<bool, laneCount> held {};
     {

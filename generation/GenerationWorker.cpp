@@ -33,11 +33,11 @@ void GrooveGenerator::runGuarded (const char* what, Work&& work)
     }
     catch (const std::exception& e)
     {
-        writeLog (juce::String ("GENERATE error in ") + what + ": " + e.what());
+        logLine (juce::String ("GENERATE error in ") + what + ": " + e.what());
     }
     catch (...)
     {
-        writeLog (juce::String ("GENERATE error in ") + what);
+        logLine (juce::String ("GENERATE error in ") + what);
     }
 }
 
@@ -97,7 +97,7 @@ void GrooveGenerator::generationWorkerLoop()
         catch (...)
         {
             // Only the mutex can throw here; back off instead of spinning, and still see the quit flag.
-            writeLog ("GENERATE worker could not wait for requests");
+            logLine ("GENERATE worker could not wait for requests");
             std::this_thread::sleep_for (idleWait);
             if (generationProtocol.quitting())
                 return;
@@ -105,7 +105,7 @@ void GrooveGenerator::generationWorkerLoop()
         }
 
         if (offlineWaitTimedOut.exchange (false))
-            writeLog ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
+            logLine ("OFFLINE RENDER  the loops were not ready after 10 s: the render starts with what there is");
 
         // Buffers the audio thread has let go of are freed here, never on the audio thread.
         runGuarded ("buffer release", [this] { laneStore.collectReleasedBuffers(); });

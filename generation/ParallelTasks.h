@@ -95,5 +95,5 @@ struct PrefetchTask
 template <typename Task>
 void runLaneJobs (GrooveGenerator& generator, const char* run, int count, Task& task)
 {
-    runGuardedJobs (run, count, task, [&generator] (const juce::String& message) { generator.writeLog (message); });
+    runGuardedJobs (run, count, task, [&generator] (const juce::String& message) { generator.logLine (message); });
 }

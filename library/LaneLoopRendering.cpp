@@ -214,7 +214,7 @@ SharedAudioBuffer LaneSampleLoader::renderLoopForLane (int lane, SharedPreparedS
                                                rendered != nullptr && target > 0.0 ? target : sample.bpm);
 
         dumpLoopRender (lane, sample, rendered.get(), host);
-        writeLog (formatLoopLaneLine (report));
+        logLine (formatLoopLaneLine (report));
 
         if (rendered != nullptr)
             madeWith = { semis, target, loopSwing };

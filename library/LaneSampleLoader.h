@@ -24,7 +24,7 @@ struct LaneSampleLoaderServices
     const std::atomic<double>& hostBpm;
     const std::atomic<bool>& hostTempoKnown;
     juce::AudioFormatManager& audioFormats;
-    std::function<void (const juce::String&)> writeLog;
+    std::function<void (const juce::String&)> logLine;
 };
 
 /**

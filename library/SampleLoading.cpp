@@ -217,7 +217,7 @@ SharedPreparedSample LaneSampleLoader::loadPreparedSample (int lane, const juce:
     if (! isValidLane (lane) || sampleLibrary.isAborting())
         return {};
 
-    const Log log = [this] (const juce::String& line) { writeLog (line); };
+    const Log log = [this] (const juce::String& line) { logLine (line); };
 
     try
     {
