@@ -4,7 +4,7 @@
 
 /**
     The clip edits, FLIP and clip undo of the lanes (message thread), which the processor offers as
-    its own: each hands on to the clip editor it holds (generation/ClipEditor.h), which says what
+    its own: each hands on to the clip editor it holds (ClipEditor, defined with these), which says what
     they do. The owner makes the editor in its constructor, before any of these is called.
 */
 class ClipEditControls
