@@ -88,7 +88,8 @@ struct GainLaw
     const Double4 insideTargets = boost ? amount * maximumBoostDb * n
                                         : (edge ? edgeTargets : cut * __builtin_convertvector (curves, Double4));
     const Double4 beyond = full ? law.attackTargets : (sustained ? law.sustainTargets : insideTargets);
-    targets = active ? beyond : Double4 {};
+    // Masked rather than chosen: the compiler takes a choice against zero apart lane by lane.
+    targets = (Double4) ((Long4) beyond & active);
 }
 
 bool isSilent (const float* samples, int n) noexcept
