@@ -42,6 +42,65 @@ template <int G, typename Section>
     }
 }
 
+using Double4 = double __attribute__ ((vector_size (32)));
+
+// Out by reference: returned by value, the vector's calling convention would differ between the
+// baseline and the AVX build.
+[[gnu::always_inline]] inline void join (SamplePair low, SamplePair high, Double4& joined) noexcept
+{
+    joined = __builtin_shufflevector (low, high, 0, 1, 2, 3);
+}
+
+/** Two runs of G sections, the second taking the first's output, side by side in one vector: the
+    first run's pair in the low half works on sample i while the second's in the high half works
+    on sample i - lag, so each vector step moves two sections, which a group of G alone cannot keep
+    busy, and a sample's way through the first run is long done when the second needs it. Each
+    half computes exactly what runGroup does; the first samples through the first run and the last
+    through the second go alone. */
+template <int G, typename Section>
+[[gnu::always_inline]] inline void runGroupPair (const Section* s, SamplePair* z1, SamplePair* z2, SamplePair* samples, int n) noexcept
+{
+    constexpr int lag = 4;
+    runGroup<G> (s, z1, z2, samples, std::min (n, lag));
+    if (n > lag)
+    {
+        Double4 b0[(size_t) G], b1[(size_t) G], b2[(size_t) G], a1[(size_t) G], a2[(size_t) G], w1[(size_t) G], w2[(size_t) G];
+        for (int k = 0; k < G; ++k)
+        {
+            join (s[k].b0, s[G + k].b0, b0[k]);
+            join (s[k].b1, s[G + k].b1, b1[k]);
+            join (s[k].b2, s[G + k].b2, b2[k]);
+            join (s[k].a1, s[G + k].a1, a1[k]);
+            join (s[k].a2, s[G + k].a2, a2[k]);
+            join (z1[k], z1[G + k], w1[k]);
+            join (z2[k], z2[G + k], w2[k]);
+        }
+        for (int i = lag; i < n; ++i)
+        {
+            Double4 v;
+            join (samples[i], samples[i - lag], v);
+            for (int k = 0; k < G; ++k)
+            {
+                const Double4 y = b0[k] * v + w1[k];
+                w1[k] = (b1[k] * v + w2[k]) - a1[k] * y;
+                w2[k] = b2[k] * v - a2[k] * y;
+                v = y;
+            }
+            samples[i] = __builtin_shufflevector (v, v, 0, 1);
+            samples[i - lag] = __builtin_shufflevector (v, v, 2, 3);
+        }
+        for (int k = 0; k < G; ++k)
+        {
+            z1[k] = __builtin_shufflevector (w1[k], w1[k], 0, 1);
+            z2[k] = __builtin_shufflevector (w2[k], w2[k], 0, 1);
+            z1[G + k] = __builtin_shufflevector (w1[k], w1[k], 2, 3);
+            z2[G + k] = __builtin_shufflevector (w2[k], w2[k], 2, 3);
+        }
+    }
+    const int last = std::max (n - lag, 0);
+    runGroup<G> (s + G, z1 + G, z2 + G, samples + last, n - last);
+}
+
 bool bandIsActive (uint64_t mask, int index) noexcept
 {
     return (mask >> index) & 1u;
@@ -222,15 +281,18 @@ QUILLMOTH_AVX_TARGET void LaneEq::runChunksAvx (float* left, float* right, int n
             z2[k][side] = m.z2;
         }
 
-    for (int k = 0; k < route.count; k += groupLength)
+    int first = 0;
+    for (; first + 2 * groupLength <= route.count; first += 2 * groupLength)
+        runGroupPair<groupLength> (&route.sections[(size_t) first], z1 + first, z2 + first, samples, n);
+    for (; first < route.count; first += groupLength)
     {
-        const auto* s = &route.sections[(size_t) k];
-        switch (std::min (groupLength, route.count - k))
+        const auto* s = &route.sections[(size_t) first];
+        switch (std::min (groupLength, route.count - first))
         {
-            case 1: runGroup<1> (s, z1 + k, z2 + k, samples, n); break;
-            case 2: runGroup<2> (s, z1 + k, z2 + k, samples, n); break;
-            case 3: runGroup<3> (s, z1 + k, z2 + k, samples, n); break;
-            default: runGroup<groupLength> (s, z1 + k, z2 + k, samples, n); break;
+            case 1: runGroup<1> (s, z1 + first, z2 + first, samples, n); break;
+            case 2: runGroup<2> (s, z1 + first, z2 + first, samples, n); break;
+            case 3: runGroup<3> (s, z1 + first, z2 + first, samples, n); break;
+            default: runGroup<groupLength> (s, z1 + first, z2 + first, samples, n); break;
         }
     }
 

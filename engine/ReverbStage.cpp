@@ -30,6 +30,8 @@ constexpr double hadamardScale = 0.35355339059327373;   // 1 / sqrt (8)
 
 
 using Double4 = double __attribute__ ((vector_size (32)));
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = int __attribute__ ((vector_size (16)));
 constexpr int quadCount = ReverbStage::lineCount / 4;
 using LineQuads = std::array<Double4, quadCount>;   // lines 4r .. 4r + 3 side by side
 
@@ -160,8 +162,15 @@ void ReverbStage::process (float* left, float* right, int numSamples, const FxSl
     b.lengthGlide = 1.0 - std::exp (-1.0 / (0.25 * sampleRate));
     b.depth = 0.0005 * sampleRate;
 
-    // Once every ring has been filled since the last clear, no read can reach an old sample.
-    bool full = lines[0].startWalk().full() && preDelay.startWalk().full();
+    // No read in the block can reach a slot written before the last clear once the allpasses (read
+    // a whole ring back) are full, the pre-delay holds its delay and the lines hold the longest
+    // length they glide and swing to: the lines need not be full for that.
+    double reach = 0.0;
+    for (size_t k = 0; k < (size_t) lineCount; ++k)
+        reach = std::max (reach, std::max (smoothedLength[k], b.target[k]) + b.depth);
+    const auto lineWalk = lines[0].startWalk(), preWalk = preDelay.startWalk();
+    bool full = (lineWalk.full() || (double) lineWalk.filled >= reach + 2.0)
+                && (preWalk.full() || b.preDelaySamples <= preWalk.filled);
     for (auto& allpass : allpasses)
         full = full && allpass.startWalk().full();
     if (processorHasAvx())
@@ -246,7 +255,7 @@ template <bool full>
         }
 
         // The lengths glide, the modulation phasors turn, and each line is read where its
-        // modulated length falls (as FxDelayLine::Walk::tap finds it, four lines at a time).
+        // modulated length falls, four lines at a time.
         LineQuads out;
         for (size_t r = 0; r < (size_t) quadCount; ++r)
         {
@@ -259,13 +268,19 @@ template <bool full>
             distance = longest < distance ? Double4 {} + longest : distance;
             Double4 p = walk.position - distance;
             p = p < 0.0 ? p + (double) walk.length : p;
-            Double4 value {};
+            // Slots and weights side by side, as FxDelayLine::Walk finds and reads them one by one.
+            Int4 at = __builtin_convertvector (p, Int4);
+            at = at > walk.length - 1 ? Int4 {} + (walk.length - 1) : at;
+            const Double4 weight = p - __builtin_convertvector (at, Double4);
+            const Int4 next = at + 1 < walk.length ? at + 1 : Int4 {};
+            Double4 earlier, later;
             for (int lane = 0; lane < 4; ++lane)
             {
-                const int at = std::min ((int) p[lane], walk.length - 1);
-                const FxDelayLine::Walk::Tap tap { at, at + 1 < walk.length ? at + 1 : 0, p[lane] - at };
-                value[lane] = walk.read<full> (line[4 * r + (size_t) lane], tap);
+                const float* ring = line[4 * r + (size_t) lane];
+                earlier[lane] = full || walk.holdsWritten (at[lane]) ? (double) ring[at[lane]] : 0.0;
+                later[lane] = full || walk.holdsWritten (next[lane]) ? (double) ring[next[lane]] : 0.0;
             }
+            const Double4 value = earlier * (1.0 - weight) + later * weight;
             damped[r] += (value - damped[r]) * b.dampCoefficient;
             flushTiny (damped[r]);
             out[r] = damped[r] * feedback[r];
@@ -281,8 +296,9 @@ template <bool full>
         {
             Double4 kept = mixed[r] + injectionSigns[r] * injected;
             flushTiny (kept);
+            const Float4 stored = __builtin_convertvector (kept, Float4);
             for (size_t lane = 0; lane < 4; ++lane)
-                line[4 * r + lane][walk.position] = (float) kept[lane];
+                line[4 * r + lane][walk.position] = stored[lane];
         }
         walk.advance();
 

@@ -24,6 +24,7 @@ constexpr double kneeShare = 0.7079;
 constexpr double denormalFloor = 1.0e-20;
 constexpr int flushInterval = 256;
 constexpr int chunkLength = 64;   // divides the flush interval
+constexpr int targetGroup = 4;    // samples whose gain targets are found side by side
 
 double onePole (double ms, double sampleRate) noexcept
 {
@@ -64,31 +65,56 @@ struct GainLaw
 
 /** The gains the four bands move towards, in dB, from their envelopes, every band as the others:
     every branch of the law is taken for all four and the band's own one chosen. Beyond the range
-    the law saturates; inside it, it needs a logarithm, and the cuts a curve. */
-[[gnu::always_inline]] inline void targetGainsDb (const Double4& fastEnvelope, const Double4& slowEnvelope, const GainLaw& law,
-                                                  Double4& targets) noexcept
+    the law saturates; inside it, it needs a logarithm, and the cuts a curve. K samples go step by
+    step side by side: one sample's way through the curves is long, and the processor overlaps
+    only what lies close together. */
+template <int K>
+[[gnu::always_inline]] inline void targetGainsDb (const Double4* fastEnvelopes, const Double4* slowEnvelopes, const GainLaw& law,
+                                                  Double4* targets) noexcept
 {
-    const Double4 fast = fastEnvelope + 1.0e-9, slow = slowEnvelope + 1.0e-9;
-    const Long4 active = (slowEnvelope > envelopeFloor) & law.shaping;
-    const Long4 full = fast >= law.fullRatio * slow;
-    const Long4 sustained = slow >= law.fullRatio * fast;
-    const Int4 inside = __builtin_convertvector (active & ~full & ~sustained, Int4);
-
     const Float4 one = Float4 {} + 1.0f;
-    const Float4 logs = fastMath::log2 (inside ? __builtin_convertvector (fast / slow, Float4) : one);
-    const Double4 d = __builtin_convertvector (decibelsPerOctave * logs, Double4);
-    const Double4 amount = d > 0.0 ? law.attacks : law.sustains;
-    const Double4 share = (Double4) ((Long4) d & magnitudeBits) / law.rangeDb;
-    const Double4 n = share < 1.0 ? share : Double4 {} + 1.0;
-    const Long4 boost = amount >= 0.0, edge = (n >= 1.0) | ~(n > 0.0);
-    const Double4 cut = amount * maximumCutDb;
-    const Int4 curved = inside & __builtin_convertvector (~boost & ~edge, Int4);
-    const Float4 curves = fastMath::exp2 (0.55f * fastMath::log2 (curved ? __builtin_convertvector (n, Float4) : one));
-    const Double4 edgeTargets = cut * (n >= 1.0 ? Double4 {} + 1.0 : Double4 {});
-    const Double4 insideTargets = boost ? amount * maximumBoostDb * n
-                                        : (edge ? edgeTargets : cut * __builtin_convertvector (curves, Double4));
-    const Double4 beyond = full ? law.attackTargets : (sustained ? law.sustainTargets : insideTargets);
-    targets = active ? beyond : Double4 {};
+    Long4 active[(size_t) K], full[(size_t) K], sustained[(size_t) K];
+    Int4 inside[(size_t) K];
+    Float4 logs[(size_t) K];
+    for (int s = 0; s < K; ++s)
+    {
+        const Double4 fast = fastEnvelopes[s] + 1.0e-9, slow = slowEnvelopes[s] + 1.0e-9;
+        active[s] = (slowEnvelopes[s] > envelopeFloor) & law.shaping;
+        full[s] = fast >= law.fullRatio * slow;
+        sustained[s] = slow >= law.fullRatio * fast;
+        inside[s] = __builtin_convertvector (active[s] & ~full[s] & ~sustained[s], Int4);
+        logs[s] = inside[s] ? __builtin_convertvector (fast / slow, Float4) : one;
+    }
+    for (auto& v : logs)
+        v = fastMath::log2 (v);
+
+    Double4 amount[(size_t) K], n[(size_t) K];
+    Long4 boost[(size_t) K], edge[(size_t) K];
+    Float4 curves[(size_t) K];
+    for (int s = 0; s < K; ++s)
+    {
+        const Double4 d = __builtin_convertvector (decibelsPerOctave * logs[s], Double4);
+        amount[s] = d > 0.0 ? law.attacks : law.sustains;
+        const Double4 share = (Double4) ((Long4) d & magnitudeBits) / law.rangeDb;
+        n[s] = share < 1.0 ? share : Double4 {} + 1.0;
+        boost[s] = amount[s] >= 0.0;
+        edge[s] = (n[s] >= 1.0) | ~(n[s] > 0.0);
+        const Int4 curved = inside[s] & __builtin_convertvector (~boost[s] & ~edge[s], Int4);
+        curves[s] = curved ? __builtin_convertvector (n[s], Float4) : one;
+    }
+    for (auto& v : curves)
+        v = fastMath::exp2 (0.55f * fastMath::log2 (v));
+
+    for (int s = 0; s < K; ++s)
+    {
+        const Double4 cut = amount[s] * maximumCutDb;
+        const Double4 edgeTargets = cut * (n[s] >= 1.0 ? Double4 {} + 1.0 : Double4 {});
+        const Double4 insideTargets = boost[s] ? amount[s] * maximumBoostDb * n[s]
+                                               : (edge[s] ? edgeTargets : cut * __builtin_convertvector (curves[s], Double4));
+        const Double4 beyond = full[s] ? law.attackTargets : (sustained[s] ? law.sustainTargets : insideTargets);
+        // Masked rather than chosen: the compiler takes a choice against zero apart lane by lane.
+        targets[s] = (Double4) ((Long4) beyond & active[s]);
+    }
 }
 
 bool isSilent (const float* samples, int n) noexcept
@@ -282,8 +308,11 @@ QUILLMOTH_AVX_TARGET double TransientShaper::runChunksAvx (float* left, float* r
         storeBands (bands.slowEnvelope, slowEnvelope);
 
         Double4 targets[chunkLength];
-        for (int i = 0; i < n; ++i)
-            targetGainsDb (fastEnvelopes[i], slowEnvelopes[i], b.law, targets[i]);
+        int grouped = 0;
+        for (; grouped + targetGroup <= n; grouped += targetGroup)
+            targetGainsDb<targetGroup> (fastEnvelopes + grouped, slowEnvelopes + grouped, b.law, targets + grouped);
+        for (; grouped < n; ++grouped)
+            targetGainsDb<1> (fastEnvelopes + grouped, slowEnvelopes + grouped, b.law, targets + grouped);
 
         Float4 exponents[chunkLength];
         Double4 gainDb;
