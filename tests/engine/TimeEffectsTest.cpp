@@ -243,6 +243,48 @@ TEST (Reverb, tailFallsBySixtyDecibelsInDecaySecondsWithOpenDamping)
     }
 }
 
+TEST (Reverb, aResetReverbSoundsAsAFreshOneWhileItsLinesRefillAndGrow)
+{
+    // A reset only forgets how much of each line was written: whatever the lines still hold from
+    // before must never be heard while they refill, however far back the lengths reach (a large
+    // size from the start) or come to reach (a larger size and a long pre-delay set later).
+    auto small = reverbSlot (8.0f);
+    small.p[reverbSize] = 0.0f;
+    auto large = small;
+    large.p[reverbSize] = 100.0f;
+    auto largeAndLate = large;
+    largeAndLate.p[reverbPreDelay] = 150.0f;
+    struct Case { int growAt; FxSlot grown; };
+
+    for (const auto& [growAt, grown] : { Case { 0, large }, Case { 1536, largeAndLate } })
+    {
+        ReverbStage used, fresh;
+        used.prepare (rate48);
+        fresh.prepare (rate48);
+        auto loud = Stereo::noise (96000, 1.0f, 23);
+        loud.run (reverbRunner (used, reverbSlot (8.0f)), 512);
+        used.reset();
+
+        const auto play = [&] (ReverbStage& reverb) {
+            Stereo s (24000);
+            s.left[0] = s.right[0] = 1.0f;
+            for (int start = 0; start < 24000; start += 512)
+                reverb.process (&s.left[(size_t) start], &s.right[(size_t) start], std::min (512, 24000 - start),
+                                start < growAt ? small : grown);
+            return s;
+        };
+
+        // Where the rings' write positions differ, interpolation rounds apart (1e-10); a leak
+        // would be heard at the level of the noise.
+        const auto afterReset = play (used), afresh = play (fresh);
+        for (size_t i = 0; i < afresh.left.size(); ++i)
+        {
+            ASSERT_NEAR (afterReset.left[i], afresh.left[i], 1.0e-6f) << growAt << " " << i;
+            ASSERT_NEAR (afterReset.right[i], afresh.right[i], 1.0e-6f) << growAt << " " << i;
+        }
+    }
+}
+
 TEST (TimeEffects, outputDoesNotDependOnTheBlockSize)
 {
     const auto input = Stereo::noise (30000, 0.5f, 17);
