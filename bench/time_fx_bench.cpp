@@ -21,20 +21,47 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 constexpr int blockSize = 512;
 
-/** Runs one block per iteration and reports the share of one core that real time needs. */
+/** The thread's own CPU time in seconds: waits for a core do not count in it. */
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** Runs one block per iteration and reports the share of one core that real time needs: over
+    the whole run ("percent_of_core"), and the median block in wall time and in the thread's own
+    CPU time, which a few slow blocks (a page touched first, a core taken away) do not move. */
 template <typename Block>
 void measureBlocks (benchmark::State& state, double rate, Block&& block)
 {
+    std::vector<double> seconds, cpuSeconds;
+    seconds.reserve ((size_t) state.max_iterations);
+    cpuSeconds.reserve ((size_t) state.max_iterations);
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state)
+    {
+        const double cpuStarted = threadCpuSeconds();
+        const auto blockStarted = std::chrono::steady_clock::now();
         block();
+        seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - blockStarted).count());
+        cpuSeconds.push_back (threadCpuSeconds() - cpuStarted);
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    state.counters["percent_of_core"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSize / rate);
+    const double budget = blockSize / rate;
+    state.counters["percent_of_core"] = 100.0 * elapsed.count() / ((double) state.iterations() * budget);
+    const auto medianPercent = [budget] (std::vector<double>& times) {
+        std::nth_element (times.begin(), times.begin() + (std::ptrdiff_t) (times.size() / 2), times.end());
+        return 100.0 * times[times.size() / 2] / budget;
+    };
+    state.counters["median_percent"] = medianPercent (seconds);
+    state.counters["cpu_median_percent"] = medianPercent (cpuSeconds);
 }
 
 struct NoiseBlock
@@ -307,22 +334,17 @@ static void BM_EveryStageTracking96k32 (benchmark::State& state)
     juce::MidiBuffer midi;
     const int blocks = (int) (60.0 * rate / block);
     std::vector<double> seconds ((size_t) blocks), cpuSeconds ((size_t) blocks);
-    const auto threadCpu = [] {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-    };
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
     const auto playBlocks = [&] {
         const auto first = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b)
         {
             std::this_thread::sleep_until (first + b * period);
-            const double cpuStarted = threadCpu();
+            const double cpuStarted = threadCpuSeconds();
             const auto started = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
             seconds[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-            cpuSeconds[(size_t) b] = threadCpu() - cpuStarted;
+            cpuSeconds[(size_t) b] = threadCpuSeconds() - cpuStarted;
             host.advance (block);
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
