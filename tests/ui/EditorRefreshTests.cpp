@@ -290,6 +290,52 @@ TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOw
     }
 }
 
+TEST (EditorRefresh, ALoadTilesFrameLeavesWhatAFullPaintWould)
+{
+    // A frame repaints only where the magnifier was shown and goes. After it the tile must look as
+    // painted whole, also when a paint that reached part of it (another control's repaint) left
+    // an older pose showing beside a newer one.
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 5120, 2880 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        auto& lens = editor->rows[2].loadButton;
+        const auto whole = lens.getLocalBounds();
+        const auto paintAt = [&lens] (juce::Image& screen, double seconds, const juce::RectangleList<int>& area) {
+            const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+            for (const auto& r : area)
+                screen.clear (r);
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area);
+            lens.paintEntireComponent (g, false);
+        };
+        juce::Image screen (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+        paintAt (screen, 5.0, whole);
+        double seconds = 5.0;
+        const juce::Rectangle<int> partPaints[] = { {}, whole.withWidth (whole.getWidth() / 2), whole.withTrimmedTop (whole.getHeight() / 3),
+                                                     whole.reduced (whole.getWidth() / 3), whole };
+        for (const auto& part : partPaints)
+        {
+            if (! part.isEmpty())
+                paintAt (screen, seconds += 0.4, part);
+            juce::Rectangle<int> frame;
+            {
+                const ControlPainting::ScopedFrozenAnimationClock clock (seconds += 0.3);
+                frame = lens.animation.movingArea();
+            }
+            paintAt (screen, seconds, frame);
+            juce::Image full (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            paintAt (full, seconds, whole);
+            EXPECT_EQ (changedPixels (screen, full, whole, whole).first, 0) << width << " after a paint of " << part.toString();
+            if (part.isEmpty() || part == whole)
+            {
+                EXPECT_LT (frame.getWidth() * frame.getHeight() * 10, whole.getWidth() * whole.getHeight() * 7) << width;
+            }
+        }
+    }
+}
+
 TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
 {
     EditorProcessor processor;

@@ -44,6 +44,22 @@ juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noex
     return safeRect (r.getX() + amount, r.getY() + amount, r.getWidth() - 2 * amount, r.getHeight() - 2 * amount);
 }
 
+juce::RectangleList<int> opaqueRoundedRectangle (juce::Rectangle<float> bounds, float corner)
+{
+    const auto inner = [] (float left, float top, float right, float bottom) {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (left), (int) std::ceil (top), (int) std::floor (right), (int) std::floor (bottom));
+    };
+    // The renderer leaves the outermost pixels of a fill a shade short of opaque.
+    const auto fill = bounds.reduced (1.0f);
+    const float c = juce::jmax (0.0f, corner - 1.0f);
+    juce::RectangleList<int> pixels;
+    for (const auto band : { inner (fill.getX() + c, fill.getY(), fill.getRight() - c, fill.getBottom()),
+                             inner (fill.getX(), fill.getY() + c, fill.getRight(), fill.getBottom() - c) })
+        if (! band.isEmpty())
+            pixels.add (band);
+    return pixels;
+}
+
 namespace
 {
 const juce::Identifier designScaleProperty ("quillmothDesignScale");

@@ -103,13 +103,14 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
-    // pixel of it on every repaint. None goes under the logo or the EQ graph, which cover it.
+    // pixel of it on every repaint. None goes under the logo or the children that cover it.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
     {
         juce::Graphics::ScopedSaveState uncovered (g);
         g.excludeClipRegion (logoCover());
-        if (eqPanel.isVisible())
-            g.excludeClipRegion (eqPanel.opaqueGraphPixels() + eqPanel.getPosition());
+        for (const auto& covered : childCover())
+            if (g.clipRegionIntersects (covered))
+                g.excludeClipRegion (covered);
         ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
     }
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
@@ -130,6 +131,24 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (translation);
     if (DesignAreaClip clip (g, s, { 272.0f, 10.0f, 656.0f, 40.0f }, 2.0f); clip)
         paintInfoBox (g, s);
+}
+
+juce::RectangleList<int> VantrelAudioProcessorEditor::childCover() const
+{
+    juce::RectangleList<int> cover;
+    const auto add = [this, &cover] (const juce::Component& child, const juce::RectangleList<int>& opaque) {
+        // Only where the child's own pixels are the window's.
+        if (child.getParentComponent() == this && child.isVisible() && ! child.isTransformed() && child.getAlpha() >= 1.0f)
+            for (const auto& r : opaque)
+                cover.add (r.getIntersection (child.getLocalBounds()) + child.getPosition());
+    };
+    add (eqPanel, eqPanel.opaquePixels());
+    add (transientPanel, transientPanel.opaquePixels());
+    add (pumpPanel, pumpPanel.opaquePixels());
+    add (fxPanel, fxPanel.opaquePixels());
+    for (const auto& row : rows)
+        add (row.loadButton, row.loadButton.opaquePixels());
+    return cover;
 }
 
 void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)

@@ -162,6 +162,9 @@ public:
         opaquely in the paint now: the artwork under it is not drawn. */
     juce::Rectangle<int> logoFrameBounds (int swell) const noexcept;
     juce::Rectangle<int> logoCover() const noexcept;
+    /** The window pixels its children cover opaquely (the panels' cards, the LOAD tiles): the
+        artwork under them is not drawn. */
+    juce::RectangleList<int> childCover() const;
     /** The beat a paint shows: the last tick's, or the live one before the first tick. */
     float paintedBeat() const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
