@@ -336,6 +336,35 @@ TEST (EditorRefresh, ALoadTilesFrameLeavesWhatAFullPaintWould)
     }
 }
 
+TEST (EditorRefresh, ARowsOutlinesStayOutOfItsFramesHollow)
+{
+    // A repaint within a strip's hollow leaves out the row's outlines: glow rings at full pulse
+    // and both selection outlines must change no pixel there, and the hollow must be most of it.
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
+        editor->spriteSeconds = 5.0;
+        editor->selectedRow = 0;
+        const auto plain = snapshot (*editor);
+        for (int r = 0; r < EditorLayout::rowCount; ++r)
+            editor->ringShown[(size_t) r] = EditorMeters::RingGlow::forPulse (1.0f, r, 0.0f);
+        editor->rowSelected = { false, false, false, false, true, false, false, false, true };
+        const auto framed = snapshot (*editor);
+        const auto f = editor->frame();
+        for (int row = 0; row < EditorLayout::rowCount; ++row)
+        {
+            const auto strip = EditorLayout::rowStrip (row);
+            const auto all = f.enclosing (strip.getX() - 10.0f, strip.getY() - 10.0f, strip.getWidth() + 20.0f, strip.getHeight() + 20.0f);
+            const auto hollow = editor->rowFrameHollow (row);
+            juce::RectangleList<int> beyond (all);
+            beyond.subtract (hollow);
+            const auto [changed, outside] = changedPixels (plain, framed, all, beyond);
+            EXPECT_GT (changed, 100) << width << " row " << row;
+            EXPECT_EQ (outside, 0) << width << " row " << row;
+            const auto stripPixels = f.enclosing (strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight());
+            EXPECT_GT (hollow.getWidth() * hollow.getHeight() * 2, stripPixels.getWidth() * stripPixels.getHeight()) << width;
+        }
+    });
+}
+
 TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
 {
     EditorProcessor processor;

@@ -92,12 +92,14 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
 
 void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
 {
-    // Bands as wide as the clip: a mask's cost grows with its lines, hardly with its width.
-    constexpr int bandHeight = 48;
+    // A mask's cost grows with its lines and with the rectangles of the clip it leaves out on
+    // each: tiles reach only the few nearby.
+    constexpr int tileWidth = 256, tileHeight = 48;
     const auto area = g.getClipBounds().getIntersection (image.getBounds() + at);
-    for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
-        if (const auto band = area.withTop (y).withHeight (juce::jmin (bandHeight, area.getBottom() - y)); g.clipRegionIntersects (band))
-            g.drawImageAt (image.getClippedImage (band - at), band.getX(), band.getY());
+    for (int y = area.getY(); y < area.getBottom(); y += tileHeight)
+        for (int x = area.getX(); x < area.getRight(); x += tileWidth)
+            if (const auto tile = area.getIntersection ({ x, y, tileWidth, tileHeight }); g.clipRegionIntersects (tile))
+                g.drawImageAt (image.getClippedImage (tile - at), tile.getX(), tile.getY());
 }
 
 double animationSeconds() noexcept
