@@ -290,6 +290,81 @@ TEST (EditorRefresh, ATickRepaintsEverythingTheClockAndTheBeatMoveInTheWindowsOw
     }
 }
 
+TEST (EditorRefresh, ALoadTilesFrameLeavesWhatAFullPaintWould)
+{
+    // A frame repaints only where the magnifier was shown and goes. After it the tile must look as
+    // painted whole, also when a paint that reached part of it (another control's repaint) left
+    // an older pose showing beside a newer one.
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 5120, 2880 } })
+    {
+        EditorProcessor processor;
+        OpenEditor editor (processor);
+        editor->setSize (width, height);
+        auto& lens = editor->rows[2].loadButton;
+        const auto whole = lens.getLocalBounds();
+        const auto paintAt = [&lens] (juce::Image& screen, double seconds, const juce::RectangleList<int>& area) {
+            const ControlPainting::ScopedFrozenAnimationClock clock (seconds);
+            for (const auto& r : area)
+                screen.clear (r);
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area);
+            lens.paintEntireComponent (g, false);
+        };
+        juce::Image screen (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+        paintAt (screen, 5.0, whole);
+        double seconds = 5.0;
+        const juce::Rectangle<int> partPaints[] = { {}, whole.withWidth (whole.getWidth() / 2), whole.withTrimmedTop (whole.getHeight() / 3),
+                                                     whole.reduced (whole.getWidth() / 3), whole };
+        for (const auto& part : partPaints)
+        {
+            if (! part.isEmpty())
+                paintAt (screen, seconds += 0.4, part);
+            juce::Rectangle<int> frame;
+            {
+                const ControlPainting::ScopedFrozenAnimationClock clock (seconds += 0.3);
+                frame = lens.animation.movingArea();
+            }
+            paintAt (screen, seconds, frame);
+            juce::Image full (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            paintAt (full, seconds, whole);
+            EXPECT_EQ (changedPixels (screen, full, whole, whole).first, 0) << width << " after a paint of " << part.toString();
+            if (part.isEmpty() || part == whole)
+            {
+                EXPECT_LT (frame.getWidth() * frame.getHeight() * 10, whole.getWidth() * whole.getHeight() * 7) << width;
+            }
+        }
+    }
+}
+
+TEST (EditorRefresh, ARowsOutlinesStayOutOfItsFramesHollow)
+{
+    // A repaint within a strip's hollow leaves out the row's outlines: glow rings at full pulse
+    // and both selection outlines must change no pixel there, and the hollow must be most of it.
+    atSmallestAndOpeningSize ([] (OpenEditor& editor, int width) {
+        editor->spriteSeconds = 5.0;
+        editor->selectedRow = 0;
+        const auto plain = snapshot (*editor);
+        for (int r = 0; r < EditorLayout::rowCount; ++r)
+            editor->ringShown[(size_t) r] = EditorMeters::RingGlow::forPulse (1.0f, r, 0.0f);
+        editor->rowSelected = { false, false, false, false, true, false, false, false, true };
+        const auto framed = snapshot (*editor);
+        const auto f = editor->frame();
+        for (int row = 0; row < EditorLayout::rowCount; ++row)
+        {
+            const auto strip = EditorLayout::rowStrip (row);
+            const auto all = f.enclosing (strip.getX() - 10.0f, strip.getY() - 10.0f, strip.getWidth() + 20.0f, strip.getHeight() + 20.0f);
+            const auto hollow = editor->rowFrameHollow (row);
+            juce::RectangleList<int> beyond (all);
+            beyond.subtract (hollow);
+            const auto [changed, outside] = changedPixels (plain, framed, all, beyond);
+            EXPECT_GT (changed, 100) << width << " row " << row;
+            EXPECT_EQ (outside, 0) << width << " row " << row;
+            const auto stripPixels = f.enclosing (strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight());
+            EXPECT_GT (hollow.getWidth() * hollow.getHeight() * 2, stripPixels.getWidth() * stripPixels.getHeight()) << width;
+        }
+    });
+}
+
 TEST (EditorRefresh, FollowsRowOrderAndGenerationHistory)
 {
     EditorProcessor processor;

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -446,22 +447,39 @@ TEST (EditorOverlays, TheLogoCoversOpaquelyAllThePaintLeavesOutUnderIt)
     EXPECT_TRUE (editor->logoCover().isEmpty());
 }
 
-TEST (EditorOverlays, TheEqGraphCoversOpaquelyTheArtworkLeftOutUnderIt)
+TEST (EditorOverlays, TheChildrenCoverOpaquelyTheArtworkLeftOutUnderThem)
 {
-    // The artwork is not drawn under the EQ graph: the panel alone must fill that part fully.
+    // The artwork is not drawn under the panels' cards nor the LOAD tiles: the children alone must
+    // fill all of that, and it must be most of each of them.
     VantrelAudioProcessor processor;
     OpenEditor editor (processor);
-    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 1752, 1100 } })
+    editor->fxStrip.onOpen (1);
+    std::vector<juce::Component*> covering { &editor->eqPanel, &editor->transientPanel, &editor->pumpPanel, &editor->fxPanel };
+    for (auto& row : editor->rows)
+        covering.push_back (&row.loadButton);
+    for (auto [width, height] : { std::pair { 1000, 513 }, std::pair { 1536, 787 }, std::pair { 5120, 2880 } })
     {
         editor->setSize (width, height);
         snapshot (*editor);
-        auto& panel = editor->eqPanel;
-        ASSERT_TRUE (panel.isVisible());
-        const auto graph = panel.opaqueGraphPixels();
-        EXPECT_GT (graph.getWidth() * graph.getHeight(), panel.getWidth() * panel.getHeight() / 4) << width;
-        const auto alone = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
-        EXPECT_EQ (countPixels (alone, graph, [] (juce::Colour c) { return c.getAlpha() < 255; }), 0) << width;
+        const auto cover = editor->childCover();
+        juce::Image alone (juce::Image::ARGB, width, height, true);
+        for (auto* child : covering)
+        {
+            ASSERT_TRUE (child->isVisible()) << child->getName();
+            juce::Graphics g (alone);
+            g.drawImageAt (child->createComponentSnapshot (child->getLocalBounds(), true, 1.0f), child->getX(), child->getY());
+            auto within = cover;
+            within.clipTo (child->getBounds());
+            juce::int64 covered = 0;
+            for (const auto& r : within)
+                covered += r.getWidth() * r.getHeight();
+            EXPECT_GT (covered * 2, (juce::int64) child->getWidth() * child->getHeight()) << width << " " << child->getName();
+        }
+        for (const auto& r : cover)
+            EXPECT_EQ (countPixels (alone, r, [] (juce::Colour c) { return c.getAlpha() < 255; }), 0) << width << " " << r.toString();
     }
+    editor->rows[0].loadButton.setVisible (false);
+    EXPECT_FALSE (editor->childCover().intersectsRectangle (editor->rows[0].loadButton.getBounds()));
 }
 
 TEST (EditorOverlays, TheNewVersionCardStaysOverEverythingButTheMessageCard)

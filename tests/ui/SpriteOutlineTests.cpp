@@ -44,16 +44,20 @@ TEST (SpriteOutline, EveryPixelADrawingChangesLiesWithinItsArea)
                 g.drawImageTransformed (images[i], transforms[t]);
             }
             const auto area = outline.pixelArea (transforms[t]);
-            int drawn = 0, outside = 0;
+            const auto bands = outline.pixelBands (transforms[t]);
+            int drawn = 0, outside = 0, outsideBands = 0;
             for (int y = 0; y < canvas.getHeight(); ++y)
                 for (int x = 0; x < canvas.getWidth(); ++x)
                     if (canvas.getPixelAt (x, y).getAlpha() > 0)
                     {
                         ++drawn;
                         outside += area.contains (x, y) ? 0 : 1;
+                        outsideBands += bands.containsPoint ({ x, y }) ? 0 : 1;
                     }
             EXPECT_GT (drawn, 0) << i << " " << t;
             EXPECT_EQ (outside, 0) << i << " " << t;
+            EXPECT_EQ (outsideBands, 0) << i << " " << t;
+            EXPECT_TRUE (area.contains (bands.getBounds())) << i << " " << t;
         }
     }
     EXPECT_TRUE (SpriteOutline (juce::Image (juce::Image::ARGB, 8, 8, true)).pixelArea ({}).isEmpty());
@@ -67,6 +71,11 @@ TEST (SpriteOutline, ATurnedRoundSpriteRepaintsLessThanItsTurnedPicture)
     const auto picture = image.getBounds().toFloat().transformedBy (turned).getSmallestIntegerContainer().expanded (2);
     const auto area = SpriteOutline (image).pixelArea (turned);
     EXPECT_LT (pixels (area) * 10, pixels (picture) * 8);
+    // Drawn clipped to its bands, it computes fewer of the empty pixels around it still.
+    juce::int64 banded = 0;
+    for (const auto& band : SpriteOutline (image).pixelBands (turned))
+        banded += pixels (band);
+    EXPECT_LT (banded * 10, pixels (area) * 9);
     // A pixel in a corner of an empty picture: the area is that corner's.
     EXPECT_LT (pixels (SpriteOutline (cornerPixel()).pixelArea ({})), 100);
 }

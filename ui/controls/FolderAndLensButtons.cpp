@@ -93,9 +93,50 @@ void VantrelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
                                         juce::Font (captionHeightFor (F.getHeight(), px), juce::Font::bold), juce::Justification::centredLeft, 0.7f);
 }
 
+VantrelLensButton::VantrelLensButton() : VantrelHotspot ("LOAD")
+{
+    animation.movingArea = [this] {
+        // A paint comes a little after the frame that asks for it, with the magnifier moved on.
+        constexpr float paintDelay = 0.05f;
+        const float t = clockSeconds();
+        return shownMagnifier.getUnion (magnifierAt (t, shownHighlighted, shownDown).pixelArea())
+            .getUnion (magnifierAt (t + paintDelay, shownHighlighted, shownDown).pixelArea())
+            .getIntersection (getLocalBounds());
+    };
+}
+
 float VantrelLensButton::glassRadiusFor (float shorterSide, bool highlighted, bool down) noexcept
 {
     return shorterSide * (down ? 0.22f : (highlighted ? 0.27f : 0.25f));
+}
+
+juce::RectangleList<int> VantrelLensButton::opaquePixels() const
+{
+    return ControlPainting::opaqueRoundedRectangle (getLocalBounds().toFloat(), tileCorner * ControlPainting::pixelScaleOf (*this));
+}
+
+VantrelLensButton::Magnifier VantrelLensButton::magnifierAt (float t, bool highlighted, bool down) const noexcept
+{
+    const auto B = getLocalBounds().toFloat();
+    const float m = juce::jmin (B.getWidth(), B.getHeight());
+    const float r = glassRadiusFor (m, highlighted, down);
+    return { { B.getX() + 0.5f * B.getWidth() - 0.07f * m + 0.07f * m * std::sin (1.7f * t),
+               B.getY() + 0.5f * B.getHeight() - 0.08f * m + 0.05f * m * std::cos (2.3f * t) },
+             r, juce::jmax (0.3f * r, 1.8f), 0.785f + 0.16f * std::sin (1.3f * t) };
+}
+
+juce::Rectangle<int> VantrelLensButton::Magnifier::pixelArea() const
+{
+    // The glass with half its ring, and the corners of the handle at its widest stroke.
+    const juce::Point<float> along (std::cos (angle), std::sin (angle)), across (-along.y, along.x);
+    auto area = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre).expanded (0.5f * ring);
+    for (float reach : { radius + 0.5f * ring, 2.05f * radius })
+    {
+        const auto end = centre + along * reach;
+        area = area.getUnion (juce::Rectangle<float> (end - across * (0.65f * ring), end + across * (0.65f * ring)));
+    }
+    // A pixel of smoothing all round.
+    return area.expanded (1.0f).getSmallestIntegerContainer();
 }
 
 void VantrelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -106,18 +147,19 @@ void VantrelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     still.draw (g, getWidth(), getHeight(), juce::String (px) + (highlighted ? "h" : "") + juce::String::toHexString ((int) accentColour.getARGB()),
                 [&] (juce::Graphics& layer) {
                     layer.setColour (juce::Colour (0xff0b0f18));
-                    layer.fillRoundedRectangle (B, 7.0f * px);
+                    layer.fillRoundedRectangle (B, tileCorner * px);
                     layer.setColour (accentColour.withAlpha (highlighted ? 0.9f : 0.5f));
-                    layer.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f * px), 7.0f * px, (highlighted ? 1.8f : 1.2f) * px);
+                    layer.drawRoundedRectangle (ControlPainting::insetSafely (B, 0.7f * px), tileCorner * px, (highlighted ? 1.8f : 1.2f) * px);
                 });
 
-    const float m = juce::jmin (B.getWidth(), B.getHeight());
-    const float r = glassRadiusFor (m, highlighted, down);
-    const float T = juce::jmax (0.3f * r, 1.8f);
-    const float cx = B.getX() + 0.5f * B.getWidth() - 0.07f * m + 0.07f * m * std::sin (1.7f * t);
-    const float cy = B.getY() + 0.5f * B.getHeight() - 0.08f * m + 0.05f * m * std::cos (2.3f * t);
-    const float a = 0.785f + 0.16f * std::sin (1.3f * t);
-    const float ca = std::cos (a), sa = std::sin (a);
+    const auto pose = magnifierAt (t, highlighted, down);
+    const auto area = pose.pixelArea();
+    shownMagnifier = g.getClipBounds().contains (shownMagnifier) ? area : shownMagnifier.getUnion (area);
+    shownHighlighted = highlighted;
+    shownDown = down;
+
+    const float r = pose.radius, T = pose.ring, cx = pose.centre.x, cy = pose.centre.y;
+    const float ca = std::cos (pose.angle), sa = std::sin (pose.angle);
 
     g.setColour (juce::Colour (0xffd9dde6));
     g.drawLine (cx + (r + 0.5f * T) * ca, cy + (r + 0.5f * T) * sa, cx + 2.05f * r * ca, cy + 2.05f * r * sa, 1.25f * T);

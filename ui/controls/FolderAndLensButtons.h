@@ -32,17 +32,39 @@ private:
 class VantrelLensButton : public VantrelHotspot
 {
 public:
-    VantrelLensButton() : VantrelHotspot ("LOAD") {}
+    VantrelLensButton();
 
     juce::Colour accentColour { 0xffffa028 };
+    /** A frame repaints where the magnifier was shown and where it goes, not the still tile. */
     ClockAnimation animation { *this };
 
     /** The glass radius for a tile's shorter side: 0.22 pressed, 0.27 hovered, else 0.25 of it. */
     static float glassRadiusFor (float shorterSide, bool highlighted, bool down) noexcept;
 
+    /** The pixels its tile covers opaquely, in its own coordinates. */
+    juce::RectangleList<int> opaquePixels() const;
+
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
+    /** The magnifier's pose at a time: the glass's centre, radius and ring thickness, and the
+        handle's angle. */
+    struct Magnifier
+    {
+        juce::Point<float> centre;
+        float radius = 0.0f, ring = 0.0f, angle = 0.0f;
+
+        /** The pixels its drawing may touch. */
+        juce::Rectangle<int> pixelArea() const;
+    };
+    Magnifier magnifierAt (float t, bool highlighted, bool down) const noexcept;
+
+    static constexpr float tileCorner = 7.0f;
+
     StillLayer still;   // the tile and its outline
+    // Where a magnifier drawn so far may still show: a paint that did not reach all of it leaves
+    // the older pose there.
+    juce::Rectangle<int> shownMagnifier;
+    bool shownHighlighted = false, shownDown = false;
 };

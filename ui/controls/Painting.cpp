@@ -44,6 +44,22 @@ juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noex
     return safeRect (r.getX() + amount, r.getY() + amount, r.getWidth() - 2 * amount, r.getHeight() - 2 * amount);
 }
 
+juce::RectangleList<int> opaqueRoundedRectangle (juce::Rectangle<float> bounds, float corner)
+{
+    const auto inner = [] (float left, float top, float right, float bottom) {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (left), (int) std::ceil (top), (int) std::floor (right), (int) std::floor (bottom));
+    };
+    // The renderer leaves the outermost pixels of a fill a shade short of opaque.
+    const auto fill = bounds.reduced (1.0f);
+    const float c = juce::jmax (0.0f, corner - 1.0f);
+    juce::RectangleList<int> pixels;
+    for (const auto band : { inner (fill.getX() + c, fill.getY(), fill.getRight() - c, fill.getBottom()),
+                             inner (fill.getX(), fill.getY() + c, fill.getRight(), fill.getBottom() - c) })
+        if (! band.isEmpty())
+            pixels.add (band);
+    return pixels;
+}
+
 namespace
 {
 const juce::Identifier designScaleProperty ("quillmothDesignScale");
@@ -76,12 +92,14 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
 
 void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
 {
-    // Bands as wide as the clip: a mask's cost grows with its lines, hardly with its width.
-    constexpr int bandHeight = 48;
+    // A mask's cost grows with its lines and with the rectangles of the clip it leaves out on
+    // each: tiles reach only the few nearby.
+    constexpr int tileWidth = 256, tileHeight = 48;
     const auto area = g.getClipBounds().getIntersection (image.getBounds() + at);
-    for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
-        if (const auto band = area.withTop (y).withHeight (juce::jmin (bandHeight, area.getBottom() - y)); g.clipRegionIntersects (band))
-            g.drawImageAt (image.getClippedImage (band - at), band.getX(), band.getY());
+    for (int y = area.getY(); y < area.getBottom(); y += tileHeight)
+        for (int x = area.getX(); x < area.getRight(); x += tileWidth)
+            if (const auto tile = area.getIntersection ({ x, y, tileWidth, tileHeight }); g.clipRegionIntersects (tile))
+                g.drawImageAt (image.getClippedImage (tile - at), tile.getX(), tile.getY());
 }
 
 double animationSeconds() noexcept

@@ -22,6 +22,10 @@ juce::Rectangle<float> safeRect (float x, float y, float w, float h) noexcept;
 /** The bounds shrunk by the same amount on every side, never to a negative size. */
 juce::Rectangle<float> insetSafely (juce::Rectangle<float> r, float amount) noexcept;
 
+/** The whole pixels a rounded rectangle fills opaquely with an opaque colour: those within its
+    bounds outside the squares of its corners. */
+juce::RectangleList<int> opaqueRoundedRectangle (juce::Rectangle<float> bounds, float corner);
+
 /** Announces the window's design scale (pixels per design unit) on the editor, for the controls in it. */
 void setDesignScale (juce::Component& root, float scale);
 

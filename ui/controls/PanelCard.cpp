@@ -15,6 +15,12 @@ void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> r, float corner, j
     g.drawRoundedRectangle (ControlPainting::insetSafely (r, 3.2f), juce::jmax (corner - 2.0f, 1.0f), 1.1f);
 }
 
+juce::RectangleList<int> opaqueCardPixels (juce::Rectangle<int> panelBounds, float unitScale, float corner)
+{
+    const auto card = (PanelUnits::layoutBounds (panelBounds, unitScale).toFloat() * unitScale).getIntersection (panelBounds.toFloat());
+    return ControlPainting::opaqueRoundedRectangle (card, corner * unitScale);
+}
+
 float PanelUnits::scaleFor (juce::Rectangle<int> bounds, float designWidth, float designHeight) noexcept
 {
     const float s = juce::jmin ((float) bounds.getWidth() / designWidth, (float) bounds.getHeight() / designHeight);

@@ -9,6 +9,10 @@
     inner line in the panel's accent. */
 void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> bounds, float corner, juce::Colour accent);
 
+/** The pixels of a panel of these bounds that its card, drawn at the panel's layout bounds with
+    a corner in units, covers opaquely. */
+juce::RectangleList<int> opaqueCardPixels (juce::Rectangle<int> panelBounds, float unitScale, float corner);
+
 /** The ON switch in a panel's header: a pointing hand, the caption "ON" and tick colours for on and
     bypassed. */
 void stylePanelPowerButton (juce::ToggleButton& button, juce::Colour text, juce::Colour dim);

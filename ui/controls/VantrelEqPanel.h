@@ -52,8 +52,8 @@ public:
     /** The analyser layer's outline in a graph (units). */
     EqPanelModel::SpectrumOutline spectrumOutline (juce::Rectangle<float> graph, double sampleRate) const;
 
-    /** Whole pixels of the panel that its graph fills opaquely: what lies under them never shows. */
-    juce::Rectangle<int> opaqueGraphPixels() const noexcept { return (graphArea * unitScale).reduced (1.0f).getSmallestIntegerContainer(); }
+    /** The pixels its card covers opaquely: what lies under them never shows. */
+    juce::RectangleList<int> opaquePixels() const { return opaqueCardPixels (getLocalBounds(), unitScale, cardCorner); }
 
     /** The graph's mapping now (units). */
     EqPanelModel::GraphMapping mapping() const;
@@ -109,6 +109,8 @@ public:
     juce::RectangleList<int> lastSpectrumRepaint;
 
 private:
+    static constexpr float cardCorner = 8.0f;   // units
+
     void setUpControls();
     void setUpColumn (int band);
     void syncControls();

@@ -74,7 +74,7 @@ void VantrelEqPanel::paint (juce::Graphics& g)
     const auto gr = graphArea;
     backdrop.draw (g, getLocalBounds(), (int64_t) scaleDb, [this, &m] (juce::Graphics& layers) {
         layers.addTransform (juce::AffineTransform::scale (unitScale));
-        drawPanelCard (layers, PanelUnits::layoutBounds (getLocalBounds(), unitScale).toFloat(), 8.0f, juce::Colour (0xffe0620f));
+        drawPanelCard (layers, PanelUnits::layoutBounds (getLocalBounds(), unitScale).toFloat(), cardCorner, juce::Colour (0xffe0620f));
         layers.setColour (ink);
         layers.setFont (juce::Font (15.0f, juce::Font::bold));
         layers.drawText ("EQ", juce::Rectangle<int> (12, 6, 34, 22), juce::Justification::centredLeft, false);

@@ -473,7 +473,7 @@ juce::Rectangle<int> VantrelFxPanel::toPixels (juce::Rectangle<int> unitsRect) c
 void VantrelFxPanel::paint (juce::Graphics& g)
 {
     const bool compact = compactLayout;
-    card.draw (g, getLocalBounds(), 8.0f * unitScale, accent);
+    card.draw (g, getLocalBounds(), cardCorner * unitScale, accent);
     if (module < 0)
         return;
     g.addTransform (juce::AffineTransform::scale (unitScale));

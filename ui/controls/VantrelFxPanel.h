@@ -3,6 +3,7 @@
 #include "engine/FxSlot.h"
 #include "ui/controls/CachedPanelCard.h"
 #include "ui/controls/ChannelEditGuard.h"
+#include "ui/controls/PanelCard.h"
 #include "ui/controls/PresentedComboBox.h"
 #include "ui/controls/VantrelCompGraph.h"
 #include "ui/controls/VantrelLooks.h"
@@ -56,6 +57,9 @@ public:
     /** Reloads the channel's slot when it changed; refreshes the readouts. */
     void refresh();
 
+    /** The pixels its card covers opaquely: what lies under them never shows. */
+    juce::RectangleList<int> opaquePixels() const { return opaqueCardPixels (getLocalBounds(), unitScale, cardCorner); }
+
     std::function<void()> onClose;
 
     int module = -1;
@@ -91,6 +95,7 @@ private:
     void paintStereoReadout (juce::Graphics&, int channel);
     void paintCompressorReadout (juce::Graphics&, int channel);
     juce::Rectangle<int> toPixels (juce::Rectangle<int> unitsRect) const noexcept;
+    static constexpr float cardCorner = 8.0f;   // units
     CachedPanelCard card;
     float unitScale = 1.0f;
     bool compactLayout = false;

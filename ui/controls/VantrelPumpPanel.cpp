@@ -165,7 +165,7 @@ void VantrelPumpPanel::paint (juce::Graphics& g)
 {
     g.addTransform (juce::AffineTransform::scale (unitScale));
     const auto local = PanelUnits::layoutBounds (getLocalBounds(), unitScale);
-    drawPanelCard (g, local.toFloat(), 6.0f, juce::Colour (settings.on ? 0xffe82b82 : 0xffb08a58));
+    drawPanelCard (g, local.toFloat(), cardCorner, juce::Colour (settings.on ? 0xffe82b82 : 0xffb08a58));
 
     g.setColour (ink);
     g.setFont (juce::Font (11.0f, juce::Font::bold));

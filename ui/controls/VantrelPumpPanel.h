@@ -2,6 +2,7 @@
 
 #include "engine/PumpSettings.h"
 #include "ui/controls/ChannelEditGuard.h"
+#include "ui/controls/PanelCard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,8 @@ public:
 
     /** Reloads the channel's settings when they or the channel changed, unless a slider is held. */
     void refresh();
+    /** The pixels its card covers opaquely: what lies under them never shows. */
+    juce::RectangleList<int> opaquePixels() const { return opaqueCardPixels (getLocalBounds(), unitScale, cardCorner); }
     /** Writes the controls' settings and the panel's shape to the channel. */
     void writeSettings();
 
@@ -66,6 +69,7 @@ public:
     float unitScale = 1.0f;
 
 private:
+    static constexpr float cardCorner = 6.0f;   // units
     ChannelEditGuard guard;
 
     JUCE_DECLARE_NON_COPYABLE (VantrelPumpPanel)

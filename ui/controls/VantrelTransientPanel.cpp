@@ -274,7 +274,7 @@ void VantrelTransientPanel::resized()
 
 void VantrelTransientPanel::paint (juce::Graphics& g)
 {
-    card.draw (g, getLocalBounds(), 8.0f * unitScale, juce::Colour (0xffe82b82));
+    card.draw (g, getLocalBounds(), cardCorner * unitScale, juce::Colour (0xffe82b82));
     g.addTransform (juce::AffineTransform::scale (unitScale));
 
     // The channel's name follows the title and uses whatever room the header leaves before ON.

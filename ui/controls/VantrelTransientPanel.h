@@ -3,6 +3,7 @@
 #include "engine/TransientShaperSettings.h"
 #include "ui/controls/CachedPanelCard.h"
 #include "ui/controls/ChannelEditGuard.h"
+#include "ui/controls/PanelCard.h"
 #include "ui/controls/VantrelLooks.h"
 #include "ui/controls/VantrelPowerButtons.h"
 
@@ -35,6 +36,9 @@ public:
         when it changed. Runs every editor tick, shown or not. */
     void refresh();
 
+    /** The pixels its card covers opaquely: what lies under them never shows. */
+    juce::RectangleList<int> opaquePixels() const { return opaqueCardPixels (getLocalBounds(), unitScale, cardCorner); }
+
     /** The CEIL dial's text: "OFF" at the top of its travel, else dB with one decimal. */
     static juce::String ceilingText (double value);
 
@@ -66,6 +70,7 @@ private:
     void writeSettings();
     void showSettings();
     void pushMeters (int channel);
+    static constexpr float cardCorner = 8.0f;   // units
     CachedPanelCard card;
     float unitScale = 1.0f;
 

@@ -214,9 +214,13 @@ void VantrelAudioProcessorEditor::paintSprites (juce::Graphics& g, float s, floa
         const auto& sp = EditorArtwork::sprites[k];
         const auto& image = scaledSprites[k].isValid() ? scaledSprites[k] : spriteImages[k];
         const auto pose = spritePose (sp, image, s, t, beat);
-        // Clipped to the sprite first: the renderer builds its mask from the whole clip region.
+        // Clipped to the sprite first: the renderer builds its mask from the whole clip region,
+        // and draws every pixel of it; a scaled sprite's outline spares most of its empty ones.
         juce::Graphics::ScopedSaveState one (g);
-        g.reduceClipRegion (spriteArea (k, image, pose.transform));
+        if (scaledSprites[k].isValid())
+            g.reduceClipRegion (spriteOutlines[k].pixelBands (pose.transform));
+        else
+            g.reduceClipRegion (spriteArea (k, image, pose.transform));
         if (g.isClipEmpty())
             continue;
         g.setOpacity (pose.alpha);

@@ -103,13 +103,14 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The cached artwork goes down at whole pixels: a fractional offset would resample every
-    // pixel of it on every repaint. None goes under the logo or the EQ graph, which cover it.
+    // pixel of it on every repaint. None goes under the logo or the children that cover it.
     if (scaledBackground.isValid() && scaledBackground.getBounds() == f.scaledArtworkSize())
     {
         juce::Graphics::ScopedSaveState uncovered (g);
         g.excludeClipRegion (logoCover());
-        if (eqPanel.isVisible())
-            g.excludeClipRegion (eqPanel.opaqueGraphPixels() + eqPanel.getPosition());
+        for (const auto& covered : childCover())
+            if (g.clipRegionIntersects (covered))
+                g.excludeClipRegion (covered);
         ControlPainting::drawImageWithinClip (g, scaledBackground, { juce::roundToInt (f.offsetX), juce::roundToInt (f.offsetY) });
     }
     const auto translation = juce::AffineTransform::translation (f.offsetX, f.offsetY);
@@ -132,15 +133,33 @@ void VantrelAudioProcessorEditor::paint (juce::Graphics& g)
         paintInfoBox (g, s);
 }
 
+juce::RectangleList<int> VantrelAudioProcessorEditor::childCover() const
+{
+    juce::RectangleList<int> cover;
+    const auto add = [this, &cover] (const juce::Component& child, const juce::RectangleList<int>& opaque) {
+        // Only where the child's own pixels are the window's.
+        if (child.getParentComponent() == this && child.isVisible() && ! child.isTransformed() && child.getAlpha() >= 1.0f)
+            for (const auto& r : opaque)
+                cover.add (r.getIntersection (child.getLocalBounds()) + child.getPosition());
+    };
+    add (eqPanel, eqPanel.opaquePixels());
+    add (transientPanel, transientPanel.opaquePixels());
+    add (pumpPanel, pumpPanel.opaquePixels());
+    add (fxPanel, fxPanel.opaquePixels());
+    for (const auto& row : rows)
+        add (row.loadButton, row.loadButton.opaquePixels());
+    return cover;
+}
+
 void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
 {
     for (int r = 0; r < EditorLayout::rowCount; ++r)
     {
         const auto row = (size_t) r;
         const auto strip = EditorLayout::rowStrip (r);
-        DesignAreaClip clip (g, s, strip, 8.0f);   // the glow reaches a few pixels out
-        if (! clip)
+        if (! reachesRowFrame (g, r))
             continue;
+        DesignAreaClip clip (g, s, strip, 8.0f);   // the glow reaches a few pixels out
         const auto scaled = [s] (juce::Rectangle<float> d) { return d.transformedBy (juce::AffineTransform::scale (s)); };
         // The glow as the last tick that repainted the ring set it, so a part of the ring painted
         // with something else never differs from the rest.
@@ -160,6 +179,26 @@ void VantrelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
             g.drawRoundedRectangle (scaled (strip.expanded (2.0f)), 8.0f * s, juce::jmax (2.6f * s, 2.0f));
         }
     }
+}
+
+juce::Rectangle<int> VantrelAudioProcessorEditor::rowFrameHollow (int row) const noexcept
+{
+    // The outlines' corners reach a unit and a half into the strip, their strokes and smoothing
+    // a few pixels more.
+    const auto f = frame();
+    return (EditorLayout::rowStrip (row).reduced (2.0f) * f.scale).translated (f.offsetX, f.offsetY).reduced (4.0f).toNearestInt();
+}
+
+bool VantrelAudioProcessorEditor::reachesRowFrame (juce::Graphics& g, int row) const
+{
+    const auto f = frame();
+    juce::RectangleList<int> border (DesignAreaClip::pixelArea (f.scale, EditorLayout::rowStrip (row), 8.0f));
+    // The hollow moved to the design's origin, a pixel smaller for the fraction of the offset.
+    border.subtract ((rowFrameHollow (row).toFloat() - juce::Point<float> (f.offsetX, f.offsetY)).reduced (1.0f).toNearestInt());
+    for (const auto& band : border)
+        if (g.clipRegionIntersects (band))
+            return true;
+    return false;
 }
 
 juce::RectangleList<int> VantrelAudioProcessorEditor::glowRingArea (int row) const

@@ -59,15 +59,22 @@ SpriteOutline::SpriteOutline (const juce::Image& image)
     }
 }
 
+std::array<juce::Point<float>, SpriteOutline::sides> SpriteOutline::transformedCorners (const juce::AffineTransform& transform) const noexcept
+{
+    auto moved = corners;
+    for (auto& corner : moved)
+        corner = corner.transformedBy (transform);
+    return moved;
+}
+
 juce::Rectangle<int> SpriteOutline::pixelArea (const juce::AffineTransform& transform) const
 {
     if (! visible)
         return {};
-    auto first = corners[0].transformedBy (transform);
-    float left = first.x, right = first.x, top = first.y, bottom = first.y;
-    for (auto corner : corners)
+    const auto moved = transformedCorners (transform);
+    float left = moved[0].x, right = moved[0].x, top = moved[0].y, bottom = moved[0].y;
+    for (auto p : moved)
     {
-        const auto p = corner.transformedBy (transform);
         left = juce::jmin (left, p.x);
         right = juce::jmax (right, p.x);
         top = juce::jmin (top, p.y);
@@ -75,4 +82,41 @@ juce::Rectangle<int> SpriteOutline::pixelArea (const juce::AffineTransform& tran
     }
     // A pixel around for the smoothing of the drawing's edges.
     return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).getSmallestIntegerContainer().expanded (1);
+}
+
+juce::RectangleList<int> SpriteOutline::pixelBands (const juce::AffineTransform& transform, int bandHeight) const
+{
+    const auto area = pixelArea (transform);
+    if (area.isEmpty())
+        return {};
+    const auto moved = transformedCorners (transform);
+    const int height = juce::jmax (1, bandHeight);
+    juce::RectangleList<int> bands;
+    for (int y = area.getY(); y < area.getBottom(); y += height)
+    {
+        // The outline's reach across the band grown by the smoothing's pixel above and below:
+        // its corners within, and its edges where they cross the two lines.
+        const float top = (float) y - 1.0f, bottom = (float) juce::jmin (y + height, area.getBottom()) + 1.0f;
+        float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        for (size_t k = 0; k < moved.size(); ++k)
+        {
+            const auto a = moved[k], b = moved[(k + 1) % moved.size()];
+            if (a.y >= top && a.y <= bottom)
+            {
+                left = juce::jmin (left, a.x);
+                right = juce::jmax (right, a.x);
+            }
+            for (const float line : { top, bottom })
+                if ((a.y - line) * (b.y - line) < 0.0f)
+                {
+                    const float x = a.x + (b.x - a.x) * (line - a.y) / (b.y - a.y);
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+        }
+        if (left <= right)
+            bands.add (juce::Rectangle<float>::leftTopRightBottom (left - 1.0f, (float) y, right + 1.0f, bottom - 1.0f)
+                           .getSmallestIntegerContainer().getIntersection (area));
+    }
+    return bands;
 }

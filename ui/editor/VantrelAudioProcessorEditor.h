@@ -139,6 +139,9 @@ public:
     std::array<float, 4> bouncePose() const noexcept;
     /** The pixels the glow ring of row r can cover at any pulse. */
     juce::RectangleList<int> glowRingArea (int row) const;
+    /** The pixels inside row r's strip that none of its outlines (the glow ring, the selection's)
+        reaches: a repaint within them draws none. */
+    juce::Rectangle<int> rowFrameHollow (int row) const noexcept;
     /** The pixels the play head of an unselected row r covers at a position (none when negative). */
     juce::Rectangle<int> playHeadArea (int row, float position) const noexcept;
     /** Where each row's play head shows: each tick reads them, and repaints where the heads were
@@ -162,6 +165,9 @@ public:
         opaquely in the paint now: the artwork under it is not drawn. */
     juce::Rectangle<int> logoFrameBounds (int swell) const noexcept;
     juce::Rectangle<int> logoCover() const noexcept;
+    /** The window pixels its children cover opaquely (the panels' cards, the LOAD tiles): the
+        artwork under them is not drawn. */
+    juce::RectangleList<int> childCover() const;
     /** The beat a paint shows: the last tick's, or the live one before the first tick. */
     float paintedBeat() const noexcept;
     /** Whether sprite k is drawn: not under the logo or the open FX panel, nor without artwork. */
@@ -441,6 +447,9 @@ private:
     // Painting steps.
     void paintBouncePlates (juce::Graphics& g);
     void paintRowFrames (juce::Graphics& g, float s);
+    /** Whether a repaint reaches row r's outlines, in a context translated to the design's origin:
+        stroking one the length of the window costs as much as a small repaint itself. */
+    bool reachesRowFrame (juce::Graphics& g, int row) const;
     /** Everything row's lane shows but its play head, as painting finds it now. */
     LaneLook laneLook (int row, float s);
     /** Each lane's loop bars as last read: a lane lock busy at a paint keeps them, as a lane's
