@@ -273,7 +273,7 @@ template <bool full>
             at = at > walk.length - 1 ? Int4 {} + (walk.length - 1) : at;
             const Double4 weight = p - __builtin_convertvector (at, Double4);
             const Int4 next = at + 1 < walk.length ? at + 1 : Int4 {};
-            Double4 earlier, later;
+            Double4 earlier {}, later {};
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float* ring = line[4 * r + (size_t) lane];

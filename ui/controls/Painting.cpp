@@ -93,13 +93,18 @@ void drawFittedCaption (juce::Graphics& g, const juce::String& text, juce::Recta
 void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<int> at)
 {
     // A mask's cost grows with its lines and with the rectangles of the clip it leaves out on
-    // each: tiles reach only the few nearby.
+    // each: tiles reach only the few nearby, once the clip is cut down to the tile (the renderer
+    // otherwise weighs every rectangle of the whole clip against each tile).
     constexpr int tileWidth = 256, tileHeight = 48;
     const auto area = g.getClipBounds().getIntersection (image.getBounds() + at);
     for (int y = area.getY(); y < area.getBottom(); y += tileHeight)
         for (int x = area.getX(); x < area.getRight(); x += tileWidth)
             if (const auto tile = area.getIntersection ({ x, y, tileWidth, tileHeight }); g.clipRegionIntersects (tile))
+            {
+                const juce::Graphics::ScopedSaveState withinTile (g);
+                g.reduceClipRegion (tile);
                 g.drawImageAt (image.getClippedImage (tile - at), tile.getX(), tile.getY());
+            }
 }
 
 double animationSeconds() noexcept
