@@ -57,6 +57,34 @@ std::unique_ptr<juce::AudioFormatReader> readerByContent (juce::AudioFormatManag
     }
     return {};
 }
+
+/** The framework's WAV reader allocates a metadata chunk's declared length before it reads the
+    chunk: one that claims more than the file holds is refused here first, so a damaged header can
+    never ask for gigabytes. */
+bool hasOversizedWavMetadataChunk (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char tag[4] {};
+    if (! in.openedOk() || in.read (tag, 4) != 4 || (std::memcmp (tag, "RIFF", 4) != 0 && std::memcmp (tag, "RF64", 4) != 0))
+        return false;
+    in.skipNextBytes (4);
+    if (in.read (tag, 4) != 4 || std::memcmp (tag, "WAVE", 4) != 0)
+        return false;
+
+    const auto total = in.getTotalLength();
+    constexpr int mostChunks = 4096;
+    for (int chunk = 0; chunk < mostChunks && in.getPosition() + 8 <= total; ++chunk)
+    {
+        in.read (tag, 4);
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
+        for (const char* allocated : { "bext", "smpl", "inst", "INST", "cue " })
+            if (std::memcmp (tag, allocated, 4) == 0 && length > total - start)
+                return true;
+        in.setPosition (start + length + (length & 1));
+    }
+    return false;
+}
 } // namespace
 
 bool isRegularFile (const juce::File& file)
@@ -76,7 +104,7 @@ bool hasPlausibleHeader (const juce::AudioFormatReader& reader)
 
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! isRegularFile (file) || hasOversizedWavMetadataChunk (file))
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader;

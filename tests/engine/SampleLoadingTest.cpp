@@ -49,6 +49,9 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
     const auto lyingSize = folder.file ("Lying size.wav");
     fixtures::writeWavHeader (lyingSize, 44100u, 2, 40000000u, 1000);       // 40 MB claimed in 1 kB
 
+    const auto hugeCue = wav ("Huge cue.wav", fixtures::kick (rate));
+    ASSERT_TRUE (fixtures::insertHugeCueChunk (hugeCue));
+
     const auto text = folder.file ("Text.wav");
     text.replaceWithText ("not audio, just a few words that are long enough to be read as a header");
 
@@ -68,6 +71,7 @@ TEST_F (SampleLoading, hostileFilesFailWithTheirLineAndNoCrash)
         { zeroFrames, "LOAD FAIL (length 0 frames, format WAV file): " + zeroFrames.getFullPathName() },
         { truncated, decodeError + truncated.getFullPathName() },
         { lyingSize, decodeError + lyingSize.getFullPathName() },
+        { hugeCue, noReader + hugeCue.getFullPathName() },
         { text, noReader + text.getFullPathName() },
         { directory, noReader + directory.getFullPathName() },
         { fifo, noReader + fifo.getFullPathName() },

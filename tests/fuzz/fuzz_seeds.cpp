@@ -143,6 +143,7 @@ void writeAudioFiles (const juce::File& folder)
         { "hit.ogg", 4, [&] (const juce::File& f) { return fixtures::writeAudio (ogg, f, clicks (1, 0.25), 44100.0, 0); } },
         { "hit.opus", 6, [&] (const juce::File& f) { return fixtures::writeOpus (f, clicks (1, 0.1)); } },
         { "aiff-as.wav", 0, [&] (const juce::File& f) { return fixtures::writeAudio (aiff, f, shortHit, seedRate, 16); } },
+        { "hugecue.wav", 0, [&] (const juce::File& f) { return fixtures::writeAudio (wav, f, shortHit, seedRate, 16) && fixtures::insertHugeCueChunk (f); } },
     };
     for (const auto& seed : seeds)
     {

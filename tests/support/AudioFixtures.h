@@ -133,6 +133,22 @@ inline void truncateFile (const juce::File& file, size_t bytes)
     file.replaceWithData (data.getData(), data.getSize());
 }
 
+/** Puts a cue chunk that claims 1.7 GB ahead of a WAV file's format chunk: a reader that
+    allocates what a chunk claims before reading it would ask for all of it. */
+inline bool insertHugeCueChunk (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return false;
+    juce::MemoryOutputStream out;
+    out.write (bytes.getData(), 12);
+    out.write ("cue ", 4);
+    out.writeInt (0x67676767);
+    out.writeInt (1);
+    out.write (static_cast<const char*> (bytes.getData()) + 12, bytes.getSize() - 12);
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
 /** The byte offset at which a FLAC file's audio frames begin, after its metadata blocks. */
 inline size_t flacAudioOffset (const juce::File& file)
 {
